@@ -1,0 +1,55 @@
+// The file system calls sngcut makes, behind an interface that tests can replace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Which file a name or an open handle refers to, so that two spellings of one file compare equal.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// An open file, as a Disk hands it out.
+using FileHandle = int64_t;
+
+enum class CreateResult { kCreated, kExists, kFailed };
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // Opens an existing file for reading. Fails for a name that can't be opened or is a folder.
+  virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) = 0;
+  // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
+  virtual int64_t read(FileHandle file, uint8_t* data, size_t size) = 0;
+  // The identity of the file `path` names, following symbolic links; false if it names none.
+  virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
+
+  // Creates `path` for writing; kExists if something of that name is already there.
+  virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
+  // Writes all `size` bytes, or fails.
+  virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
+  virtual bool close(FileHandle file) = 0;
+  // Puts `from` in the place of `to`, replacing whatever entry `to` was.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& path) = 0;
+};
+
+// The operating system's file system.
+class RealDisk : public Disk {
+ public:
+  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) override;
+  int64_t read(FileHandle file, uint8_t* data, size_t size) override;
+  bool identify(const std::string& path, FileIdentity* identity) override;
+  CreateResult create_new(const std::string& path, FileHandle* file) override;
+  bool write(FileHandle file, const uint8_t* data, size_t size) override;
+  bool close(FileHandle file) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+};

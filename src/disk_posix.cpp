@@ -1,0 +1,81 @@
+// The real file system on POSIX systems.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "disk.h"
+
+namespace {
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  *file = fd;
+  *identity = identity_of(status);
+  return true;
+}
+
+int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
+  for (;;) {
+    ssize_t count = ::read(static_cast<int>(file), data, size);
+    if (count >= 0) return count;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return false;
+  *identity = identity_of(status);
+  return true;
+}
+
+CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+  *file = fd;
+  return CreateResult::kCreated;
+}
+
+bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t count = ::write(static_cast<int>(file), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool RealDisk::close(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+bool RealDisk::rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RealDisk::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -1,0 +1,228 @@
+// Tests of whole runs through the command line, on the in-memory disk.
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "fake_disk.h"
+#include "xmi_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+struct RunOutput {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string read_all(FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+RunOutput run(FakeDisk& disk, std::vector<const char*> args) {
+  args.insert(args.begin(), "sngcut");
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  const int status = run_sngcut(static_cast<int>(args.size()), args.data(), disk, out, err);
+  return {status, read_all(out), read_all(err)};
+}
+
+std::string report(int64_t marker, uint32_t length) {
+  return "Found xmi-song at position: " + std::to_string(marker - 2) +
+         ", length: " + std::to_string(int64_t{length} + 2) + " Bytes\n";
+}
+
+TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
+  struct {
+    const char* text;
+    int32_t expected;
+  } const cases[] = {
+      {"300", 300},         {"12abc", 12},        {"abc", 0},
+      {"", 0},              {"-1", -1},           {"+42", 42},
+      {" \t\n\v\f\r7", 7},  {"- 5", 0},           {"--5", 0},
+      {"007", 7},           {"2147483647", INT_MAX}, {"2147483648", INT_MIN},
+      {"4294967297", 1},    {"-2147483648", INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_minimum(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(Run, WithoutArgumentsPrintsUsage) {
+  FakeDisk disk;
+  const RunOutput output = run(disk, {});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "Usage: sngcut <sourcefile> [minsize]\n");
+}
+
+TEST(Run, AMissingSourceIsReportedBeforeTheMinimumIsRead) {
+  FakeDisk disk;
+  const RunOutput output = run(disk, {"SONGS.DAT", "300"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "Couldn't open input file!\n");
+}
+
+TEST(Run, ReportsAndWritesEverySong) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes second = fixture::song_of_length(1001);
+  fixture::Blob blob;
+  blob.filler(100).song(first).filler(50).song(second).filler(9);
+  FakeDisk disk;
+  disk.add_file("data/SONGS.DAT", blob.data());
+  const RunOutput output = run(disk, {"data/SONGS.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.out, report(blob.markers()[0], 256) + report(blob.markers()[1], 1001));
+  EXPECT_EQ(disk.contents("data/SONGS000.xmi"), fixture::standalone_xmi(first));
+  EXPECT_EQ(disk.contents("data/SONGS001.xmi"), fixture::standalone_xmi(second));
+  EXPECT_EQ(disk.files.size(), 3u);
+  EXPECT_EQ(disk.open_handles(), 0);
+}
+
+TEST(Run, TheWorkedExample) {
+  Bytes source(100, 'a');
+  fixture::append(source, fixture::bare_marker(256));
+  source.resize(400, 'a');
+  FakeDisk disk;
+  disk.add_file("MUSIC.DAT", source);
+  const RunOutput output = run(disk, {"MUSIC.DAT"});
+  EXPECT_EQ(output.out, "Found xmi-song at position: 106, length: 258 Bytes\n");
+  EXPECT_EQ(disk.contents("MUSIC000.xmi").size(), 298u);
+}
+
+// Songs of lengths 100, 101 and 102 under each form of the minimum.
+TEST(Run, WritesOnlySongsLongerThanTheMinimum) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(100)).song(fixture::song_of_length(101));
+  blob.song(fixture::song_of_length(102)).filler(10);
+  struct {
+    std::vector<const char*> args;
+    std::vector<uint32_t> written;
+  } const cases[] = {
+      {{"S.DAT"}, {100, 101, 102}},
+      {{"S.DAT", "100"}, {101, 102}},
+      {{"S.DAT", "101"}, {102}},
+      {{"S.DAT", "102"}, {}},
+      {{"S.DAT", "101abc"}, {102}},
+      {{"S.DAT", "abc"}, {100, 101, 102}},
+      {{"S.DAT", "-1"}, {100, 101, 102}},
+      {{"S.DAT", "101", "x"}, {100, 101, 102}},  // a third argument: the minimum is not read
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("S.DAT", blob.data());
+    const RunOutput output = run(disk, c.args);
+    std::string expected;
+    for (size_t i = 0; i < c.written.size(); ++i) {
+      expected += report(blob.markers()[c.written[i] - 100], c.written[i]);
+      EXPECT_EQ(disk.contents("S00" + std::to_string(i) + ".xmi").size(), c.written[i] + 42 + c.written[i] % 2);
+    }
+    EXPECT_EQ(output.out, expected) << c.args.size();
+    EXPECT_EQ(disk.files.size(), 1 + c.written.size());
+    EXPECT_EQ(output.status, 0);
+  }
+}
+
+TEST(Run, EmptySongsNeedANegativeMinimum) {
+  FakeDisk disk;
+  Bytes source = fixture::bare_marker(0);
+  fixture::append(source, fixture::bare_marker(0));
+  disk.add_file("Z.DAT", source);
+  EXPECT_EQ(run(disk, {"Z.DAT"}).out, "");
+  const RunOutput output = run(disk, {"Z.DAT", "-5"});
+  EXPECT_EQ(output.out, report(8, 0) + report(24, 0));
+  EXPECT_EQ(disk.contents("Z001.xmi").size(), 42u);
+}
+
+TEST(Run, ASongCutShortIsWrittenWithAWarning) {
+  const Bytes song = fixture::song_of_length(1000);
+  FakeDisk disk;
+  disk.add_file("CUT.DAT", Bytes(song.begin(), song.begin() + 600));
+  const RunOutput output = run(disk, {"CUT.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, report(8, 1000));
+  EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
+  EXPECT_EQ(disk.contents("CUT000.xmi").size(), 40u + 594);
+}
+
+TEST(Run, CountsPastNineHundredNinetyNine) {
+  fixture::Blob blob;
+  const Bytes song = fixture::song_of_length(60);
+  for (int i = 0; i < 1002; ++i) blob.song(song);
+  FakeDisk disk;
+  disk.add_file("MANY", blob.data());
+  EXPECT_EQ(run(disk, {"MANY"}).status, 0);
+  for (const char* name : {"MANY000.xmi", "MANY010.xmi", "MANY100.xmi", "MANY999.xmi",
+                           "MANY1000.xmi", "MANY1001.xmi"}) {
+    EXPECT_TRUE(disk.exists(name)) << name;
+  }
+  EXPECT_EQ(disk.files.size(), 1003u);
+}
+
+TEST(Run, NeverWritesOverTheSource) {
+  fixture::Blob blob;
+  blob.filler(20).song(fixture::song_of_length(300)).filler(20);
+  FakeDisk disk;
+  disk.add_file("MUSIC000.xmi", blob.data());
+  const RunOutput output = run(disk, {"MUSIC000.xmi"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "Output file would overwrite input file!\n");
+  EXPECT_EQ(disk.contents("MUSIC000.xmi"), blob.data());
+  EXPECT_EQ(disk.files.size(), 1u);
+}
+
+// Each failing call ends the run with its message; files written before it stay.
+TEST(Run, FailuresEndTheRunWithTheirMessage) {
+  fixture::Blob blob;
+  blob.filler(2000).song(fixture::song_of_length(300)).filler(2000);
+  blob.song(fixture::song_of_length(5000)).filler(100);
+  struct {
+    FakeDisk::Call call;
+    int nth;
+    const char* message;
+    size_t files_left;
+  } const cases[] = {
+      {FakeDisk::kOpenSource, 1, "Couldn't open input file!\n", 1},
+      {FakeDisk::kRead, 1, "Error reading input file!\n", 1},
+      {FakeDisk::kCreate, 1, "Error creating output file!", 1},
+      {FakeDisk::kCreate, 2, "Error creating output file!", 2},
+      {FakeDisk::kWrite, 3, "Error writing output file!\n", 2},
+      {FakeDisk::kClose, 2, "Error writing output file!\n", 2},
+      {FakeDisk::kRename, 2, "Error creating output file!", 2},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.fail(c.call, c.nth);
+    const RunOutput output = run(disk, {"G.DAT"});
+    EXPECT_EQ(output.status, 1) << c.call << " #" << c.nth;
+    EXPECT_EQ(output.err, c.message) << c.call << " #" << c.nth;
+    EXPECT_EQ(disk.files.size(), c.files_left) << c.call << " #" << c.nth;
+    EXPECT_EQ(disk.contents("G.DAT"), blob.data());
+  }
+}
+
+TEST(Run, AFailedReportIsNoSuccess) {
+  fixture::Blob blob;
+  blob.filler(20).song(fixture::song_of_length(300));
+  FakeDisk disk;
+  disk.add_file("G.DAT", blob.data());
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  FILE* err = std::tmpfile();
+  const char* args[] = {"sngcut", "G.DAT"};
+  EXPECT_EQ(run_sngcut(2, args, disk, full, err), 1);
+  std::fclose(full);
+  EXPECT_EQ(read_all(err), "Error writing standard output!\n");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Runs the built sngcut as a user would, in a temporary folder, and has WildMIDI read its files.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "xmi_fixture.h"
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Bytes read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+  const Bytes bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `args` in `folder`, with standard output and error caught in files beside it.
+Result run_in(const fs::path& folder, const std::vector<std::string>& args) {
+  const fs::path out_path = folder.parent_path() / "stdout";
+  const fs::path err_path = folder.parent_path() / "stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Result result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_text(out_path);
+  result.err = read_text(err_path);
+  return result;
+}
+
+Result sngcut(const fs::path& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), SNGCUT_BINARY);
+  return run_in(folder, args);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::string report(int64_t marker, uint32_t length) {
+  return "Found xmi-song at position: " + std::to_string(marker - 2) +
+         ", length: " + std::to_string(int64_t{length} + 2) + " Bytes\n";
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sngcut-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    work_ = root_ / "work";
+    fs::create_directory(work_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+// Three songs hidden in random bytes: an odd length, one over 64 KiB, and a plain one.
+fixture::Blob game_data() {
+  fixture::SongSpec plain;
+  fixture::Blob blob(99);
+  blob.filler(5000).song(fixture::song_of_length(1001, 2)).filler(3000);
+  blob.song(fixture::song_of_length(70000, 4)).filler(10).song(fixture::song(plain)).filler(77);
+  return blob;
+}
+
+TEST_F(EndToEnd, ExtractsEverySongNextToTheSource) {
+  const fixture::Blob blob = game_data();
+  fs::create_directory(work_ / "data");
+  write_file(work_ / "data" / "GAMEDATA.BIN", blob.data());
+  const Result result = sngcut(work_, {"data/GAMEDATA.BIN"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const uint32_t third_length = static_cast<uint32_t>(fixture::song({}).size() - 8);
+  EXPECT_EQ(result.out, report(blob.markers()[0], 1001) + report(blob.markers()[1], 70000) +
+                            report(blob.markers()[2], third_length));
+  EXPECT_EQ(names_in(work_ / "data"), (std::set<std::string>{"GAMEDATA.BIN", "GAMED000.xmi",
+                                                              "GAMED001.xmi", "GAMED002.xmi"}));
+  EXPECT_EQ(read_file(work_ / "data" / "GAMED002.xmi"), fixture::standalone_xmi(fixture::song({})));
+  EXPECT_EQ(read_file(work_ / "data" / "GAMEDATA.BIN"), blob.data());
+}
+
+TEST_F(EndToEnd, UsageAndErrors) {
+  fs::create_directory(work_ / "folder.dat");
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{}, "Usage: sngcut <sourcefile> [minsize]\n"},
+      {{"missing.dat", "100"}, "Couldn't open input file!\n"},
+      {{"folder.dat"}, "Couldn't open input file!\n"},
+  };
+  for (const auto& c : cases) {
+    const Result result = sngcut(work_, c.args);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(names_in(work_), std::set<std::string>{"folder.dat"});
+}
+
+TEST_F(EndToEnd, ReplacesASymlinkInsteadOfWritingThroughIt) {
+  const Bytes song = fixture::song_of_length(500);
+  fixture::Blob blob;
+  blob.filler(100).song(song);
+  write_file(work_ / "S.DAT", blob.data());
+  write_file(root_ / "elsewhere", Bytes(10, 'e'));
+  fs::create_symlink(root_ / "elsewhere", work_ / "S000.xmi");
+  EXPECT_EQ(sngcut(work_, {"S.DAT"}).status, 0);
+  EXPECT_FALSE(fs::is_symlink(work_ / "S000.xmi"));
+  EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
+  EXPECT_EQ(read_file(root_ / "elsewhere"), Bytes(10, 'e'));
+}
+
+TEST_F(EndToEnd, RefusesAnOutputNameThatIsTheSource) {
+  fixture::Blob blob;
+  blob.filler(100).song(fixture::song_of_length(500));
+  write_file(root_ / "MUSIC.DAT", blob.data());
+  fs::create_symlink(root_ / "MUSIC.DAT", work_ / "MUSIC000.xmi");
+  const Result result = sngcut(work_, {"MUSIC000.xmi"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Output file would overwrite input file!\n");
+  EXPECT_EQ(read_file(root_ / "MUSIC.DAT"), blob.data());
+  EXPECT_TRUE(fs::is_symlink(work_ / "MUSIC000.xmi"));
+}
+
+TEST_F(EndToEnd, TheBundledSampleIsTheFixtureBuildersAndHoldsFourSongs) {
+  const Bytes sample = read_file(SNGCUT_SAMPLE);
+  ASSERT_EQ(sample, fixture::sample_source()) << "remake it: make_sample examples/GAME.DAT";
+  write_file(work_ / "GAME.DAT", sample);
+  const Result result = sngcut(work_, {"GAME.DAT"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(names_in(work_).size(), 5u);
+}
+
+// WildMIDI, a real XMIDI reader, must read each song file exactly as it reads a clean file of
+// the same song.
+class WildMidi : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (!on_path("wildmidi")) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << "wildmidi is not installed";
+      GTEST_SKIP() << "wildmidi is not installed (Debian package wildmidi)";
+    }
+  }
+
+  Bytes to_midi(const fs::path& xmi) {
+    const fs::path midi = root_ / (xmi.filename().string() + ".mid");
+    const Result result = run_in(root_, {"wildmidi", "--tomidi=" + midi.string(), xmi.string()});
+    EXPECT_EQ(result.status, 0) << xmi << ": " << result.err;
+    return read_file(midi);
+  }
+
+  void expect_same_midi(const fs::path& folder, const std::string& base,
+                        const std::vector<Bytes>& songs) {
+    for (size_t i = 0; i < songs.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s%03zu.xmi", base.c_str(), i);
+      const fs::path clean = root_ / ("clean" + std::to_string(i) + ".xmi");
+      write_file(clean, fixture::standalone_xmi(songs[i]));
+      const Bytes ours = to_midi(folder / name);
+      EXPECT_FALSE(ours.empty()) << name;
+      EXPECT_EQ(ours, to_midi(clean)) << name;
+    }
+  }
+};
+
+TEST_F(WildMidi, ReadsEverySongFileAsItReadsTheCleanSong) {
+  const fixture::Blob blob = game_data();
+  write_file(work_ / "GAME.DAT", blob.data());
+  ASSERT_EQ(sngcut(work_, {"GAME.DAT"}).status, 0);
+  expect_same_midi(work_, "GAME",
+                   {fixture::song_of_length(1001, 2), fixture::song_of_length(70000, 4),
+                    fixture::song({})});
+}
+
+TEST_F(WildMidi, ReadsEverySongOfTheBundledSample) {
+  write_file(work_ / "GAME.DAT", read_file(SNGCUT_SAMPLE));
+  ASSERT_EQ(sngcut(work_, {"GAME.DAT"}).status, 0);
+  for (int i = 0; i < 4; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "GAME%03d.xmi", i);
+    EXPECT_FALSE(to_midi(work_ / name).empty()) << name;
+  }
+}
+
+}  // namespace

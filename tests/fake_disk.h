@@ -1,0 +1,58 @@
+// An in-memory file system for the tests, where any call can be made to fail.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk.h"
+
+class FakeDisk : public Disk {
+ public:
+  enum Call { kOpenSource, kRead, kIdentify, kCreate, kWrite, kClose, kRename, kRemove, kCalls };
+
+  using Contents = std::shared_ptr<std::vector<uint8_t>>;
+
+  // Names and what they hold; two names sharing contents are hard links of one file.
+  std::map<std::string, Contents> files;
+  std::vector<std::string> folders;
+  // At most this many bytes a read, to cut the source into small blocks.
+  size_t max_read = SIZE_MAX;
+
+  void add_file(const std::string& name, std::vector<uint8_t> contents);
+  void add_link(const std::string& name, const std::string& existing);
+  // The contents of `name`; fails the test if there is no such file.
+  const std::vector<uint8_t>& contents(const std::string& name) const;
+  bool exists(const std::string& name) const { return files.count(name) != 0; }
+
+  // Makes the `nth` call of `call` from now on (counting from 1) fail.
+  void fail(Call call, int nth) { fail_at_[call] = calls_[call] + nth; }
+  int calls(Call call) const { return calls_[call]; }
+  int open_handles() const { return static_cast<int>(open_.size()); }
+
+  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) override;
+  int64_t read(FileHandle file, uint8_t* data, size_t size) override;
+  bool identify(const std::string& path, FileIdentity* identity) override;
+  CreateResult create_new(const std::string& path, FileHandle* file) override;
+  bool write(FileHandle file, const uint8_t* data, size_t size) override;
+  bool close(FileHandle file) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+
+ private:
+  struct OpenFile {
+    Contents contents;
+    size_t position = 0;
+    bool writable = false;
+  };
+
+  // Counts the call; true if this one is to fail.
+  bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
+
+  std::array<int, kCalls> calls_{};
+  std::array<int, kCalls> fail_at_{};
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle next_handle_ = 3;
+};

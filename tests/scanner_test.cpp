@@ -1,0 +1,185 @@
+// Tests of the search passes and the song copy, over sources cut into blocks of many sizes.
+#include "scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_disk.h"
+#include "marker.h"
+#include "xmi_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// Block sizes that put markers and length fields across block edges, and the tool's own.
+const size_t kBlockSizes[] = {1, 2, 3, 7, 8, 13, 64, SongScanner::kDefaultBlockSize};
+
+struct Found {
+  int64_t marker;
+  uint32_t length;
+  bool operator==(const Found& other) const {
+    return marker == other.marker && length == other.length;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& found) {
+  return out << "{marker " << found.marker << ", length " << found.length << "}";
+}
+
+class CollectingSink : public ByteSink {
+ public:
+  bool take(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  Bytes bytes;
+};
+
+// Every song of `source`; when `copies` is given, each song's copied bytes too.
+std::vector<Found> scan(const Bytes& source, size_t block_size,
+                        std::vector<Bytes>* copies = nullptr,
+                        std::vector<CopyResult>* results = nullptr) {
+  FakeDisk disk;
+  disk.add_file("SOURCE", source);
+  FileHandle file;
+  FileIdentity identity;
+  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity));
+  SongScanner scanner(disk, file, block_size);
+  std::vector<Found> found;
+  Song song;
+  ScanResult result;
+  while ((result = scanner.next(&song)) == ScanResult::kFound) {
+    found.push_back({song.marker, song.length});
+    if (copies != nullptr) {
+      CollectingSink sink;
+      const CopyResult copied = scanner.copy(song, sink);
+      copies->push_back(sink.bytes);
+      if (results != nullptr) results->push_back(copied);
+    }
+  }
+  EXPECT_EQ(result, ScanResult::kEnd);
+  return found;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) fixture::append(out, part);
+  return out;
+}
+
+Bytes length_field(uint32_t length) {
+  Bytes out;
+  fixture::put_be32(out, length);
+  return out;
+}
+
+struct ScanCase {
+  const char* name;
+  Bytes source;
+  std::vector<Found> expected;
+};
+
+TEST(SongScanner, FindsTheSongsOfEachSource) {
+  const Bytes marker = text(kMarker);
+  const Bytes song300 = fixture::song_of_length(300);
+  const Bytes big = fixture::song_of_length(70000);
+  Bytes worked(100, 'a');  // "FORM" at 100, length 256, marker at 108
+  fixture::append(worked, fixture::bare_marker(256));
+  worked.resize(400, 'a');
+
+  const ScanCase cases[] = {
+      {"empty source", {}, {}},
+      {"no marker", Bytes(500, 0x00), {}},
+      {"the worked example", worked, {{108, 256}}},
+      {"extra X in front", concat({text("FORM"), length_field(20), text("X"), marker, Bytes(30)}),
+       {{9, 0x1458}}},  // the length's last byte is the extra X
+      {"low length byte 0x58", concat({text("FORM"), length_field(0x0158), marker, Bytes(400)}),
+       {{8, 0x0158}}},
+      {"X M X then the marker", concat({Bytes(6, 1), text("XMX"), Bytes(marker.begin() + 1, marker.end()), Bytes(20)}),
+       {{8, 0x0101584D}}},
+      {"partial marker at the end", concat({Bytes(10, 1), Bytes(marker.begin(), marker.begin() + 5)}), {}},
+      {"lower case", concat({Bytes(10, 1), text("xmidtimb"), Bytes(10)}), {}},
+      {"0xFF bytes, also right in front", concat({Bytes(10, 0xFF), marker, Bytes(3)}),
+       {{10, 0xFFFFFFFF}}},
+      {"back to back", concat({song300, song300, song300}), {{8, 300}, {316, 300}, {624, 300}}},
+      {"marker at P < 4 is no song", concat({text("FOR"), marker, fixture::bare_marker(9), Bytes(9)}),
+       {{19, 9}}},
+      {"marker at P = 4", concat({length_field(12), marker, Bytes(4)}), {{4, 12}}},
+      {"L = 0 resumes after the marker", concat({fixture::bare_marker(0), fixture::bare_marker(10), Bytes(10)}),
+       {{8, 0}, {24, 10}}},
+      {"L = 1 resumes after the marker", concat({fixture::bare_marker(1), fixture::bare_marker(10), Bytes(10)}),
+       {{8, 1}, {24, 10}}},
+      {"L = 5 resumes inside the marker", concat({fixture::bare_marker(5), text("XMIDTIMB")}),
+       {{8, 5}, {16, 0x54494D42}}},  // "TIMB" read as a length
+      {"a marker inside a song is not a song",
+       concat({fixture::bare_marker(40), Bytes(10), fixture::bare_marker(3), Bytes(40)}), {{8, 40}}},
+      {"full 32-bit length", concat({text("FORM"), length_field(0x00010010), marker, Bytes(16)}),
+       {{8, 0x00010010}}},
+      {"song over 64 KiB", concat({Bytes(33, 2), big, big}), {{41, 70000}, {70049, 70000}}},
+      {"song cut short by the end", concat({Bytes(3, 2), Bytes(song300.begin(), song300.begin() + 100)}),
+       {{11, 300}}},
+  };
+  for (const ScanCase& c : cases) {
+    for (size_t block_size : kBlockSizes) {
+      EXPECT_EQ(scan(c.source, block_size), c.expected) << c.name << ", blocks of " << block_size;
+    }
+  }
+}
+
+TEST(SongScanner, CopiesEachSongFromItsLengthsLowHalfToItsEnd) {
+  const Bytes first = fixture::song_of_length(301);
+  const Bytes second = fixture::song_of_length(70001, 5);
+  fixture::Blob blob;
+  blob.filler(1000).song(first).song(second).filler(77);
+  for (size_t block_size : kBlockSizes) {
+    std::vector<Bytes> copies;
+    std::vector<CopyResult> results;
+    scan(blob.data(), block_size, &copies, &results);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0], Bytes(first.begin() + 6, first.end())) << block_size;
+    EXPECT_EQ(copies[1], Bytes(second.begin() + 6, second.end())) << block_size;
+    EXPECT_EQ(results, std::vector<CopyResult>(2, CopyResult::kComplete));
+  }
+}
+
+TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
+  const Bytes song = fixture::song_of_length(3000);
+  const Bytes source(song.begin(), song.begin() + 1234);
+  for (size_t block_size : kBlockSizes) {
+    std::vector<Bytes> copies;
+    std::vector<CopyResult> results;
+    scan(source, block_size, &copies, &results);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0], Bytes(song.begin() + 6, song.begin() + 1234)) << block_size;
+    EXPECT_EQ(results[0], CopyResult::kCutShort);
+  }
+}
+
+TEST(SongScanner, ReportsReadErrors) {
+  const Bytes song = fixture::song_of_length(3000);
+  for (int failing_read = 1; failing_read <= 4; ++failing_read) {
+    FakeDisk disk;
+    disk.add_file("SOURCE", concat({Bytes(500), song}));
+    FileHandle file;
+    FileIdentity identity;
+    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity));
+    disk.fail(FakeDisk::kRead, failing_read);
+    SongScanner scanner(disk, file, 1024);
+    Song found;
+    ScanResult scanned = scanner.next(&found);
+    CopyResult copied = CopyResult::kComplete;
+    if (scanned == ScanResult::kFound) {
+      CollectingSink sink;
+      copied = scanner.copy(found, sink);
+    }
+    EXPECT_TRUE(scanned == ScanResult::kReadError || copied == CopyResult::kReadError)
+        << "read " << failing_read;
+  }
+}
+
+}  // namespace

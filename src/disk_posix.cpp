@@ -72,10 +72,14 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   return true;
 }
 
-bool RealDisk::close(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+bool RealDisk::close(FileHandle file) {
+  return ::close(static_cast<int>(file)) == 0;
+}
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool RealDisk::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RealDisk::remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}

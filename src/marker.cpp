@@ -44,8 +44,8 @@ size_t find_marker(const uint8_t* data, size_t size) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
     const __m128i tail =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + kMarkerSize - 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
     while (mask != 0) {
       size_t at = from + static_cast<size_t>(__builtin_ctz(mask));
       if (is_marker_at(data + at)) return at;

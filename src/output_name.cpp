@@ -7,7 +7,9 @@ namespace {
 
 constexpr size_t kBaseCharacters = 5;
 
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_utf8_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The first `count` characters of `text`, never cutting a UTF-8 sequence in two.
 std::string_view first_characters(std::string_view text, size_t count) {

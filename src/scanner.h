@@ -32,7 +32,7 @@ enum class CopyResult { kComplete, kCutShort, kReadError, kSinkFailed };
 
 class SongScanner {
  public:
-  static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+  static constexpr size_t kDefaultBlockSize = size_t{1} << 18;
 
   SongScanner(Disk& disk, FileHandle source, size_t block_size = kDefaultBlockSize);
 
@@ -53,7 +53,7 @@ class SongScanner {
   FileHandle source_;
   size_t block_size_;
   std::vector<uint8_t> buffer_;
-  size_t held_ = 0;    // bytes of buffer_ in use
-  int64_t base_ = 0;   // source offset of buffer_[0]
-  int64_t next_ = 0;   // source offset where the next search begins
+  size_t held_ = 0;   // bytes of buffer_ in use
+  int64_t base_ = 0;  // source offset of buffer_[0]
+  int64_t next_ = 0;  // source offset where the next search begins
 };

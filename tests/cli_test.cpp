@@ -46,11 +46,20 @@ TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
     const char* text;
     int32_t expected;
   } const cases[] = {
-      {"300", 300},         {"12abc", 12},        {"abc", 0},
-      {"", 0},              {"-1", -1},           {"+42", 42},
-      {" \t\n\v\f\r7", 7},  {"- 5", 0},           {"--5", 0},
-      {"007", 7},           {"2147483647", INT_MAX}, {"2147483648", INT_MIN},
-      {"4294967297", 1},    {"-2147483648", INT_MIN},
+      {"300", 300},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-1", -1},
+      {"+42", 42},
+      {" \t\n\v\f\r7", 7},
+      {"- 5", 0},
+      {"--5", 0},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MIN},
+      {"4294967297", 1},
+      {"-2147483648", INT_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_minimum(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -124,7 +133,8 @@ TEST(Run, WritesOnlySongsLongerThanTheMinimum) {
     std::string expected;
     for (size_t i = 0; i < c.written.size(); ++i) {
       expected += report(blob.markers()[c.written[i] - 100], c.written[i]);
-      EXPECT_EQ(disk.contents("S00" + std::to_string(i) + ".xmi").size(), c.written[i] + 42 + c.written[i] % 2);
+      EXPECT_EQ(disk.contents("S00" + std::to_string(i) + ".xmi").size(),
+                c.written[i] + 42 + c.written[i] % 2);
     }
     EXPECT_EQ(output.out, expected) << c.args.size();
     EXPECT_EQ(disk.files.size(), 1 + c.written.size());

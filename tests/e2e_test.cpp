@@ -1,9 +1,8 @@
 // Runs the built sngcut as a user would, in a temporary folder, and has WildMIDI read its files.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +37,8 @@ std::string read_text(const fs::path& path) {
 
 void write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs `args` in `folder`, with standard output and error caught in files beside it.
@@ -132,7 +132,7 @@ TEST_F(EndToEnd, ExtractsEverySongNextToTheSource) {
   EXPECT_EQ(result.out, report(blob.markers()[0], 1001) + report(blob.markers()[1], 70000) +
                             report(blob.markers()[2], third_length));
   EXPECT_EQ(names_in(work_ / "data"), (std::set<std::string>{"GAMEDATA.BIN", "GAMED000.xmi",
-                                                              "GAMED001.xmi", "GAMED002.xmi"}));
+                                                             "GAMED001.xmi", "GAMED002.xmi"}));
   EXPECT_EQ(read_file(work_ / "data" / "GAMED002.xmi"), fixture::standalone_xmi(fixture::song({})));
   EXPECT_EQ(read_file(work_ / "data" / "GAMEDATA.BIN"), blob.data());
 }
@@ -228,9 +228,9 @@ TEST_F(WildMidi, ReadsEverySongFileAsItReadsTheCleanSong) {
   const fixture::Blob blob = game_data();
   write_file(work_ / "GAME.DAT", blob.data());
   ASSERT_EQ(sngcut(work_, {"GAME.DAT"}).status, 0);
-  expect_same_midi(work_, "GAME",
-                   {fixture::song_of_length(1001, 2), fixture::song_of_length(70000, 4),
-                    fixture::song({})});
+  expect_same_midi(
+      work_, "GAME",
+      {fixture::song_of_length(1001, 2), fixture::song_of_length(70000, 4), fixture::song({})});
 }
 
 TEST_F(WildMidi, ReadsEverySongOfTheBundledSample) {

@@ -38,7 +38,8 @@ int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
   if (fails(kRead)) return -1;
   OpenFile& open = open_.at(file);
   const std::vector<uint8_t>& bytes = *open.contents;
-  const size_t count = std::min({size, max_read, bytes.size() - std::min(open.position, bytes.size())});
+  const size_t count =
+      std::min({size, max_read, bytes.size() - std::min(open.position, bytes.size())});
   if (count > 0) std::memcpy(data, bytes.data() + open.position, count);
   open.position += count;
   return static_cast<int64_t>(count);

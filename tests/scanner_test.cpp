@@ -64,7 +64,9 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
   return found;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -96,32 +98,45 @@ TEST(SongScanner, FindsTheSongsOfEachSource) {
       {"empty source", {}, {}},
       {"no marker", Bytes(500, 0x00), {}},
       {"the worked example", worked, {{108, 256}}},
-      {"extra X in front", concat({text("FORM"), length_field(20), text("X"), marker, Bytes(30)}),
+      {"extra X in front",
+       concat({text("FORM"), length_field(20), text("X"), marker, Bytes(30)}),
        {{9, 0x1458}}},  // the length's last byte is the extra X
-      {"low length byte 0x58", concat({text("FORM"), length_field(0x0158), marker, Bytes(400)}),
+      {"low length byte 0x58",
+       concat({text("FORM"), length_field(0x0158), marker, Bytes(400)}),
        {{8, 0x0158}}},
-      {"X M X then the marker", concat({Bytes(6, 1), text("XMX"), Bytes(marker.begin() + 1, marker.end()), Bytes(20)}),
+      {"X M X then the marker",
+       concat({Bytes(6, 1), text("XMX"), Bytes(marker.begin() + 1, marker.end()), Bytes(20)}),
        {{8, 0x0101584D}}},
-      {"partial marker at the end", concat({Bytes(10, 1), Bytes(marker.begin(), marker.begin() + 5)}), {}},
+      {"partial marker at the end",
+       concat({Bytes(10, 1), Bytes(marker.begin(), marker.begin() + 5)}),
+       {}},
       {"lower case", concat({Bytes(10, 1), text("xmidtimb"), Bytes(10)}), {}},
-      {"0xFF bytes, also right in front", concat({Bytes(10, 0xFF), marker, Bytes(3)}),
+      {"0xFF bytes, also right in front",
+       concat({Bytes(10, 0xFF), marker, Bytes(3)}),
        {{10, 0xFFFFFFFF}}},
       {"back to back", concat({song300, song300, song300}), {{8, 300}, {316, 300}, {624, 300}}},
-      {"marker at P < 4 is no song", concat({text("FOR"), marker, fixture::bare_marker(9), Bytes(9)}),
+      {"marker at P < 4 is no song",
+       concat({text("FOR"), marker, fixture::bare_marker(9), Bytes(9)}),
        {{19, 9}}},
       {"marker at P = 4", concat({length_field(12), marker, Bytes(4)}), {{4, 12}}},
-      {"L = 0 resumes after the marker", concat({fixture::bare_marker(0), fixture::bare_marker(10), Bytes(10)}),
+      {"L = 0 resumes after the marker",
+       concat({fixture::bare_marker(0), fixture::bare_marker(10), Bytes(10)}),
        {{8, 0}, {24, 10}}},
-      {"L = 1 resumes after the marker", concat({fixture::bare_marker(1), fixture::bare_marker(10), Bytes(10)}),
+      {"L = 1 resumes after the marker",
+       concat({fixture::bare_marker(1), fixture::bare_marker(10), Bytes(10)}),
        {{8, 1}, {24, 10}}},
-      {"L = 5 resumes inside the marker", concat({fixture::bare_marker(5), text("XMIDTIMB")}),
+      {"L = 5 resumes inside the marker",
+       concat({fixture::bare_marker(5), text("XMIDTIMB")}),
        {{8, 5}, {16, 0x54494D42}}},  // "TIMB" read as a length
       {"a marker inside a song is not a song",
-       concat({fixture::bare_marker(40), Bytes(10), fixture::bare_marker(3), Bytes(40)}), {{8, 40}}},
-      {"full 32-bit length", concat({text("FORM"), length_field(0x00010010), marker, Bytes(16)}),
+       concat({fixture::bare_marker(40), Bytes(10), fixture::bare_marker(3), Bytes(40)}),
+       {{8, 40}}},
+      {"full 32-bit length",
+       concat({text("FORM"), length_field(0x00010010), marker, Bytes(16)}),
        {{8, 0x00010010}}},
       {"song over 64 KiB", concat({Bytes(33, 2), big, big}), {{41, 70000}, {70049, 70000}}},
-      {"song cut short by the end", concat({Bytes(3, 2), Bytes(song300.begin(), song300.begin() + 100)}),
+      {"song cut short by the end",
+       concat({Bytes(3, 2), Bytes(song300.begin(), song300.begin() + 100)}),
        {{11, 300}}},
   };
   for (const ScanCase& c : cases) {

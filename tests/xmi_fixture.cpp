@@ -64,8 +64,12 @@ void put_padding_events(Bytes& to, size_t size, std::mt19937& random) {
 }
 
 Bytes events(const SongSpec& spec, bool with_end) {
-  Bytes out{0xFF, 0x51, 0x03, static_cast<uint8_t>(spec.tempo >> 16),
-            static_cast<uint8_t>(spec.tempo >> 8), static_cast<uint8_t>(spec.tempo)};
+  Bytes out{0xFF,
+            0x51,
+            0x03,
+            static_cast<uint8_t>(spec.tempo >> 16),
+            static_cast<uint8_t>(spec.tempo >> 8),
+            static_cast<uint8_t>(spec.tempo)};
   out.push_back(0xC0);
   out.push_back(spec.program);
   uint32_t last_end = 0, now = 0;
@@ -107,14 +111,20 @@ const SongSpec kShortSpec{500000, 0, {{0, 0, 60, 100, 40}, {40, 0, 67, 100, 40}}
 
 }  // namespace
 
-void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-void append(Bytes& to, const std::string& text) { to.insert(to.end(), text.begin(), text.end()); }
+void append(Bytes& to, const Bytes& bytes) {
+  to.insert(to.end(), bytes.begin(), bytes.end());
+}
+void append(Bytes& to, const std::string& text) {
+  to.insert(to.end(), text.begin(), text.end());
+}
 
 void put_be32(Bytes& to, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-Bytes song(const SongSpec& spec) { return form(timbres(spec), events(spec, true)); }
+Bytes song(const SongSpec& spec) {
+  return form(timbres(spec), events(spec, true));
+}
 
 uint32_t shortest_song_length() {
   return static_cast<uint32_t>(song(kShortSpec).size() - 8);
@@ -178,13 +188,13 @@ Blob& Blob::song(const Bytes& song) {
 
 Bytes sample_source() {
   SongSpec fanfare;
-  fanfare.notes = {{0, 0, 60, 110, 30}, {30, 0, 64, 110, 30}, {30, 0, 67, 110, 30},
-                   {30, 0, 72, 120, 90}};
+  fanfare.notes = {
+      {0, 0, 60, 110, 30}, {30, 0, 64, 110, 30}, {30, 0, 67, 110, 30}, {30, 0, 72, 120, 90}};
   SongSpec drums;
   drums.tempo = 400000;
   drums.program = 0;
-  drums.notes = {{0, 9, 36, 100, 15}, {30, 9, 38, 100, 15}, {30, 9, 36, 100, 15},
-                 {30, 9, 38, 100, 15}};
+  drums.notes = {
+      {0, 9, 36, 100, 15}, {30, 9, 38, 100, 15}, {30, 9, 36, 100, 15}, {30, 9, 38, 100, 15}};
   SongSpec theme;
   theme.program = 48;
   theme.text = "main theme";

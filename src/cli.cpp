@@ -52,7 +52,7 @@ struct Run {
 
 // The passes over the source: every song longer than the minimum is reported and written.
 Outcome extract_songs(const Run& run) {
-  SongScanner scanner(run.disk, run.source);
+  SongScanner scanner(run.disk, run.source, run.minimum);
   uint64_t songs_written = 0;
   for (;;) {
     Song song;
@@ -64,8 +64,6 @@ Outcome extract_songs(const Run& run) {
       case ScanResult::kReadError:
         return Outcome::kReadFailed;
     }
-    if (int64_t{song.length} <= run.minimum) continue;
-
     const long long position = song.first_copied();
     std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n", position,
                  static_cast<long long>(song.copied_size()));

@@ -1,57 +1,149 @@
-// Finds the marker with a filter on its first and last byte, then confirms the bytes between.
+// The vector filter that finds the marker's candidates: "X" at a position and "B" seven bytes
+// on. Random data passes it at one position in 65536, and runs of "X" or of repeated "XMIDTIM"
+// never do, so the bytes between are compared only where a marker is likely.
 #include "marker.h"
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SNGCUT_X86_VECTORS 1
+#include <immintrin.h>
 #endif
 
 namespace {
 
 constexpr uint8_t kFirst = 'X';
 constexpr uint8_t kLast = 'B';
+constexpr size_t kLastOffset = kMarkerSize - 1;
+constexpr Candidates kNone{0, 0};
 
-bool is_marker_at(const uint8_t* candidate) {
-  return std::memcmp(candidate, kMarker, kMarkerSize) == 0;
-}
-
-// Positions [from, size - 7) one candidate "X" at a time.
-size_t find_marker_scalar(const uint8_t* data, size_t from, size_t size) {
-  const size_t last_start = size - kMarkerSize;  // callers guarantee size >= kMarkerSize
-  while (from <= last_start) {
-    const void* hit = std::memchr(data + from, kFirst, last_start - from + 1);
-    if (hit == nullptr) break;
-    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-    if (data[at + kMarkerSize - 1] == kLast && is_marker_at(data + at)) return at;
-    from = at + 1;
+// Positions [chunk, chunk + 64) one byte at a time, up to the last where a marker fits.
+uint64_t candidates_bytewise(const uint8_t* data, size_t chunk, size_t size) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kChunkSize && chunk + i + kMarkerSize <= size; ++i) {
+    if (data[chunk + i] == kFirst && data[chunk + i + kLastOffset] == kLast)
+      mask |= uint64_t{1} << i;
   }
-  return size;
+  return mask;
 }
+
+// The chunks that are too close to the end for a vector to load.
+Candidates find_in_tail(const uint8_t* data, size_t from, size_t size) {
+  for (; from + kMarkerSize <= size; from += kChunkSize) {
+    const uint64_t mask = candidates_bytewise(data, from, size);
+    if (mask != 0) return {from, mask};
+  }
+  return kNone;
+}
+
+// memchr finds each "X"; one with a "B" after it starts the chunk.
+Candidates find_portable(const uint8_t* data, size_t from, size_t size) {
+  while (from + kMarkerSize <= size) {
+    const void* hit = std::memchr(data + from, kFirst, size - kLastOffset - from);
+    if (hit == nullptr) break;
+    from = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+    if (data[from + kLastOffset] == kLast) return {from, candidates_bytewise(data, from, size)};
+    ++from;
+  }
+  return kNone;
+}
+
+#ifdef SNGCUT_X86_VECTORS
+
+uint64_t candidates_sse2(const uint8_t* at) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(kFirst));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(kLast));
+  uint64_t mask = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
+    const __m128i tail =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane + kLastOffset));
+    const int hits =
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last)));
+    mask |= uint64_t{static_cast<uint16_t>(hits)} << (16 * lane);
+  }
+  return mask;
+}
+
+Candidates find_sse2(const uint8_t* data, size_t from, size_t size) {
+  for (; from + kChunkSize + kLastOffset <= size; from += kChunkSize) {
+    const uint64_t mask = candidates_sse2(data + from);
+    if (mask != 0) return {from, mask};
+  }
+  return find_in_tail(data, from, size);
+}
+
+__attribute__((target("avx2"))) __m256i candidates_avx2(const uint8_t* at) {
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kLastOffset));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(head, _mm256_set1_epi8(static_cast<char>(kFirst))),
+                          _mm256_cmpeq_epi8(tail, _mm256_set1_epi8(static_cast<char>(kLast))));
+}
+
+__attribute__((target("avx2"))) uint64_t mask_avx2(__m256i low, __m256i high) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// Two chunks a loop, tested together so that the common case costs one branch. Where markers
+// are dense the first chunk already holds one, so it is tried alone first.
+__attribute__((target("avx2"))) Candidates find_avx2(const uint8_t* data, size_t from,
+                                                     size_t size) {
+  if (from + kChunkSize + kLastOffset <= size) {
+    const uint64_t first =
+        mask_avx2(candidates_avx2(data + from), candidates_avx2(data + from + 32));
+    if (first != 0) return {from, first};
+    from += kChunkSize;
+  }
+  for (; from + 2 * kChunkSize + kLastOffset <= size; from += 2 * kChunkSize) {
+    const __m256i a = candidates_avx2(data + from);
+    const __m256i b = candidates_avx2(data + from + 32);
+    const __m256i c = candidates_avx2(data + from + 64);
+    const __m256i d = candidates_avx2(data + from + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t low = mask_avx2(a, b);
+    if (low != 0) return {from, low};
+    return {from + kChunkSize, mask_avx2(c, d)};
+  }
+  return find_sse2(data, from, size);
+}
+
+#endif  // SNGCUT_X86_VECTORS
 
 }  // namespace
 
-size_t find_marker(const uint8_t* data, size_t size) {
-  if (size < kMarkerSize) return size;
-  size_t from = 0;
-#if defined(__SSE2__)
-  // Sixteen start positions at a time: a position survives when it holds "X" and the byte
-  // seven further on holds "B", which random data passes once in 65536 positions.
-  const __m128i first = _mm_set1_epi8(static_cast<char>(kFirst));
-  const __m128i last = _mm_set1_epi8(static_cast<char>(kLast));
-  constexpr size_t kLanes = 16;
-  for (; from + kLanes + kMarkerSize - 1 <= size; from += kLanes) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    const __m128i tail =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + kMarkerSize - 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
-    while (mask != 0) {
-      size_t at = from + static_cast<size_t>(__builtin_ctz(mask));
-      if (is_marker_at(data + at)) return at;
-      mask &= mask - 1;
-    }
-  }
+std::vector<MarkerSearch> available_marker_searches() {
+  std::vector<MarkerSearch> searches{{"portable", find_portable}};
+#ifdef SNGCUT_X86_VECTORS
+  searches.push_back({"sse2", find_sse2});
+  if (__builtin_cpu_supports("avx2")) searches.push_back({"avx2", find_avx2});
 #endif
-  return find_marker_scalar(data, from, size);
+  return searches;
+}
+
+const MarkerSearch& best_marker_search() {
+  static const MarkerSearch best = available_marker_searches().back();
+  return best;
+}
+
+Candidates MarkerFinder::next_chunk(size_t from) {
+  for (;;) {
+    const Candidates found = find_candidates_(data_, from, size_);
+    if (found.mask == 0) {
+      chunk_ = size_ + kChunkSize;
+      return kNone;
+    }
+    uint64_t markers = 0;
+    for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
+      if (std::memcmp(data_ + found.chunk + bit, kMarker, kMarkerSize) == 0) {
+        markers |= uint64_t{1} << bit;
+      }
+    }
+    chunk_ = found.chunk;
+    markers_ = markers;
+    if (markers != 0) return {chunk_, markers};
+    from = chunk_ + kChunkSize;
+  }
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr int64_t kLengthSize = 4;
 // A refill keeps at most a length field and a marker cut short by the block's end.
 constexpr size_t kMaxKept = kLengthSize + kMarkerSize - 1;
+constexpr uintptr_t kPageSize = 4096;
 
 uint32_t read_be32(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
@@ -21,8 +22,17 @@ uint32_t read_be32(const uint8_t* bytes) {
 
 }  // namespace
 
-SongScanner::SongScanner(Disk& disk, FileHandle source, size_t block_size)
-    : disk_(disk), source_(source), block_size_(block_size), buffer_(kMaxKept + block_size) {}
+SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, size_t block_size)
+    : disk_(disk),
+      source_(source),
+      minimum_length_(minimum_length),
+      block_size_(block_size),
+      storage_(new uint8_t[kMaxKept + kPageSize + block_size]),
+      finder_(nullptr, 0) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(storage_.get()) + kMaxKept;
+  block_ = storage_.get() + kMaxKept + ((kPageSize - start % kPageSize) % kPageSize);
+  window_ = block_;
+}
 
 SongScanner::Fill SongScanner::refill() {
   // Keep the bytes from the length field of a marker that may start at next_. The buffer then
@@ -32,36 +42,49 @@ SongScanner::Fill SongScanner::refill() {
   const int64_t keep_from = std::clamp(next_ - kLengthSize, base_, end);
   const size_t kept = static_cast<size_t>(end - keep_from);
   assert(kept <= kMaxKept);
-  std::memmove(buffer_.data(), buffer_.data() + (keep_from - base_), kept);
+  std::memmove(block_ - kept, window_ + (keep_from - base_), kept);
+  window_ = block_ - kept;
   base_ = keep_from;
   held_ = kept;
 
-  const int64_t count = disk_.read(source_, buffer_.data() + held_, block_size_);
-  if (count < 0) return Fill::kError;
-  if (count == 0) return Fill::kEnd;
-  held_ += static_cast<size_t>(count);
-  return Fill::kMore;
+  const int64_t count = disk_.read(source_, block_, block_size_);
+  if (count > 0) held_ += static_cast<size_t>(count);
+  finder_ = MarkerFinder(window_, held_);
+  return count < 0 ? Fill::kError : count == 0 ? Fill::kEnd : Fill::kMore;
 }
 
 ScanResult SongScanner::next(Song* song) {
   for (;;) {
-    const int64_t from = next_ - base_;
-    if (from + static_cast<int64_t>(kMarkerSize) <= static_cast<int64_t>(held_)) {
-      const size_t searched = held_ - static_cast<size_t>(from);
-      const size_t hit = find_marker(buffer_.data() + from, searched);
-      if (hit < searched) {
-        const int64_t marker = next_ + static_cast<int64_t>(hit);
+    const int64_t window_end = base_ + static_cast<int64_t>(held_);
+    while (next_ + static_cast<int64_t>(kMarkerSize) <= window_end) {
+      const Candidates found = finder_.markers_from(static_cast<size_t>(next_ - base_));
+      if (found.mask == 0) {
+        // A marker may still begin in the last seven bytes, cut short by the block's end.
+        next_ = window_end - static_cast<int64_t>(kMarkerSize - 1);
+        break;
+      }
+      // The markers of one chunk in order. Those inside a song just passed are no songs, and
+      // none of this depends on the last song's length but that test, so it runs fast however
+      // dense the markers are.
+      const int64_t chunk = base_ + static_cast<int64_t>(found.chunk);
+      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const int64_t marker = chunk + __builtin_ctzll(mask);
+        if (marker < next_) continue;
         if (marker < kLengthSize) {  // no room in front of it for a length
           next_ = marker + 1;
           continue;
         }
-        song->marker = marker;
-        song->length = read_be32(buffer_.data() + (marker - kLengthSize - base_));
-        next_ = song->length == 0 ? marker + 1 : song->end();
-        return ScanResult::kFound;
+        const uint32_t length = read_be32(window_ + (marker - kLengthSize - base_));
+        next_ = length == 0 ? marker + 1 : marker + length;
+        if (int64_t{length} > minimum_length_) {
+          *song = Song{marker, length};
+          return ScanResult::kFound;
+        }
       }
-      // A marker may still begin in the last seven bytes, cut short by the block's end.
-      next_ = base_ + static_cast<int64_t>(held_ - kMarkerSize + 1);
+      // The chunk covered its 64 positions, or those up to the last where a whole marker fits.
+      const int64_t searched_end = std::min(chunk + static_cast<int64_t>(kChunkSize),
+                                            window_end - static_cast<int64_t>(kMarkerSize - 1));
+      next_ = std::max(next_, searched_end);
     }
     switch (refill()) {
       case Fill::kMore:
@@ -81,7 +104,7 @@ CopyResult SongScanner::copy(const Song& song, ByteSink& sink) {
     const int64_t held_end = base_ + static_cast<int64_t>(held_);
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
-      if (!sink.take(buffer_.data() + (at - base_), static_cast<size_t>(until - at))) {
+      if (!sink.take(window_ + (at - base_), static_cast<size_t>(until - at))) {
         return CopyResult::kSinkFailed;
       }
       at = until;

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "disk.h"
+#include "marker.h"
 
 // A song found in the source: the marker "XMIDTIMB" at `marker`, and the length of its FORM
 // chunk, the four big-endian bytes in front of the marker.
@@ -32,12 +33,17 @@ enum class CopyResult { kComplete, kCutShort, kReadError, kSinkFailed };
 
 class SongScanner {
  public:
-  static constexpr size_t kDefaultBlockSize = size_t{1} << 18;
+  // Large enough that a read costs little more than the copy it makes, small enough for the
+  // block to stay in the CPU's cache between the read and the search.
+  static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 
-  SongScanner(Disk& disk, FileHandle source, size_t block_size = kDefaultBlockSize);
+  // Finds the songs longer than `minimum_length` bytes.
+  SongScanner(Disk& disk, FileHandle source, int64_t minimum_length,
+              size_t block_size = kDefaultBlockSize);
 
-  // Finds the next song. The search begins after the previous song's data (one byte after its
-  // marker where that song is empty), so no song is found twice.
+  // Finds the next song longer than the minimum. Each search begins after the previous song's
+  // data (one byte after its marker where that song is empty), whether that song was long enough
+  // or not, so no song is found twice.
   ScanResult next(Song* song);
 
   // Hands `song`'s bytes to `sink` in order, as far as the source holds them. Only for the song
@@ -51,9 +57,13 @@ class SongScanner {
 
   Disk& disk_;
   FileHandle source_;
+  int64_t minimum_length_;
   size_t block_size_;
-  std::vector<uint8_t> buffer_;
-  size_t held_ = 0;   // bytes of buffer_ in use
-  int64_t base_ = 0;  // source offset of buffer_[0]
+  std::unique_ptr<uint8_t[]> storage_;
+  uint8_t* block_;    // where each block is read: page-aligned, which the kernel copies faster
+  uint8_t* window_;   // the bytes held: those kept from earlier, then the last block
+  size_t held_ = 0;   // bytes in window_
+  int64_t base_ = 0;  // source offset of window_[0]
   int64_t next_ = 0;  // source offset where the next search begins
+  MarkerFinder finder_;
 };

@@ -10,15 +10,24 @@
 
 namespace {
 
-size_t find_in(const std::string& text) {
-  return find_marker(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+// Every search the CPU runs must agree; the one in use is among them.
+size_t find_in(const MarkerSearch& search, const std::string& text) {
+  return find_marker(reinterpret_cast<const uint8_t*>(text.data()), text.size(), search);
 }
 
-size_t naive_find(const std::vector<uint8_t>& data) {
-  for (size_t at = 0; at + kMarkerSize <= data.size(); ++at) {
+size_t naive_find(const std::vector<uint8_t>& data, size_t from = 0) {
+  for (size_t at = from; at + kMarkerSize <= data.size(); ++at) {
     if (std::memcmp(data.data() + at, kMarker, kMarkerSize) == 0) return at;
   }
   return data.size();
+}
+
+// The first marker the finder reports at or after `from`; every one it reports is a marker.
+size_t first_from(MarkerFinder& finder, size_t from, size_t size) {
+  const Candidates found = finder.markers_from(from);
+  if (found.mask == 0) return size;
+  EXPECT_GE(found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask)), from);
+  return found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask));
 }
 
 struct MarkerCase {
@@ -43,35 +52,53 @@ TEST(FindMarker, Cases) {
       {"at the very end of a long buffer", std::string(1000, 'X') + m, 1000},
       {"period seven decoys", std::string("XMIDTIM") + "XMIDTIM" + "XMIDTIMXMIDTIMB", 21},
   };
-  for (const MarkerCase& c : cases) {
-    const size_t expected = c.expected == std::string::npos ? c.text.size() : c.expected;
-    EXPECT_EQ(find_in(c.text), expected) << c.name;
+  for (const MarkerSearch& search : available_marker_searches()) {
+    for (const MarkerCase& c : cases) {
+      const size_t expected = c.expected == std::string::npos ? c.text.size() : c.expected;
+      EXPECT_EQ(find_in(search, c.text), expected) << search.name << ": " << c.name;
+    }
   }
 }
 
 // Every start position against every buffer length, so the vector loop and its tail both see
 // the marker at each of their lanes.
 TEST(FindMarker, EveryPositionAndLength) {
-  for (size_t size = kMarkerSize; size <= 80; ++size) {
-    for (size_t at = 0; at + kMarkerSize <= size; ++at) {
-      std::string text(size, 'X');
-      text.replace(at, kMarkerSize, kMarker);
-      ASSERT_EQ(find_in(text), at) << "size " << size;
+  for (const MarkerSearch& search : available_marker_searches()) {
+    for (size_t size = kMarkerSize; size <= 300; ++size) {
+      for (size_t at = 0; at + kMarkerSize <= size; ++at) {
+        std::string text(size, 'X');
+        text.replace(at, kMarkerSize, kMarker);
+        ASSERT_EQ(find_in(search, text), at) << search.name << ", size " << size;
+      }
     }
   }
 }
 
-TEST(FindMarker, AgreesWithNaiveSearchOnMarkerDenseBytes) {
+// Markers, parts of them and "X" runs thrown together; each search, asked from every position in
+// turn or from random ones, must find what a byte-by-byte search finds.
+TEST(MarkerFinder, AgreesWithNaiveSearchOnMarkerDenseBytes) {
   std::mt19937 random(11);
   const char alphabet[] = "XMIDTIMB";
-  for (int round = 0; round < 3000; ++round) {
-    std::vector<uint8_t> data(random() % 200);
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> data(random() % 400);
     for (uint8_t& byte : data) byte = static_cast<uint8_t>(alphabet[random() % 8]);
-    if (!data.empty() && random() % 2 == 0) {
-      size_t at = random() % data.size();
+    for (int copies = random() % 6; copies > 0 && !data.empty(); --copies) {
+      const size_t at = random() % data.size();
       for (size_t i = 0; i < kMarkerSize && at + i < data.size(); ++i) data[at + i] = kMarker[i];
     }
-    ASSERT_EQ(find_marker(data.data(), data.size()), naive_find(data)) << "round " << round;
+    for (const MarkerSearch& search : available_marker_searches()) {
+      MarkerFinder finder(data.data(), data.size(), search);
+      for (size_t from = 0; from <= data.size(); ++from) {
+        ASSERT_EQ(first_from(finder, from, data.size()), naive_find(data, from))
+            << search.name << ", round " << round << ", from " << from;
+      }
+      for (int jump = 0; jump < 20; ++jump) {
+        const size_t from = random() % (data.size() + 1);
+        ASSERT_EQ(first_from(finder, from, data.size()), naive_find(data, from))
+            << search.name << ", from " << from;
+      }
+    }
+    ASSERT_EQ(find_marker(data.data(), data.size()), naive_find(data));
   }
 }
 

@@ -17,6 +17,9 @@ using fixture::Bytes;
 // Block sizes that put markers and length fields across block edges, and the tool's own.
 const size_t kBlockSizes[] = {1, 2, 3, 7, 8, 13, 64, SongScanner::kDefaultBlockSize};
 
+// A minimum that lets songs of length 0 through.
+constexpr int64_t kEverySong = -1;
+
 struct Found {
   int64_t marker;
   uint32_t length;
@@ -47,7 +50,7 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
   FileHandle file;
   FileIdentity identity;
   EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity));
-  SongScanner scanner(disk, file, block_size);
+  SongScanner scanner(disk, file, kEverySong, block_size);
   std::vector<Found> found;
   Song song;
   ScanResult result;
@@ -146,6 +149,28 @@ TEST(SongScanner, FindsTheSongsOfEachSource) {
   }
 }
 
+// A song too short to be written still ends its search pass at its end.
+TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
+  const Bytes inner = fixture::bare_marker(500);
+  Bytes source = fixture::bare_marker(100);  // a short song holding a long one's marker
+  fixture::append(source, Bytes(50));
+  fixture::append(source, inner);
+  fixture::append(source, Bytes(600));
+  fixture::append(source, fixture::song_of_length(300));
+  for (size_t block_size : kBlockSizes) {
+    FakeDisk disk;
+    disk.add_file("SOURCE", source);
+    FileHandle file;
+    FileIdentity identity;
+    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity));
+    SongScanner scanner(disk, file, 100, block_size);
+    Song song;
+    ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
+    EXPECT_EQ(song.length, 300u) << block_size;
+    EXPECT_EQ(scanner.next(&song), ScanResult::kEnd);
+  }
+}
+
 TEST(SongScanner, CopiesEachSongFromItsLengthsLowHalfToItsEnd) {
   const Bytes first = fixture::song_of_length(301);
   const Bytes second = fixture::song_of_length(70001, 5);
@@ -184,7 +209,7 @@ TEST(SongScanner, ReportsReadErrors) {
     FileIdentity identity;
     ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity));
     disk.fail(FakeDisk::kRead, failing_read);
-    SongScanner scanner(disk, file, 1024);
+    SongScanner scanner(disk, file, kEverySong, 1024);
     Song found;
     ScanResult scanned = scanner.next(&found);
     CopyResult copied = CopyResult::kComplete;

@@ -15,7 +15,7 @@ struct FirstSong {
   explicit FirstSong(const Bytes& source, size_t block_size = 64) {
     disk.add_file("SOURCE", source);
     EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity));
-    scanner = std::make_unique<SongScanner>(disk, file, block_size);
+    scanner = std::make_unique<SongScanner>(disk, file, 0, block_size);
     EXPECT_EQ(scanner->next(&song), ScanResult::kFound);
   }
   WriteResult write(const std::string& name = "OUT000.xmi") {

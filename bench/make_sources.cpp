@@ -1,0 +1,104 @@
+// Writes the benchmark's sources into a folder: make_sources FOLDER SIZE_MIB.
+// SIZE_MIB sets the large sources (1024 for the real run); the worst cases get a quarter of it.
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "xmi_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+class Output {
+ public:
+  explicit Output(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ == nullptr) fail();
+  }
+  ~Output() {
+    if (std::fclose(file_) != 0) fail();
+  }
+  void write(const uint8_t* data, size_t size) {
+    if (std::fwrite(data, 1, size, file_) != size) fail();
+  }
+  void write(const Bytes& bytes) { write(bytes.data(), bytes.size()); }
+  void seek(int64_t offset) {
+    if (fseeko(file_, offset, SEEK_SET) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    std::perror(path_.c_str());
+    std::exit(1);
+  }
+  std::string path_;
+  FILE* file_;
+};
+
+// `size` bytes of `fill` with `songs` songs spread evenly through them.
+void spread_songs(const std::string& path, uint64_t size, int songs, bool random_fill) {
+  Output out(path);
+  std::mt19937_64 random(42);
+  Bytes chunk(kMiB);
+  const Bytes song = fixture::song_of_length(4000);
+  const uint64_t gap = size / songs - song.size();
+  for (int i = 0; i < songs; ++i) {
+    for (uint64_t left = gap; left > 0;) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+      if (random_fill) {
+        for (size_t j = 0; j + 8 <= count; j += 8) {
+          const uint64_t value = random();
+          for (int k = 0; k < 8; ++k) chunk[j + k] = static_cast<uint8_t>(value >> (8 * k));
+        }
+      }
+      out.write(chunk.data(), count);
+      left -= count;
+    }
+    out.write(song);
+  }
+}
+
+// `size` bytes of `pattern` repeated.
+void repeat(const std::string& path, uint64_t size, const Bytes& pattern) {
+  Output out(path);
+  Bytes chunk;
+  while (chunk.size() < kMiB) fixture::append(chunk, pattern);
+  for (uint64_t written = 0; written < size; written += chunk.size()) {
+    out.write(chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - written)));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: make_sources FOLDER SIZE_MIB\n", stderr);
+    return 1;
+  }
+  const std::string folder = argv[1];
+  const uint64_t size = std::strtoull(argv[2], nullptr, 10) * kMiB;
+
+  spread_songs(folder + "/random.bin", size, 100, true);
+  spread_songs(folder + "/zeros.bin", size, 100, false);
+  spread_songs(folder + "/quarter-random.bin", size / 4, 1, true);
+  spread_songs(folder + "/small.bin", kMiB, 1, true);
+  {
+    Output out(folder + "/songs.bin");  // 10,000 songs of 1 KiB, back to back
+    const Bytes song = fixture::song_of_length(1024 - 8);
+    for (int i = 0; i < 10000; ++i) out.write(song);
+  }
+  {
+    Output out(folder + "/sparse.bin");  // holes, and one song near the end
+    const Bytes song = fixture::song_of_length(4000);
+    out.seek(static_cast<int64_t>(4 * size - song.size() - 1000));
+    out.write(song);
+    out.write(Bytes(1000));
+  }
+  repeat(folder + "/x-run.bin", size / 4, {'X'});
+  repeat(folder + "/xmidtim.bin", size / 4, {'X', 'M', 'I', 'D', 'T', 'I', 'M'});
+  repeat(folder + "/empty-songs.bin", size / 4, fixture::bare_marker(0));
+  return 0;
+}

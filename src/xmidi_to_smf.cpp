@@ -1,0 +1,296 @@
+// Turns an XMIDI event list (delays, notes with durations) into one SMF track of delta times.
+#include "xmidi_to_smf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <tuple>
+
+namespace {
+
+// MIDI variable-length numbers hold at most 28 bits in four bytes.
+constexpr uint32_t kMaxVarlen = 0x0FFFFFFF;
+constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song sets none
+// MThd (14 bytes), the MTrk header (8) and the tempo event at time 0 (7).
+constexpr size_t kTrackStart = 22;
+constexpr size_t kTempoEventSize = 7;
+
+// The bytes of one chunk; reads never leave [at, end).
+struct Cursor {
+  const uint8_t* data = nullptr;
+  size_t at = 0;
+  size_t end = 0;
+};
+
+bool read_byte(Cursor& in, uint8_t* value) {
+  if (in.at >= in.end) return false;
+  *value = in.data[in.at++];
+  return true;
+}
+
+bool read_varlen(Cursor& in, uint32_t* value) {
+  uint32_t result = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint8_t byte = 0;
+    if (!read_byte(in, &byte)) return false;
+    result = result << 7 | (byte & 0x7F);
+    if ((byte & 0x80) == 0) {
+      *value = result;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool skip(Cursor& in, uint32_t count) {
+  if (count > in.end - in.at) return false;
+  in.at += count;
+  return true;
+}
+
+// Data bytes of a channel message; XMIDI has no running status, so each must be below 0x80.
+bool read_data(Cursor& in, uint8_t* data, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!read_byte(in, &data[i]) || data[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+uint32_t read_be32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+         uint32_t{bytes[3]};
+}
+
+// Walks the IFF chunks after "XMID", all of which must lie within the bytes, and returns the
+// first EVNT chunk's data. Only the last chunk may lack the pad byte after odd-length data.
+bool find_events(const uint8_t* data, size_t size, Cursor* events) {
+  if (size < 4 || std::memcmp(data, "XMID", 4) != 0) return false;
+  bool found = false;
+  size_t at = 4;
+  while (at < size) {
+    if (size - at < 8) return false;
+    const uint32_t length = read_be32(data + at + 4);
+    const size_t begin = at + 8;
+    if (length > size - begin) return false;
+    if (!found && std::memcmp(data + at, "EVNT", 4) == 0) {
+      *events = Cursor{data, begin, begin + length};
+      found = true;
+    }
+    at = begin + length;
+    if (length % 2 == 1 && at < size) ++at;
+  }
+  return found;
+}
+
+void put_varlen(std::vector<uint8_t>& to, uint32_t value) {
+  uint8_t groups[4];
+  int count = 0;
+  do {
+    groups[count++] = value & 0x7F;
+    value >>= 7;
+  } while (value != 0);
+  while (count-- > 1) to.push_back(groups[count] | 0x80);
+  to.push_back(groups[0]);
+}
+
+struct Track {
+  std::vector<uint8_t> bytes;
+  uint64_t time = 0;    // of the last event written
+  uint8_t running = 0;  // status the next channel message may leave out; 0 for none
+};
+
+bool put_delta(Track& track, uint64_t at) {
+  const uint64_t delta = at - track.time;
+  if (delta > kMaxVarlen) return false;  // a silence no SMF delta can hold
+  put_varlen(track.bytes, static_cast<uint32_t>(delta));
+  track.time = at;
+  return true;
+}
+
+bool put_channel(Track& track, uint64_t at, uint8_t status, const uint8_t* data, int count) {
+  if (!put_delta(track, at)) return false;
+  if (status != track.running) track.bytes.push_back(status);
+  track.running = status;
+  track.bytes.insert(track.bytes.end(), data, data + count);
+  return true;
+}
+
+// A meta or SysEx event, whose bytes are the same in XMIDI and SMF. Either cancels running
+// status, so the next channel message writes its status again.
+bool put_other(Track& track, uint64_t at, const uint8_t* event, size_t size) {
+  if (!put_delta(track, at)) return false;
+  track.bytes.insert(track.bytes.end(), event, event + size);
+  track.running = 0;
+  return true;
+}
+
+struct NoteOff {
+  uint64_t time;
+  uint64_t order;  // of its Note On, so Note Offs due together keep the notes' order
+  uint8_t status;
+  uint8_t key;
+
+  bool operator>(const NoteOff& other) const {
+    return std::tie(time, order) > std::tie(other.time, other.order);
+  }
+};
+
+using NoteOffs = std::priority_queue<NoteOff, std::vector<NoteOff>, std::greater<NoteOff>>;
+
+struct Conversion {
+  Track track;
+  NoteOffs note_offs;
+  uint64_t notes = 0;
+  uint64_t now = 0;  // XMIDI ticks so far
+  std::optional<uint32_t> tempo;
+};
+
+bool put_note_off(Track& track, uint64_t at, const NoteOff& off) {
+  const uint8_t data[2] = {off.key, 0x40};
+  return put_channel(track, at, off.status, data, 2);
+}
+
+// Writes the Note Offs due by `now` at their own times. They go before the events at `now`,
+// so a key struck again as its previous note ends is released first.
+bool release_due(Conversion& c) {
+  while (!c.note_offs.empty() && c.note_offs.top().time <= c.now) {
+    if (!put_note_off(c.track, c.note_offs.top().time, c.note_offs.top())) return false;
+    c.note_offs.pop();
+  }
+  return true;
+}
+
+// Releases the notes still sounding when the sequence ends, then ends the track.
+bool finish(Conversion& c) {
+  if (!release_due(c)) return false;
+  for (; !c.note_offs.empty(); c.note_offs.pop()) {
+    if (!put_note_off(c.track, c.now, c.note_offs.top())) return false;
+  }
+  const uint8_t end_of_track[3] = {0xFF, 0x2F, 0x00};
+  return put_other(c.track, c.now, end_of_track, 3);
+}
+
+enum class Step { kMore, kEnd, kBad };
+
+bool copy_channel(Conversion& c, Cursor& in, uint8_t status, int count) {
+  uint8_t data[2];
+  return read_data(in, data, count) && put_channel(c.track, c.now, status, data, count);
+}
+
+bool copy_note(Conversion& c, Cursor& in, uint8_t status) {
+  uint8_t data[2];
+  uint32_t duration = 0;
+  if (!read_data(in, data, 2) || !read_varlen(in, &duration)) return false;
+  if (!put_channel(c.track, c.now, status, data, 2)) return false;
+  c.note_offs.push(
+      NoteOff{c.now + duration, c.notes++, static_cast<uint8_t>(0x80 | (status & 0x0F)), data[0]});
+  return true;
+}
+
+// FF type length data. Tempo events are left out: the delays already hold the timing.
+Step copy_meta(Conversion& c, Cursor& in, size_t start) {
+  uint8_t type = 0;
+  uint32_t length = 0;
+  if (!read_byte(in, &type) || !read_varlen(in, &length)) return Step::kBad;
+  const size_t data_at = in.at;
+  if (!skip(in, length)) return Step::kBad;
+  if (type == 0x2F) return Step::kEnd;
+  if (type == 0x51) {
+    if (length == 3 && !c.tempo) {
+      c.tempo = uint32_t{in.data[data_at]} << 16 | uint32_t{in.data[data_at + 1]} << 8 |
+                in.data[data_at + 2];
+    }
+    return Step::kMore;
+  }
+  return put_other(c.track, c.now, in.data + start, in.at - start) ? Step::kMore : Step::kBad;
+}
+
+bool copy_sysex(Conversion& c, Cursor& in, size_t start) {
+  uint32_t length = 0;
+  return read_varlen(in, &length) && skip(in, length) &&
+         put_other(c.track, c.now, in.data + start, in.at - start);
+}
+
+// One event whose status byte has just been read from `start`.
+Step copy_event(Conversion& c, Cursor& in, uint8_t status, size_t start) {
+  bool ok = false;
+  switch (status >> 4) {
+    case 0x8:
+    case 0xA:
+    case 0xB:
+    case 0xE:
+      ok = copy_channel(c, in, status, 2);
+      break;
+    case 0xC:
+    case 0xD:
+      ok = copy_channel(c, in, status, 1);
+      break;
+    case 0x9:
+      ok = copy_note(c, in, status);
+      break;
+    default:
+      if (status == 0xFF) return copy_meta(c, in, start);
+      ok = (status == 0xF0 || status == 0xF7) && copy_sysex(c, in, start);
+      break;
+  }
+  return ok ? Step::kMore : Step::kBad;
+}
+
+// Runs through the events up to FF 2F, or up to the chunk's end where there is none.
+bool copy_events(Conversion& c, Cursor in) {
+  while (in.at < in.end) {
+    const size_t start = in.at;
+    const uint8_t status = in.data[in.at++];
+    if (status < 0x80) {  // a delay byte; a run of them adds up
+      c.now += status;
+      continue;
+    }
+    if (!release_due(c)) return false;
+    const Step step = copy_event(c, in, status, start);
+    if (step == Step::kBad) return false;
+    if (step == Step::kEnd) break;
+  }
+  return finish(c);
+}
+
+// SMF ticks a quarter note: the multiple of 3 nearest to the quarter's length in 1/120 s, so the
+// SMF tempo of division × 25000 / 3 µs is a whole number and keeps the song's beat.
+uint16_t division_for(uint32_t tempo) {
+  return static_cast<uint16_t>(std::max<uint32_t>(3, 3 * ((tempo + 12500) / 25000)));
+}
+
+void put_be(uint8_t* at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+void put_headers(std::vector<uint8_t>& file, uint16_t division, uint32_t track_length) {
+  uint8_t* at = file.data();
+  std::memcpy(at, "MThd", 4);
+  put_be(at + 4, 6, 4);
+  put_be(at + 8, 0, 2);  // format 0
+  put_be(at + 10, 1, 2);
+  put_be(at + 12, division, 2);
+  std::memcpy(at + 14, "MTrk", 4);
+  put_be(at + 18, track_length, 4);
+  const uint32_t tempo = uint32_t{division} / 3 * 25000;
+  const uint8_t tempo_event[4] = {0x00, 0xFF, 0x51, 0x03};
+  std::memcpy(at + 22, tempo_event, 4);
+  put_be(at + 26, tempo, 3);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_t size) {
+  Cursor events;
+  if (!find_events(form_data, size, &events)) return std::nullopt;
+  Conversion c;
+  // The headers and the tempo event go in front once the song's first tempo is known.
+  c.track.bytes.resize(kTrackStart + kTempoEventSize);
+  if (!copy_events(c, events)) return std::nullopt;
+  const uint64_t track_length = c.track.bytes.size() - kTrackStart;
+  if (track_length > UINT32_MAX) return std::nullopt;
+  put_headers(c.track.bytes, division_for(c.tempo.value_or(kDefaultTempo)),
+              static_cast<uint32_t>(track_length));
+  return std::move(c.track.bytes);
+}

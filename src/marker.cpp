@@ -15,42 +15,62 @@ namespace {
 constexpr uint8_t kFirst = 'X';
 constexpr uint8_t kLast = 'B';
 constexpr size_t kLastOffset = kMarkerSize - 1;
-constexpr Candidates kNone{0, 0};
+constexpr Candidates kNone{0, {}};
 
 // Positions [chunk, chunk + 64) one byte at a time, up to the last where a marker fits.
-uint64_t candidates_bytewise(const uint8_t* data, size_t chunk, size_t size) {
+uint64_t chunk_bytewise(const uint8_t* data, size_t chunk, size_t size) {
   uint64_t mask = 0;
   for (size_t i = 0; i < kChunkSize && chunk + i + kMarkerSize <= size; ++i) {
-    if (data[chunk + i] == kFirst && data[chunk + i + kLastOffset] == kLast)
+    if (data[chunk + i] == kFirst && data[chunk + i + kLastOffset] == kLast) {
       mask |= uint64_t{1} << i;
+    }
   }
   return mask;
 }
 
-// The chunks that are too close to the end for a vector to load.
-Candidates find_in_tail(const uint8_t* data, size_t from, size_t size) {
-  for (; from + kMarkerSize <= size; from += kChunkSize) {
-    const uint64_t mask = candidates_bytewise(data, from, size);
-    if (mask != 0) return {from, mask};
+// The batch from `chunk`, whose candidates are `first`: the rest of its chunks by `chunk_mask`
+// where a vector fits, byte by byte near the end.
+Candidates batch_from(const uint8_t* data, size_t chunk, uint64_t first, size_t size,
+                      uint64_t (*chunk_mask)(const uint8_t*)) {
+  Candidates batch{chunk, {first}};
+  for (size_t k = 1; k < kBatchChunks; ++k) {
+    const size_t at = chunk + k * kChunkSize;
+    batch.masks[k] = at + kChunkSize + kLastOffset <= size ? chunk_mask(data + at)
+                                                           : chunk_bytewise(data, at, size);
   }
-  return kNone;
+  return batch;
 }
 
-// memchr finds each "X"; one with a "B" after it starts the chunk.
+uint64_t chunk_portable(const uint8_t* at) {
+  return chunk_bytewise(at, 0, kChunkSize + kLastOffset);
+}
+
+// memchr finds each "X"; one with a "B" after it starts the batch.
 Candidates find_portable(const uint8_t* data, size_t from, size_t size) {
   while (from + kMarkerSize <= size) {
     const void* hit = std::memchr(data + from, kFirst, size - kLastOffset - from);
     if (hit == nullptr) break;
     from = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-    if (data[from + kLastOffset] == kLast) return {from, candidates_bytewise(data, from, size)};
+    if (data[from + kLastOffset] == kLast) {
+      return batch_from(data, from, chunk_bytewise(data, from, size), size, chunk_portable);
+    }
     ++from;
+  }
+  return kNone;
+}
+
+// The chunks too close to the end for a vector to load.
+Candidates find_in_tail(const uint8_t* data, size_t from, size_t size) {
+  for (; from + kMarkerSize <= size; from += kChunkSize) {
+    const uint64_t mask = chunk_bytewise(data, from, size);
+    if (mask != 0) return batch_from(data, from, mask, size, chunk_portable);
   }
   return kNone;
 }
 
 #ifdef SNGCUT_X86_VECTORS
 
-uint64_t candidates_sse2(const uint8_t* at) {
+uint64_t chunk_sse2(const uint8_t* at) {
   const __m128i first = _mm_set1_epi8(static_cast<char>(kFirst));
   const __m128i last = _mm_set1_epi8(static_cast<char>(kLast));
   uint64_t mask = 0;
@@ -67,8 +87,8 @@ uint64_t candidates_sse2(const uint8_t* at) {
 
 Candidates find_sse2(const uint8_t* data, size_t from, size_t size) {
   for (; from + kChunkSize + kLastOffset <= size; from += kChunkSize) {
-    const uint64_t mask = candidates_sse2(data + from);
-    if (mask != 0) return {from, mask};
+    const uint64_t mask = chunk_sse2(data + from);
+    if (mask != 0) return batch_from(data, from, mask, size, chunk_sse2);
   }
   return find_in_tail(data, from, size);
 }
@@ -85,16 +105,13 @@ __attribute__((target("avx2"))) uint64_t mask_avx2(__m256i low, __m256i high) {
          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-// Two chunks a loop, tested together so that the common case costs one branch. Where markers
-// are dense the first chunk already holds one, so it is tried alone first.
+__attribute__((target("avx2"))) uint64_t chunk_avx2(const uint8_t* at) {
+  return mask_avx2(candidates_avx2(at), candidates_avx2(at + 32));
+}
+
+// Two chunks a loop, tested together so that the common case costs one branch.
 __attribute__((target("avx2"))) Candidates find_avx2(const uint8_t* data, size_t from,
                                                      size_t size) {
-  if (from + kChunkSize + kLastOffset <= size) {
-    const uint64_t first =
-        mask_avx2(candidates_avx2(data + from), candidates_avx2(data + from + 32));
-    if (first != 0) return {from, first};
-    from += kChunkSize;
-  }
   for (; from + 2 * kChunkSize + kLastOffset <= size; from += 2 * kChunkSize) {
     const __m256i a = candidates_avx2(data + from);
     const __m256i b = candidates_avx2(data + from + 32);
@@ -103,8 +120,8 @@ __attribute__((target("avx2"))) Candidates find_avx2(const uint8_t* data, size_t
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
     if (_mm256_testz_si256(any, any)) continue;
     const uint64_t low = mask_avx2(a, b);
-    if (low != 0) return {from, low};
-    return {from + kChunkSize, mask_avx2(c, d)};
+    if (low != 0) return batch_from(data, from, low, size, chunk_avx2);
+    return batch_from(data, from + kChunkSize, mask_avx2(c, d), size, chunk_avx2);
   }
   return find_sse2(data, from, size);
 }
@@ -127,23 +144,26 @@ const MarkerSearch& best_marker_search() {
   return best;
 }
 
-Candidates MarkerFinder::next_chunk(size_t from) {
+ChunkMarkers MarkerFinder::next_batch(size_t from) {
   for (;;) {
     const Candidates found = find_candidates_(data_, from, size_);
-    if (found.mask == 0) {
-      chunk_ = size_ + kChunkSize;
-      return kNone;
+    if (found.masks[0] == 0) {
+      batch_ = size_ + kBatchChunks * kChunkSize;
+      return {0, 0};
     }
-    uint64_t markers = 0;
-    for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
-      if (std::memcmp(data_ + found.chunk + bit, kMarker, kMarkerSize) == 0) {
-        markers |= uint64_t{1} << bit;
+    batch_ = found.first_chunk;
+    for (size_t k = 0; k < kBatchChunks; ++k) {
+      uint64_t markers = 0;
+      for (uint64_t mask = found.masks[k]; mask != 0; mask &= mask - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
+        if (std::memcmp(data_ + batch_ + k * kChunkSize + bit, kMarker, kMarkerSize) == 0) {
+          markers |= uint64_t{1} << bit;
+        }
       }
+      markers_[k] = markers;
     }
-    chunk_ = found.chunk;
-    markers_ = markers;
-    if (markers != 0) return {chunk_, markers};
-    from = chunk_ + kChunkSize;
+    const ChunkMarkers first = markers_from(batch_);
+    if (first.mask != 0) return first;
+    from = batch_ + kBatchChunks * kChunkSize;
   }
 }

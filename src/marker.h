@@ -9,57 +9,70 @@
 constexpr char kMarker[] = "XMIDTIMB";
 constexpr size_t kMarkerSize = 8;
 
-// Positions that may start a marker: bit i of `mask` stands for data[chunk + i]. A mask of 0
-// means there are none left.
+// Positions that may start a marker, a chunk of 64 at a time: bit i of `masks[k]` stands for
+// data[first_chunk + 64 * k + i]. The first mask is never 0 but when there are none left.
+constexpr size_t kChunkSize = 64;
+constexpr size_t kBatchChunks = 4;
 struct Candidates {
+  size_t first_chunk;
+  uint64_t masks[kBatchChunks];
+};
+
+// The markers at or after some position in one chunk: bit i of `mask` is a marker at chunk + i.
+struct ChunkMarkers {
   size_t chunk;
   uint64_t mask;
 };
-constexpr size_t kChunkSize = 64;
 
 // One way of finding candidates, for the tests and benchmarks to run each one the CPU can.
 struct MarkerSearch {
   const char* name;
-  // The first chunk at or after `from` holding a position with "X" there and "B" seven bytes
-  // on, among the positions where a whole marker fits.
+  // Candidates, with "X" at a position and "B" seven bytes on, of the chunks from the first at
+  // or after `from` that holds any; only positions where a whole marker fits count.
   Candidates (*find_candidates)(const uint8_t* data, size_t from, size_t size);
 };
 std::vector<MarkerSearch> available_marker_searches();
 // The widest the CPU runs.
 const MarkerSearch& best_marker_search();
 
-// Finds the markers in one buffer, a chunk at a time. Remembers the chunk it looked at last, so
+// Finds the markers in one buffer, a chunk at a time. Keeps the chunks it confirmed last, so
 // that markers close together cost no new vector scan each.
 class MarkerFinder {
  public:
   MarkerFinder(const uint8_t* data, size_t size, const MarkerSearch& search = best_marker_search())
       : data_(data), size_(size), find_candidates_(search.find_candidates) {}
 
-  // The markers at or after `from` in the first chunk that holds any: bit i of the mask is a
-  // marker at chunk + i. A mask of 0 when there are none left.
-  Candidates markers_from(size_t from) {
-    if (from - chunk_ < kChunkSize) {
-      const uint64_t mask = markers_ & (~uint64_t{0} << (from - chunk_));
-      if (mask != 0) return {chunk_, mask};
-      from = chunk_ + kChunkSize;
+  // The markers at or after `from` in the first chunk that holds any; a mask of 0 when there
+  // are none left.
+  ChunkMarkers markers_from(size_t from) {
+    const size_t offset = from - batch_;
+    if (offset < kBatchChunks * kChunkSize) {
+      size_t k = offset / kChunkSize;
+      uint64_t mask = markers_[k] & (~uint64_t{0} << (offset % kChunkSize));
+      for (;;) {
+        if (mask != 0) return {batch_ + k * kChunkSize, mask};
+        if (++k == kBatchChunks) break;
+        mask = markers_[k];
+      }
+      from = batch_ + kBatchChunks * kChunkSize;
     }
-    return next_chunk(from);
+    return next_batch(from);
   }
 
  private:
-  Candidates next_chunk(size_t from);
+  ChunkMarkers next_batch(size_t from);
 
   const uint8_t* data_;
   size_t size_;
   Candidates (*find_candidates_)(const uint8_t*, size_t, size_t);
-  // No chunk yet: `from - chunk_` is then at least kChunkSize for every `from` in the buffer.
-  size_t chunk_ = size_ + kChunkSize;
-  uint64_t markers_ = 0;
+  // No batch yet: `from - batch_` is then past the batch for every `from` in the buffer.
+  size_t batch_ = size_ + kBatchChunks * kChunkSize;
+  uint64_t markers_[kBatchChunks] = {};
 };
 
 // The index of the first marker in data[0, size), or `size` if there is none.
 inline size_t find_marker(const uint8_t* data, size_t size,
                           const MarkerSearch& search = best_marker_search()) {
-  const Candidates found = MarkerFinder(data, size, search).markers_from(0);
+  const ChunkMarkers found = MarkerFinder(data, size, search).markers_from(0);
   return found.mask == 0 ? size : found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask));
 }

@@ -24,7 +24,7 @@ size_t naive_find(const std::vector<uint8_t>& data, size_t from = 0) {
 
 // The first marker the finder reports at or after `from`; every one it reports is a marker.
 size_t first_from(MarkerFinder& finder, size_t from, size_t size) {
-  const Candidates found = finder.markers_from(from);
+  const ChunkMarkers found = finder.markers_from(from);
   if (found.mask == 0) return size;
   EXPECT_GE(found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask)), from);
   return found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "disk.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -49,12 +50,15 @@ bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+// A file created here and not yet renamed or removed is removed if a signal ends the run.
 CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+  InterruptBlock block;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+  remove_on_interrupt(path);
   *file = fd;
   return CreateResult::kCreated;
 }

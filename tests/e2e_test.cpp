@@ -1,6 +1,9 @@
 // Runs the built sngcut as a user would, in a temporary folder, and has WildMIDI read its files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,35 +44,65 @@ void write_file(const fs::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `args` in `folder`, with standard output and error caught in files beside it.
-Result run_in(const fs::path& folder, const std::vector<std::string>& args) {
-  const fs::path out_path = folder.parent_path() / "stdout";
-  const fs::path err_path = folder.parent_path() / "stderr";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// A running command whose standard output and error go to files beside its folder.
+struct Child {
+  pid_t pid;
+  fs::path out_path;
+  fs::path err_path;
+};
+
+// Starts `args` in `folder`; `limit_file_size` > 0 sets RLIMIT_FSIZE for it.
+Child spawn(const fs::path& folder, const std::vector<std::string>& args,
+            rlim_t limit_file_size = 0) {
+  Child started{-1, folder.parent_path() / "stdout", folder.parent_path() / "stderr"};
+  started.pid = fork();
+  if (started.pid == 0) {
+    const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
+    if (limit_file_size > 0) {
+      const struct rlimit limit = {limit_file_size, limit_file_size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  return started;
+}
+
+// Waits for the child; a signal that ended it gives status 128 + its number, as a shell shows.
+Result finish(const Child& child, bool* killed_by_signal = nullptr) {
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(child.pid, &status, 0);
+  if (killed_by_signal != nullptr) *killed_by_signal = WIFSIGNALED(status);
   Result result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_text(out_path);
-  result.err = read_text(err_path);
+  result.out = read_text(child.out_path);
+  result.err = read_text(child.err_path);
   return result;
+}
+
+Result run_in(const fs::path& folder, const std::vector<std::string>& args) {
+  return finish(spawn(folder, args));
 }
 
 Result sngcut(const fs::path& folder, std::vector<std::string> args) {
   args.insert(args.begin(), SNGCUT_BINARY);
   return run_in(folder, args);
+}
+
+// Waits up to five seconds for `path` to appear.
+bool appears(const fs::path& path) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (fs::exists(path)) return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -188,6 +221,155 @@ TEST_F(EndToEnd, TheBundledSampleIsTheFixtureBuildersAndHoldsFourSongs) {
   const Result result = sngcut(work_, {"GAME.DAT"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(names_in(work_).size(), 5u);
+}
+
+TEST_F(EndToEnd, RefusesEverySpellingOfTheSource) {
+  fixture::Blob blob;
+  blob.filler(100).song(fixture::song_of_length(500));
+  write_file(work_ / "MUSIC000.xmi", blob.data());
+  fs::create_directory(work_ / "sub");
+  fs::create_hard_link(work_ / "MUSIC000.xmi", work_ / "sub" / "MUSIC.DAT");
+  for (const char* source : {"MUSIC000.xmi", "./sub/../MUSIC000.xmi", "sub/MUSIC.DAT"}) {
+    // sub/MUSIC.DAT names sub/MUSIC000.xmi, a hard link to it only after the link below.
+    if (std::string(source) == "sub/MUSIC.DAT") {
+      fs::create_hard_link(work_ / "MUSIC000.xmi", work_ / "sub" / "MUSIC000.xmi");
+    }
+    const Result result = sngcut(work_, {source});
+    EXPECT_EQ(result.status, 1) << source;
+    EXPECT_EQ(result.err, "Output file would overwrite input file!\n") << source;
+    EXPECT_EQ(read_file(work_ / "MUSIC000.xmi"), blob.data()) << source;
+  }
+}
+
+TEST_F(EndToEnd, AFolderInTheWayOfASongFile) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(300)).song(fixture::song_of_length(400));
+  write_file(work_ / "S.DAT", blob.data());
+  fs::create_directory(work_ / "S001.xmi");
+  const Result result = sngcut(work_, {"S.DAT"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error creating output file!");
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi", "S001.xmi"}));
+  EXPECT_TRUE(fs::is_directory(work_ / "S001.xmi"));
+}
+
+TEST_F(EndToEnd, AFullDiskStopsTheRunAndKeepsTheFilesBefore) {
+  const Bytes small = fixture::song_of_length(300);
+  fixture::Blob blob;
+  blob.filler(10).song(small).song(fixture::song_of_length(5000)).song(small);
+  write_file(work_ / "S.DAT", blob.data());
+  // Room for the first song's file only; sngcut ignores SIGXFSZ, so the write fails instead.
+  const Result result = finish(spawn(work_, {SNGCUT_BINARY, "S.DAT"}, 2000));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error writing output file!\n");
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
+  EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(small));
+}
+
+TEST_F(EndToEnd, PipesAndDevicesAreSources) {
+  const Bytes song = fixture::song_of_length(300);
+  fixture::Blob blob;
+  blob.filler(5000).song(song).filler(5000);
+  ASSERT_EQ(mkfifo((work_ / "PIPE").c_str(), 0644), 0);
+  const Child child = spawn(work_, {SNGCUT_BINARY, "PIPE"});
+  {
+    std::ofstream pipe(work_ / "PIPE", std::ios::binary);
+    pipe.write(reinterpret_cast<const char*>(blob.data().data()),
+               static_cast<std::streamsize>(blob.data().size()));
+  }
+  const Result piped = finish(child);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, report(blob.markers()[0], 300));
+  EXPECT_EQ(read_file(work_ / "PIPE000.xmi"), fixture::standalone_xmi(song));
+
+  const Result null = sngcut(work_, {"/dev/null"});
+  EXPECT_EQ(null.status, 0);
+  EXPECT_EQ(null.out, "");
+}
+
+// Positions past 2 GiB and 4 GiB print in full; the holes read as zeros, quickly.
+TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
+  const Bytes song = fixture::song_of_length(300);
+  const int64_t size = int64_t{5} << 30;
+  const int64_t markers[] = {0x7FFFFFF0, (int64_t{1} << 32) + 7, size - 400};
+  {
+    std::fstream file(work_ / "BIG.DAT", std::ios::binary | std::ios::out);
+    for (int64_t marker : markers) {
+      file.seekp(marker - 8);
+      file.write(reinterpret_cast<const char*>(song.data()),
+                 static_cast<std::streamsize>(song.size()));
+    }
+  }
+  fs::resize_file(work_ / "BIG.DAT", static_cast<uintmax_t>(size));
+  const Result result = sngcut(work_, {"BIG.DAT"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            report(markers[0], 300) + report(markers[1], 300) + report(markers[2], 300));
+  EXPECT_EQ(read_file(work_ / "BIG002.xmi"), fixture::standalone_xmi(song));
+}
+
+// Cut off mid-run, the source ends sooner; what was written is whole.
+TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
+  const Bytes song = fixture::song_of_length(300);
+  {
+    std::ofstream file(work_ / "S.DAT", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+  }
+  fs::resize_file(work_ / "S.DAT", uintmax_t{4} << 30);
+  const Child child = spawn(work_, {SNGCUT_BINARY, "S.DAT"});
+  ASSERT_TRUE(appears(work_ / "S000.xmi"));
+  fs::resize_file(work_ / "S.DAT", 1 << 20);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
+  EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
+}
+
+// The source is a pipe that holds back the end of a song, so the signal comes while its file is
+// being written.
+class Interrupted : public EndToEnd {
+ protected:
+  // Starts sngcut on a pipe and feeds it the start of a song; returns once the song's temporary
+  // file exists. `pipe_` stays open, so sngcut waits for the rest.
+  Child start_song() {
+    EXPECT_EQ(mkfifo((work_ / "F").c_str(), 0644), 0);
+    const Child child = spawn(work_, {SNGCUT_BINARY, "F"});
+    pipe_ = open((work_ / "F").c_str(), O_WRONLY);
+    const Bytes song = fixture::song_of_length(5000);
+    EXPECT_EQ(write(pipe_, song.data(), 2000), 2000);
+    EXPECT_TRUE(appears(work_ / "F000.xmi.tmp"));
+    return child;
+  }
+  void TearDown() override {
+    if (pipe_ >= 0) close(pipe_);
+    EndToEnd::TearDown();
+  }
+  int pipe_ = -1;
+};
+
+TEST_F(Interrupted, ASignalRemovesTheSongBeingWritten) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const Child child = start_song();
+    kill(child.pid, signal_number);
+    bool killed = false;
+    const Result result = finish(child, &killed);
+    EXPECT_FALSE(killed) << signal_number;
+    EXPECT_EQ(result.status, 128 + signal_number);
+    EXPECT_EQ(result.out, "Found xmi-song at position: 6, length: 5002 Bytes\n");
+    EXPECT_EQ(names_in(work_), std::set<std::string>{"F"}) << signal_number;
+    close(pipe_);
+    pipe_ = -1;
+    fs::remove(work_ / "F");
+  }
+}
+
+TEST_F(Interrupted, AfterSigkillNoSongFileIsHalfWritten) {
+  const Child child = start_song();
+  kill(child.pid, SIGKILL);
+  finish(child);
+  EXPECT_FALSE(fs::exists(work_ / "F000.xmi"));
 }
 
 // WildMIDI, a real XMIDI reader, must read each song file exactly as it reads a clean file of

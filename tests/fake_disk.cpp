@@ -1,10 +1,25 @@
 // The in-memory file system.
 #include "fake_disk.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// A call the tool must never make: a fault of the code under test, whatever the test.
+[[noreturn]] void misuse(const char* what) {
+  std::fprintf(stderr, "FakeDisk: %s\n", what);
+  std::abort();
+}
+
+// Names sharing contents are one file.
+FileIdentity identity_of(const FakeDisk::Contents& contents) {
+  return FileIdentity{1, reinterpret_cast<uintptr_t>(contents.get())};
+}
+
+}  // namespace
 
 void FakeDisk::add_file(const std::string& name, std::vector<uint8_t> contents) {
   files[name] = std::make_shared<std::vector<uint8_t>>(std::move(contents));
@@ -14,14 +29,15 @@ void FakeDisk::add_link(const std::string& name, const std::string& existing) {
   files[name] = files.at(existing);
 }
 
-const std::vector<uint8_t>& FakeDisk::contents(const std::string& name) const {
-  static const std::vector<uint8_t> kNone;
+std::vector<uint8_t> FakeDisk::contents(const std::string& name) const {
   auto found = files.find(name);
-  if (found == files.end()) {
-    ADD_FAILURE() << "no file " << name;
-    return kNone;
-  }
-  return *found->second;
+  return found == files.end() ? std::vector<uint8_t>{} : *found->second;
+}
+
+FakeDisk::OpenFile& FakeDisk::opened(FileHandle file) {
+  auto found = open_.find(file);
+  if (found == open_.end()) misuse("use of a file that is not open");
+  return found->second;
 }
 
 bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity) {
@@ -30,13 +46,13 @@ bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   if (found == files.end()) return false;
   *file = next_handle_++;
   open_[*file] = OpenFile{found->second, 0, false};
-  identify(path, identity);
+  *identity = identity_of(found->second);
   return true;
 }
 
 int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
   if (fails(kRead)) return -1;
-  OpenFile& open = open_.at(file);
+  OpenFile& open = opened(file);
   const std::vector<uint8_t>& bytes = *open.contents;
   const size_t count =
       std::min({size, max_read, bytes.size() - std::min(open.position, bytes.size())});
@@ -49,7 +65,7 @@ bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
   if (fails(kIdentify)) return false;
   auto found = files.find(path);
   if (found == files.end()) return false;
-  *identity = FileIdentity{1, reinterpret_cast<uintptr_t>(found->second.get())};
+  *identity = identity_of(found->second);
   return true;
 }
 
@@ -65,16 +81,15 @@ CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
 }
 
 bool FakeDisk::write(FileHandle file, const uint8_t* data, size_t size) {
-  OpenFile& open = open_.at(file);
-  EXPECT_TRUE(open.writable) << "write to a file opened for reading";
+  OpenFile& open = opened(file);
+  if (!open.writable) misuse("write to a file opened for reading");
   if (fails(kWrite)) return false;
   open.contents->insert(open.contents->end(), data, data + size);
   return true;
 }
 
 bool FakeDisk::close(FileHandle file) {
-  EXPECT_EQ(open_.count(file), 1u) << "close of a file that is not open";
-  open_.erase(file);
+  if (open_.erase(file) != 1) misuse("close of a file that is not open");
   return !fails(kClose);
 }
 

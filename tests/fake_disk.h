@@ -1,4 +1,4 @@
-// An in-memory file system for the tests, where any call can be made to fail.
+// An in-memory file system for the tests and the fuzzer, where any call can be made to fail.
 #pragma once
 
 #include <array>
@@ -23,8 +23,8 @@ class FakeDisk : public Disk {
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
-  // The contents of `name`; fails the test if there is no such file.
-  const std::vector<uint8_t>& contents(const std::string& name) const;
+  // The contents of `name`; empty if there is no such file.
+  std::vector<uint8_t> contents(const std::string& name) const;
   bool exists(const std::string& name) const { return files.count(name) != 0; }
 
   // Makes the `nth` call of `call` from now on (counting from 1) fail.
@@ -48,6 +48,7 @@ class FakeDisk : public Disk {
     bool writable = false;
   };
 
+  OpenFile& opened(FileHandle file);
   // Counts the call; true if this one is to fail.
   bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
 

@@ -1,0 +1,59 @@
+// Signal handlers may only touch what is async-signal-safe: a fixed buffer, a flag, unlink().
+#include "interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The one piece of global state: what the handler must remove.
+char g_pending_path[4096];
+volatile sig_atomic_t g_pending = 0;
+
+extern "C" void on_interrupt(int signal_number) {
+  if (g_pending) unlink(g_pending_path);
+  _exit(128 + signal_number);
+}
+
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kHandledSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+}  // namespace
+
+void install_interrupt_handlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_interrupt;
+  action.sa_mask = handled_signals();  // one handler at a time
+  for (int signal_number : kHandledSignals) sigaction(signal_number, &action, nullptr);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+InterruptBlock::InterruptBlock() {
+  const sigset_t set = handled_signals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+InterruptBlock::~InterruptBlock() {
+  const sigset_t set = handled_signals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void remove_on_interrupt(const std::string& path) {
+  // A path too long for the buffer is not noted; the file would stay behind after a signal.
+  if (path.size() >= sizeof g_pending_path) return;
+  std::memcpy(g_pending_path, path.c_str(), path.size() + 1);
+  g_pending = 1;
+}
+
+void keep_on_interrupt() {
+  g_pending = 0;
+}

@@ -1,0 +1,24 @@
+// What happens when a signal ends the run: the song file being written is removed.
+#pragma once
+
+#include <string>
+
+// SIGINT, SIGTERM and SIGHUP remove the file named by remove_on_interrupt() and end the process
+// with status 128 + the signal's number. SIGXFSZ is ignored, so that a write past the file size
+// limit fails with an error instead of killing the process.
+void install_interrupt_handlers();
+
+// Blocks the handled signals for its lifetime, so that creating or renaming a file and noting
+// it happen together.
+class InterruptBlock {
+ public:
+  InterruptBlock();
+  ~InterruptBlock();
+  InterruptBlock(const InterruptBlock&) = delete;
+  InterruptBlock& operator=(const InterruptBlock&) = delete;
+};
+
+// The file a signal removes; only one at a time. Call inside an InterruptBlock.
+void remove_on_interrupt(const std::string& path);
+// No file to remove any more. Call inside an InterruptBlock.
+void keep_on_interrupt();

@@ -1,0 +1,113 @@
+// Every call through the disk that can fail is made to fail at each of its positions in a run
+// over three songs: the run must end with its message, whole files and no temporary file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "fake_disk.h"
+#include "output_name.h"
+#include "reference_model.h"
+#include "tool_run.h"
+#include "xmi_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+const char* message_for(FakeDisk::Call call) {
+  switch (call) {
+    case FakeDisk::kOpenSource:
+      return "Couldn't open input file!\n";
+    case FakeDisk::kRead:
+      return "Error reading input file!\n";
+    case FakeDisk::kCreate:
+    case FakeDisk::kRename:
+      return "Error creating output file!";
+    case FakeDisk::kWrite:
+    case FakeDisk::kClose:
+      return "Error writing output file!\n";
+    default:
+      return "";
+  }
+}
+
+const char* const kCallNames[] = {"open",  "read",  "identify", "create",
+                                  "write", "close", "rename",   "remove"};
+
+Bytes three_songs() {
+  fixture::Blob blob(3);
+  blob.filler(900).song(fixture::song_of_length(301)).filler(1500);
+  blob.song(fixture::song_of_length(4000)).song(fixture::song_of_length(700)).filler(333);
+  return blob.data();
+}
+
+// What every run must leave, whatever failed: the source as it was, song files that are whole
+// and numbered from 0 without a gap, nothing else, and no file left open.
+void expect_clean(const FakeDisk& disk, const Bytes& source, const std::vector<ModelSong>& songs,
+                  const std::string& context) {
+  EXPECT_EQ(disk.contents("S.DAT"), source) << context;
+  size_t written = 0;
+  while (written < songs.size() && disk.exists(output_name("S.DAT", written))) ++written;
+  EXPECT_EQ(disk.files.size(), written + 1) << context << ": a temporary or stray file is left";
+  for (size_t i = 0; i < written; ++i) {
+    EXPECT_EQ(disk.contents(output_name("S.DAT", i)), songs[i].file) << context << ", song " << i;
+  }
+  EXPECT_EQ(disk.open_handles(), 0) << context;
+}
+
+TEST(FaultInjection, EveryFailingCallEndsCleanly) {
+  const Bytes source = three_songs();
+  const std::vector<ModelSong> songs = model_run(source, 0);
+  ASSERT_EQ(songs.size(), 3u);
+
+  FakeDisk clean;
+  clean.max_read = 1000;  // several reads, some ending inside a song
+  clean.add_file("S.DAT", source);
+  ASSERT_EQ(run_tool(clean, {"S.DAT"}).status, 0);
+
+  int injected = 0, failed_with_message = 0, harmless = 0;
+  for (int call = 0; call < FakeDisk::kCalls; ++call) {
+    const auto which = static_cast<FakeDisk::Call>(call);
+    for (int nth = 1; nth <= clean.calls(which); ++nth) {
+      FakeDisk disk;
+      disk.max_read = 1000;
+      disk.add_file("S.DAT", source);
+      disk.fail(which, nth);
+      const ToolRun run = run_tool(disk, {"S.DAT"});
+      const std::string context = std::string(kCallNames[call]) + " #" + std::to_string(nth);
+      ++injected;
+      if (run.status == 0) {
+        // Only a failure the run can do without: a name that can't be looked up is a name
+        // that isn't there, and the source's close comes after everything is written.
+        EXPECT_TRUE(which == FakeDisk::kIdentify || which == FakeDisk::kClose) << context;
+        EXPECT_EQ(disk.files.size(), songs.size() + 1) << context;
+        ++harmless;
+      } else {
+        EXPECT_EQ(run.status, 1) << context;
+        EXPECT_EQ(run.err, message_for(which)) << context;
+        ++failed_with_message;
+      }
+      expect_clean(disk, source, songs, context);
+    }
+  }
+  std::printf("%d faults injected: %d ended with their message, %d did no harm\n", injected,
+              failed_with_message, harmless);
+  EXPECT_GT(injected, 20);
+}
+
+// A temporary that can't be removed after a failed write is the one file that stays: the
+// operating system refused to delete it. The run still says what went wrong.
+TEST(FaultInjection, AFailedRemoveKeepsTheWriteError) {
+  const Bytes source = three_songs();
+  FakeDisk disk;
+  disk.add_file("S.DAT", source);
+  disk.fail(FakeDisk::kWrite, 2);
+  disk.fail(FakeDisk::kRemove, 1);
+  const ToolRun run = run_tool(disk, {"S.DAT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error writing output file!\n");
+  EXPECT_TRUE(disk.exists("S000.xmi.tmp"));
+  EXPECT_FALSE(disk.exists("S000.xmi"));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The model walks the source one position at a time, with no blocks and no vectors.
+#include "reference_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "output_name.h"
+#include "tool_run.h"
+
+namespace {
+
+using fixture::Bytes;
+
+uint32_t be32_at(const Bytes& bytes, int64_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | bytes[static_cast<size_t>(at + i)];
+  return value;
+}
+
+Bytes header_for(uint32_t length) {
+  Bytes header;
+  fixture::append(header, std::string("FORM"));
+  fixture::put_be32(header, 14);
+  fixture::append(header, std::string("XDIRINFO"));
+  fixture::put_be32(header, 2);
+  fixture::append(header, Bytes{1, 0});
+  fixture::append(header, std::string("CAT "));
+  const uint64_t catalog = 12 + uint64_t{length} + length % 2;
+  fixture::put_be32(header, static_cast<uint32_t>(std::min<uint64_t>(catalog, UINT32_MAX)));
+  fixture::append(header, std::string("XMIDFORM"));
+  header.push_back(static_cast<uint8_t>(length >> 24));
+  header.push_back(static_cast<uint8_t>(length >> 16));
+  return header;
+}
+
+std::string describe(const char* what, const std::string& expected, const std::string& actual) {
+  return std::string(what) + " differs:\n  expected: " + expected + "\n  actual:   " + actual;
+}
+
+}  // namespace
+
+std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum) {
+  std::vector<ModelSong> songs;
+  const int64_t size = static_cast<int64_t>(source.size());
+  int64_t at = 0;
+  while (at + 8 <= size) {
+    if (std::memcmp(source.data() + at, "XMIDTIMB", 8) != 0) {
+      ++at;
+      continue;
+    }
+    if (at < 4) {
+      ++at;
+      continue;
+    }
+    const uint32_t length = be32_at(source, at - 4);
+    const int64_t end = at + length;
+    if (length > minimum) {
+      ModelSong song{at - 2, int64_t{length} + 2, header_for(length), end > size};
+      song.file.insert(song.file.end(), source.begin() + (at - 2),
+                       source.begin() + std::min(end, size));
+      if (!song.cut_short && length % 2 == 1) song.file.push_back(0);
+      songs.push_back(song);
+    }
+    at = length == 0 ? at + 1 : end;
+  }
+  return songs;
+}
+
+std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_read) {
+  const std::vector<ModelSong> songs = model_run(source, minimum);
+  std::string out, err;
+  for (const ModelSong& song : songs) {
+    out += "Found xmi-song at position: " + std::to_string(song.position) +
+           ", length: " + std::to_string(song.reported_length) + " Bytes\n";
+    if (song.cut_short) {
+      err += "Warning: song at position " + std::to_string(song.position) +
+             " runs past the end of the input file!\n";
+    }
+  }
+
+  FakeDisk disk;
+  disk.max_read = max_read;
+  disk.add_file("S.DAT", source);
+  const std::string minimum_text = std::to_string(minimum);
+  const ToolRun run = run_tool(disk, {"S.DAT", minimum_text.c_str()});
+  if (run.status != 0) return describe("status", "0", std::to_string(run.status));
+  if (run.out != out) return describe("standard output", out, run.out);
+  if (run.err != err) return describe("standard error", err, run.err);
+  if (disk.files.size() != songs.size() + 1) {
+    return describe("file count", std::to_string(songs.size() + 1),
+                    std::to_string(disk.files.size()));
+  }
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const std::string name = output_name("S.DAT", i);
+    if (disk.contents(name) != songs[i].file) return "the bytes of " + name + " differ";
+  }
+  if (disk.contents("S.DAT") != source) return "the source changed";
+  return "";
+}

@@ -109,7 +109,8 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   const std::string source_path = argv[1];
   Run run{disk, source_path, 0, {}, 0, out, err};
   Outcome outcome = Outcome::kCantOpenSource;
-  if (disk.open_source(source_path, &run.source, &run.source_identity)) {
+  int64_t source_size;
+  if (disk.open_source(source_path, &run.source, &run.source_identity, &source_size)) {
     // Only exactly two arguments give a minimum; further ones leave it at 0.
     if (argc == 3) run.minimum = parse_minimum(argv[2]);
     outcome = extract_songs(run);

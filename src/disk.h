@@ -25,7 +25,9 @@ class Disk {
   virtual ~Disk() = default;
 
   // Opens an existing file for reading. Fails for a name that can't be opened or is a folder.
-  virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) = 0;
+  // `size` is the file's size, or -1 for what has none (a pipe, a device).
+  virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                           int64_t* size) = 0;
   // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
   virtual int64_t read(FileHandle file, uint8_t* data, size_t size) = 0;
   // The identity of the file `path` names, following symbolic links; false if it names none.
@@ -39,12 +41,15 @@ class Disk {
   // Puts `from` in the place of `to`, replacing whatever entry `to` was.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& path) = 0;
+  // Makes the folder `path` and its missing parents; true if it exists when done.
+  virtual bool create_folders(const std::string& path) = 0;
 };
 
 // The operating system's file system.
 class RealDisk : public Disk {
  public:
-  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) override;
+  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                   int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
@@ -52,4 +57,5 @@ class RealDisk : public Disk {
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
+  bool create_folders(const std::string& path) override;
 };

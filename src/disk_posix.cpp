@@ -16,7 +16,8 @@ FileIdentity identity_of(const struct stat& status) {
 
 }  // namespace
 
-bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity) {
+bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                           int64_t* size) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,6 +33,7 @@ bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
 #endif
   *file = fd;
   *identity = identity_of(status);
+  *size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size) : -1;
   return true;
 }
 
@@ -86,4 +88,15 @@ bool RealDisk::rename(const std::string& from, const std::string& to) {
 
 bool RealDisk::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool RealDisk::create_folders(const std::string& path) {
+  // Each parent in turn, then the folder itself; one that exists already is no failure.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (!folder.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

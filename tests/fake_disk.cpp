@@ -40,13 +40,15 @@ FakeDisk::OpenFile& FakeDisk::opened(FileHandle file) {
   return found->second;
 }
 
-bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity) {
+bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                           int64_t* size) {
   if (fails(kOpenSource)) return false;
   auto found = files.find(path);
   if (found == files.end()) return false;
   *file = next_handle_++;
   open_[*file] = OpenFile{found->second, 0, false};
   *identity = identity_of(found->second);
+  *size = sizes_known ? static_cast<int64_t>(found->second->size()) : -1;
   return true;
 }
 
@@ -104,4 +106,15 @@ bool FakeDisk::rename(const std::string& from, const std::string& to) {
 bool FakeDisk::remove(const std::string& path) {
   if (fails(kRemove)) return false;
   return files.erase(path) != 0;
+}
+
+bool FakeDisk::create_folders(const std::string& path) {
+  if (fails(kCreateFolders)) return false;
+  if (files.count(path) != 0) return false;
+  // Each parent in turn, then the folder itself.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (std::count(folders.begin(), folders.end(), folder) == 0) folders.push_back(folder);
+    if (end == std::string::npos) return true;
+  }
 }

@@ -11,7 +11,18 @@
 
 class FakeDisk : public Disk {
  public:
-  enum Call { kOpenSource, kRead, kIdentify, kCreate, kWrite, kClose, kRename, kRemove, kCalls };
+  enum Call {
+    kOpenSource,
+    kRead,
+    kIdentify,
+    kCreate,
+    kWrite,
+    kClose,
+    kRename,
+    kRemove,
+    kCreateFolders,
+    kCalls
+  };
 
   using Contents = std::shared_ptr<std::vector<uint8_t>>;
 
@@ -32,7 +43,8 @@ class FakeDisk : public Disk {
   int calls(Call call) const { return calls_[call]; }
   int open_handles() const { return static_cast<int>(open_.size()); }
 
-  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity) override;
+  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                   int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
@@ -40,6 +52,10 @@ class FakeDisk : public Disk {
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
+  bool create_folders(const std::string& path) override;
+
+  // Whether open_source gives the source's size, as for a regular file.
+  bool sizes_known = true;
 
  private:
   struct OpenFile {

@@ -49,7 +49,8 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
   disk.add_file("SOURCE", source);
   FileHandle file;
   FileIdentity identity;
-  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity));
+  int64_t size;
+  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
   SongScanner scanner(disk, file, kEverySong, block_size);
   std::vector<Found> found;
   Song song;
@@ -162,7 +163,8 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
     disk.add_file("SOURCE", source);
     FileHandle file;
     FileIdentity identity;
-    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity));
+    int64_t size;
+    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
     SongScanner scanner(disk, file, 100, block_size);
     Song song;
     ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
@@ -207,7 +209,8 @@ TEST(SongScanner, ReportsReadErrors) {
     disk.add_file("SOURCE", concat({Bytes(500), song}));
     FileHandle file;
     FileIdentity identity;
-    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity));
+    int64_t size;
+    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
     disk.fail(FakeDisk::kRead, failing_read);
     SongScanner scanner(disk, file, kEverySong, 1024);
     Song found;

@@ -14,7 +14,7 @@ using fixture::Bytes;
 struct FirstSong {
   explicit FirstSong(const Bytes& source, size_t block_size = 64) {
     disk.add_file("SOURCE", source);
-    EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity));
+    EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
     scanner = std::make_unique<SongScanner>(disk, file, 0, block_size);
     EXPECT_EQ(scanner->next(&song), ScanResult::kFound);
   }
@@ -25,6 +25,7 @@ struct FirstSong {
   FakeDisk disk;
   FileHandle file = 0;
   FileIdentity identity;
+  int64_t size = 0;
   std::unique_ptr<SongScanner> scanner;
   Song song;
 };

@@ -1,13 +1,120 @@
 // Reads the arguments, runs the search over the source and turns the outcome into a status.
 #include "cli.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "output_name.h"
+#include "progress.h"
 #include "scanner.h"
 #include "song_writer.h"
 
 namespace {
+
+constexpr char kUsage[] = "Usage: sngcut <sourcefile> [minsize]\n";
+
+constexpr char kHelp[] =
+    "Usage: sngcut [OPTION]... <sourcefile> [minsize]\n"
+    "Finds the XMIDI songs embedded in sourcefile and writes each one longer than minsize\n"
+    "bytes (default 0) as a stand-alone .xmi file, NAME000.xmi, NAME001.xmi, ..., where NAME\n"
+    "is up to five characters of the source's name. One report line per song on standard\n"
+    "output.\n"
+    "\n"
+    "  -o, --output-dir=DIR  write the song files into DIR (made if missing) instead of\n"
+    "                        the source's folder\n"
+    "  -n, --list            report the songs, write no file\n"
+    "  -q, --quiet           print no report lines\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "Options come before the source; -- ends them.\n"
+    "Exit status: 0 when the whole source was searched, 1 on an error.\n";
+
+// The progress display is worth showing only where a run takes more than a moment.
+constexpr int64_t kProgressMinimumSize = int64_t{64} << 20;
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool list = false;
+  bool quiet = false;
+  std::string output_folder;
+  std::vector<std::string> operands;
+};
+
+// Fills `options` from the arguments: options first, then the operands. Returns what is wrong
+// with them, or "" when nothing is.
+std::string parse_options(int argc, const char* const* argv, Options* options) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;  // the source: the options are over
+    if (arg[1] == '-') {
+      const size_t equals = arg.find('=');
+      const std::string_view name = arg.substr(0, equals);
+      if (name == "--output-dir") {
+        if (equals != std::string_view::npos) {
+          options->output_folder = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+          options->output_folder = argv[++i];
+        }
+        if (options->output_folder.empty()) return "option '--output-dir' needs a folder";
+        continue;
+      }
+      bool* flag = name == "--help"      ? &options->help
+                   : name == "--version" ? &options->version
+                   : name == "--list"    ? &options->list
+                   : name == "--quiet"   ? &options->quiet
+                                         : nullptr;
+      if (flag == nullptr || equals != std::string_view::npos) {
+        return "unknown option '" + std::string(arg) + "'";
+      }
+      *flag = true;
+      continue;
+    }
+    for (size_t j = 1; j < arg.size(); ++j) {  // one or more short options: -nq, -oDIR
+      switch (arg[j]) {
+        case 'h':
+          options->help = true;
+          break;
+        case 'V':
+          options->version = true;
+          break;
+        case 'n':
+          options->list = true;
+          break;
+        case 'q':
+          options->quiet = true;
+          break;
+        case 'o':
+          if (j + 1 < arg.size()) {
+            options->output_folder = arg.substr(j + 1);
+          } else if (i + 1 < argc) {
+            options->output_folder = argv[++i];
+          }
+          if (options->output_folder.empty()) return "option '-o' needs a folder";
+          j = arg.size();
+          break;
+        default:
+          return "unknown option '-" + std::string(1, arg[j]) + "'";
+      }
+    }
+  }
+  for (; i < argc; ++i) options->operands.push_back(argv[i]);
+  return "";
+}
 
 enum class Outcome {
   kDone,
@@ -36,25 +143,92 @@ const char* message_for(Outcome outcome) {
   return "";
 }
 
+Outcome outcome_of(WriteResult result) {
+  switch (result) {
+    case WriteResult::kWritten:
+    case WriteResult::kCutShort:
+      return Outcome::kDone;
+    case WriteResult::kIsSource:
+      return Outcome::kWouldOverwriteSource;
+    case WriteResult::kCreateFailed:
+      return Outcome::kCreateFailed;
+    case WriteResult::kWriteFailed:
+      return Outcome::kWriteFailed;
+    case WriteResult::kReadFailed:
+      return Outcome::kReadFailed;
+  }
+  return Outcome::kDone;
+}
+
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_terminal(FILE* stream) {
+#ifdef _WIN32
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+// Keeps the progress display up to date while the scanner reads.
+class ProgressWatcher : public ReadObserver {
+ public:
+  ProgressWatcher(FILE* terminal, int64_t total) : display_(terminal, total) {}
+  void read_up_to(int64_t offset) override {
+    scanned_ = offset;
+    display_.update(scanned_, songs_);
+  }
+  void count_song() { ++songs_; }
+  void erase() { display_.erase(); }
+
+ private:
+  ProgressDisplay display_;
+  int64_t scanned_ = 0;
+  uint64_t songs_ = 0;
+};
+
+// Discards a song's bytes; reading them through tells whether the song is whole.
+class NullSink : public ByteSink {
+ public:
+  bool take(const uint8_t*, size_t) override { return true; }
+};
+
 struct Run {
   Disk& disk;
-  const std::string& source_path;
+  const Options& options;
+  NameRule names;
   FileHandle source;
   FileIdentity source_identity;
   int32_t minimum;
   FILE* out;
   FILE* err;
+  ProgressWatcher* progress;  // null when not shown
 };
+
+// Writes the song, or only reads it through when listing.
+WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number) {
+  if (run.options.list) {
+    NullSink sink;
+    switch (scanner.copy(song, sink)) {
+      case CopyResult::kComplete:
+      case CopyResult::kSinkFailed:
+        return WriteResult::kWritten;
+      case CopyResult::kCutShort:
+        return WriteResult::kCutShort;
+      case CopyResult::kReadError:
+        return WriteResult::kReadFailed;
+    }
+  }
+  return write_song(run.disk, scanner, song, output_name(run.names, number), run.source_identity);
+}
 
 // The passes over the source: every song longer than the minimum is reported and written.
 Outcome extract_songs(const Run& run) {
   SongScanner scanner(run.disk, run.source, run.minimum);
-  uint64_t songs_written = 0;
-  for (;;) {
+  scanner.set_observer(run.progress);
+  for (uint64_t songs = 0;; ++songs) {
     Song song;
     switch (scanner.next(&song)) {
       case ScanResult::kFound:
@@ -65,28 +239,49 @@ Outcome extract_songs(const Run& run) {
         return Outcome::kReadFailed;
     }
     const long long position = song.first_copied();
-    std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n", position,
-                 static_cast<long long>(song.copied_size()));
-    const std::string name = output_name(run.source_path, songs_written);
-    switch (write_song(run.disk, scanner, song, name, run.source_identity)) {
-      case WriteResult::kWritten:
-        break;
-      case WriteResult::kCutShort:
-        std::fprintf(run.err,
-                     "Warning: song at position %lld runs past the end of the input file!\n",
-                     position);
-        break;
-      case WriteResult::kIsSource:
-        return Outcome::kWouldOverwriteSource;
-      case WriteResult::kCreateFailed:
-        return Outcome::kCreateFailed;
-      case WriteResult::kWriteFailed:
-        return Outcome::kWriteFailed;
-      case WriteResult::kReadFailed:
-        return Outcome::kReadFailed;
+    if (run.progress != nullptr) {
+      run.progress->count_song();
+      run.progress->erase();
     }
-    ++songs_written;
+    if (!run.options.quiet) {
+      std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n", position,
+                   static_cast<long long>(song.copied_size()));
+    }
+    const WriteResult result = handle_song(run, scanner, song, songs);
+    if (result == WriteResult::kCutShort) {
+      std::fprintf(run.err, "Warning: song at position %lld runs past the end of the input file!\n",
+                   position);
+    }
+    const Outcome outcome = outcome_of(result);
+    if (outcome != Outcome::kDone) return outcome;
   }
+}
+
+// Opens the source and runs over it; the outcome, for the one message at the top.
+Outcome run_on_source(Disk& disk, const Options& options, FILE* out, FILE* err) {
+  const std::string& source_path = options.operands[0];
+  Run run{disk, options, NameRule{source_path, options.output_folder}, 0, {}, 0, out, err, nullptr};
+  int64_t size;
+  if (!disk.open_source(source_path, &run.source, &run.source_identity, &size)) {
+    return Outcome::kCantOpenSource;
+  }
+  // Only exactly two operands give a minimum; further ones leave it at 0.
+  if (options.operands.size() == 2) run.minimum = parse_minimum(options.operands[1].c_str());
+
+  Outcome outcome = Outcome::kDone;
+  if (!options.list && !options.output_folder.empty() &&
+      !disk.create_folders(options.output_folder)) {
+    outcome = Outcome::kCreateFailed;
+  }
+  std::optional<ProgressWatcher> progress;
+  if (size > kProgressMinimumSize && is_terminal(err)) {
+    progress.emplace(err, size);
+    run.progress = &*progress;
+  }
+  if (outcome == Outcome::kDone) outcome = extract_songs(run);
+  if (progress) progress->erase();
+  disk.close(run.source);
+  return outcome;
 }
 
 }  // namespace
@@ -102,25 +297,27 @@ int32_t parse_minimum(const char* text) {
 }
 
 int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err) {
-  if (argc < 2) {
-    std::fputs("Usage: sngcut <sourcefile> [minsize]\n", err);
+  Options options;
+  const std::string problem = parse_options(argc, argv, &options);
+  if (!problem.empty()) {
+    std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());
     return 1;
   }
-  const std::string source_path = argv[1];
-  Run run{disk, source_path, 0, {}, 0, out, err};
-  Outcome outcome = Outcome::kCantOpenSource;
-  int64_t source_size;
-  if (disk.open_source(source_path, &run.source, &run.source_identity, &source_size)) {
-    // Only exactly two arguments give a minimum; further ones leave it at 0.
-    if (argc == 3) run.minimum = parse_minimum(argv[2]);
-    outcome = extract_songs(run);
-    disk.close(run.source);
-  }
-  if (outcome != Outcome::kDone) {
-    std::fputs(message_for(outcome), err);
+  if (options.help) {
+    std::fputs(kHelp, out);
+  } else if (options.version) {
+    std::fputs("sngcut " SNGCUT_VERSION "\n", out);
+  } else if (options.operands.empty()) {
+    std::fputs(kUsage, err);
     return 1;
+  } else {
+    const Outcome outcome = run_on_source(disk, options, out, err);
+    if (outcome != Outcome::kDone) {
+      std::fputs(message_for(outcome), err);
+      return 1;
+    }
   }
-  // Report lines that never reached their reader are a failure, not a success.
+  // Lines that never reached their reader are a failure, not a success.
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fputs("Error writing standard output!\n", err);
     return 1;

@@ -22,19 +22,25 @@ std::string_view first_characters(std::string_view text, size_t count) {
 
 }  // namespace
 
-std::string output_name(std::string_view source_path, uint64_t number,
-                        std::string_view folder_separators) {
-  const size_t folder_end = source_path.find_last_of(folder_separators);
+std::string output_name(const NameRule& rule, uint64_t number, std::string_view extension) {
+  const std::string_view path = rule.source_path;
+  const size_t folder_end = path.find_last_of(rule.folder_separators);
   const size_t file_start = folder_end == std::string_view::npos ? 0 : folder_end + 1;
-  std::string_view file_name = source_path.substr(file_start);
+  std::string_view file_name = path.substr(file_start);
   file_name = file_name.substr(0, file_name.find('.'));
 
   char digits[24];
   std::snprintf(digits, sizeof digits, "%03llu", static_cast<unsigned long long>(number));
 
-  std::string name(source_path.substr(0, file_start));
+  std::string name;
+  if (rule.output_folder.empty()) {
+    name = path.substr(0, file_start);
+  } else {
+    name = rule.output_folder;
+    if (rule.folder_separators.find(name.back()) == std::string_view::npos) name += '/';
+  }
   name += first_characters(file_name, kBaseCharacters);
   name += digits;
-  name += ".xmi";
+  name += extension;
   return name;
 }

@@ -13,7 +13,16 @@ constexpr std::string_view kFolderSeparators = "/\\:";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
-// The name of song file `number` of `source_path`: the source's folder part as typed, up to
-// five characters of its file name (up to its first "."), at least three digits, ".xmi".
-std::string output_name(std::string_view source_path, uint64_t number,
-                        std::string_view folder_separators = kFolderSeparators);
+struct NameRule {
+  std::string_view source_path;
+  std::string_view output_folder;  // empty: the source's own folder, as typed
+  std::string_view folder_separators = kFolderSeparators;
+};
+
+// The name of song file `number`: the folder, up to five characters of the source's file name
+// (up to its first "."), at least three digits, then `extension`.
+std::string output_name(const NameRule& rule, uint64_t number, std::string_view extension = ".xmi");
+
+inline std::string output_name(std::string_view source_path, uint64_t number) {
+  return output_name(NameRule{source_path, {}}, number);
+}

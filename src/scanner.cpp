@@ -50,6 +50,7 @@ SongScanner::Fill SongScanner::refill() {
   const int64_t count = disk_.read(source_, block_, block_size_);
   if (count > 0) held_ += static_cast<size_t>(count);
   finder_ = MarkerFinder(window_, held_);
+  if (observer_ != nullptr && count > 0) observer_->read_up_to(base_ + static_cast<int64_t>(held_));
   return count < 0 ? Fill::kError : count == 0 ? Fill::kEnd : Fill::kMore;
 }
 

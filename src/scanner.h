@@ -28,6 +28,13 @@ class ByteSink {
   virtual bool take(const uint8_t* data, size_t size) = 0;
 };
 
+// Told how far the source has been read, after each block.
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  virtual void read_up_to(int64_t offset) = 0;
+};
+
 enum class ScanResult { kFound, kEnd, kReadError };
 enum class CopyResult { kComplete, kCutShort, kReadError, kSinkFailed };
 
@@ -40,6 +47,8 @@ class SongScanner {
   // Finds the songs longer than `minimum_length` bytes.
   SongScanner(Disk& disk, FileHandle source, int64_t minimum_length,
               size_t block_size = kDefaultBlockSize);
+
+  void set_observer(ReadObserver* observer) { observer_ = observer; }
 
   // Finds the next song longer than the minimum. Each search begins after the previous song's
   // data (one byte after its marker where that song is empty), whether that song was long enough
@@ -66,4 +75,5 @@ class SongScanner {
   int64_t base_ = 0;  // source offset of window_[0]
   int64_t next_ = 0;  // source offset where the next search begins
   MarkerFinder finder_;
+  ReadObserver* observer_ = nullptr;
 };

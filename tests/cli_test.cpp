@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "fake_disk.h"
+#include "tool_run.h"
 #include "xmi_fixture.h"
 
 namespace {
 
 using fixture::Bytes;
-
-struct RunOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 std::string read_all(FILE* file) {
   std::rewind(file);
@@ -28,12 +23,8 @@ std::string read_all(FILE* file) {
   return text;
 }
 
-RunOutput run(FakeDisk& disk, std::vector<const char*> args) {
-  args.insert(args.begin(), "sngcut");
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  const int status = run_sngcut(static_cast<int>(args.size()), args.data(), disk, out, err);
-  return {status, read_all(out), read_all(err)};
+ToolRun run(FakeDisk& disk, std::vector<const char*> args) {
+  return run_tool(disk, args);
 }
 
 std::string report(int64_t marker, uint32_t length) {
@@ -66,7 +57,7 @@ TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
 
 TEST(Run, WithoutArgumentsPrintsUsage) {
   FakeDisk disk;
-  const RunOutput output = run(disk, {});
+  const ToolRun output = run(disk, {});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "Usage: sngcut <sourcefile> [minsize]\n");
@@ -74,7 +65,7 @@ TEST(Run, WithoutArgumentsPrintsUsage) {
 
 TEST(Run, AMissingSourceIsReportedBeforeTheMinimumIsRead) {
   FakeDisk disk;
-  const RunOutput output = run(disk, {"SONGS.DAT", "300"});
+  const ToolRun output = run(disk, {"SONGS.DAT", "300"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.out, "");
   EXPECT_EQ(output.err, "Couldn't open input file!\n");
@@ -87,7 +78,7 @@ TEST(Run, ReportsAndWritesEverySong) {
   blob.filler(100).song(first).filler(50).song(second).filler(9);
   FakeDisk disk;
   disk.add_file("data/SONGS.DAT", blob.data());
-  const RunOutput output = run(disk, {"data/SONGS.DAT"});
+  const ToolRun output = run(disk, {"data/SONGS.DAT"});
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.err, "");
   EXPECT_EQ(output.out, report(blob.markers()[0], 256) + report(blob.markers()[1], 1001));
@@ -103,7 +94,7 @@ TEST(Run, TheWorkedExample) {
   source.resize(400, 'a');
   FakeDisk disk;
   disk.add_file("MUSIC.DAT", source);
-  const RunOutput output = run(disk, {"MUSIC.DAT"});
+  const ToolRun output = run(disk, {"MUSIC.DAT"});
   EXPECT_EQ(output.out, "Found xmi-song at position: 106, length: 258 Bytes\n");
   EXPECT_EQ(disk.contents("MUSIC000.xmi").size(), 298u);
 }
@@ -129,7 +120,7 @@ TEST(Run, WritesOnlySongsLongerThanTheMinimum) {
   for (const auto& c : cases) {
     FakeDisk disk;
     disk.add_file("S.DAT", blob.data());
-    const RunOutput output = run(disk, c.args);
+    const ToolRun output = run(disk, c.args);
     std::string expected;
     for (size_t i = 0; i < c.written.size(); ++i) {
       expected += report(blob.markers()[c.written[i] - 100], c.written[i]);
@@ -148,7 +139,7 @@ TEST(Run, EmptySongsNeedANegativeMinimum) {
   fixture::append(source, fixture::bare_marker(0));
   disk.add_file("Z.DAT", source);
   EXPECT_EQ(run(disk, {"Z.DAT"}).out, "");
-  const RunOutput output = run(disk, {"Z.DAT", "-5"});
+  const ToolRun output = run(disk, {"Z.DAT", "-5"});
   EXPECT_EQ(output.out, report(8, 0) + report(24, 0));
   EXPECT_EQ(disk.contents("Z001.xmi").size(), 42u);
 }
@@ -157,7 +148,7 @@ TEST(Run, ASongCutShortIsWrittenWithAWarning) {
   const Bytes song = fixture::song_of_length(1000);
   FakeDisk disk;
   disk.add_file("CUT.DAT", Bytes(song.begin(), song.begin() + 600));
-  const RunOutput output = run(disk, {"CUT.DAT"});
+  const ToolRun output = run(disk, {"CUT.DAT"});
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.out, report(8, 1000));
   EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
@@ -183,7 +174,7 @@ TEST(Run, NeverWritesOverTheSource) {
   blob.filler(20).song(fixture::song_of_length(300)).filler(20);
   FakeDisk disk;
   disk.add_file("MUSIC000.xmi", blob.data());
-  const RunOutput output = run(disk, {"MUSIC000.xmi"});
+  const ToolRun output = run(disk, {"MUSIC000.xmi"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.err, "Output file would overwrite input file!\n");
   EXPECT_EQ(disk.contents("MUSIC000.xmi"), blob.data());
@@ -213,7 +204,7 @@ TEST(Run, FailuresEndTheRunWithTheirMessage) {
     FakeDisk disk;
     disk.add_file("G.DAT", blob.data());
     disk.fail(c.call, c.nth);
-    const RunOutput output = run(disk, {"G.DAT"});
+    const ToolRun output = run(disk, {"G.DAT"});
     EXPECT_EQ(output.status, 1) << c.call << " #" << c.nth;
     EXPECT_EQ(output.err, c.message) << c.call << " #" << c.nth;
     EXPECT_EQ(disk.files.size(), c.files_left) << c.call << " #" << c.nth;
@@ -233,6 +224,109 @@ TEST(Run, AFailedReportIsNoSuccess) {
   EXPECT_EQ(run_sngcut(2, args, disk, full, err), 1);
   std::fclose(full);
   EXPECT_EQ(read_all(err), "Error writing standard output!\n");
+}
+
+// Options around the classic command line.
+TEST(Options, ChangeWhereAndWhetherSongsAreWritten) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes cut = fixture::song_of_length(1000);
+  fixture::Blob blob;
+  blob.filler(100).song(first).filler(50);
+  const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
+  blob.bytes(Bytes(cut.begin(), cut.begin() + 500));
+  const std::string reports = report(blob.markers()[0], 256) + report(cut_marker, 1000);
+  const std::string warning = "Warning: song at position " + std::to_string(cut_marker - 2) +
+                              " runs past the end of the input file!\n";
+  struct {
+    std::vector<const char*> args;
+    std::string out;
+    std::vector<std::string> files;  // besides the source
+  } const cases[] = {
+      {{"d/G.DAT"}, reports, {"d/G000.xmi", "d/G001.xmi"}},
+      {{"-o", "out/x", "d/G.DAT"}, reports, {"out/x/G000.xmi", "out/x/G001.xmi"}},
+      {{"--output-dir=out", "d/G.DAT"}, reports, {"out/G000.xmi", "out/G001.xmi"}},
+      {{"--output-dir", "out", "d/G.DAT"}, reports, {"out/G000.xmi", "out/G001.xmi"}},
+      {{"-oout", "d/G.DAT", "256"}, report(cut_marker, 1000), {"out/G000.xmi"}},
+      {{"-n", "d/G.DAT"}, reports, {}},
+      {{"--list", "-o", "out", "d/G.DAT"}, reports, {}},
+      {{"-q", "d/G.DAT"}, "", {"d/G000.xmi", "d/G001.xmi"}},
+      {{"-nq", "d/G.DAT"}, "", {}},
+      {{"--quiet", "--", "d/G.DAT"}, "", {"d/G000.xmi", "d/G001.xmi"}},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("d/G.DAT", blob.data());
+    const ToolRun output = run_tool(disk, c.args);
+    const std::string context = c.args[0];
+    EXPECT_EQ(output.status, 0) << context;
+    EXPECT_EQ(output.out, c.out) << context;
+    EXPECT_EQ(output.err, warning) << context;  // warnings go on whatever the options
+    EXPECT_EQ(disk.files.size(), 1 + c.files.size()) << context;
+    for (const std::string& name : c.files) EXPECT_TRUE(disk.exists(name)) << context << name;
+  }
+  FakeDisk disk;
+  disk.add_file("d/G.DAT", blob.data());
+  run_tool(disk, {"-o", "a/b/c", "d/G.DAT"});
+  EXPECT_EQ(disk.folders, (std::vector<std::string>{"a", "a/b", "a/b/c"}));
+}
+
+TEST(Options, MistakesAreReportedAndNothingIsWritten) {
+  struct {
+    std::vector<const char*> args;
+    std::string err;
+  } const cases[] = {
+      {{"--bogus", "G.DAT"}, "sngcut: unknown option '--bogus'\nTry 'sngcut --help'.\n"},
+      {{"-x", "G.DAT"}, "sngcut: unknown option '-x'\nTry 'sngcut --help'.\n"},
+      {{"-qx", "G.DAT"}, "sngcut: unknown option '-x'\nTry 'sngcut --help'.\n"},
+      {{"--list=yes", "G.DAT"}, "sngcut: unknown option '--list=yes'\nTry 'sngcut --help'.\n"},
+      {{"G.DAT", "-o"}, ""},  // after the source, "-o" is the minimum's text
+      {{"-o"}, "sngcut: option '-o' needs a folder\nTry 'sngcut --help'.\n"},
+      {{"--output-dir"}, "sngcut: option '--output-dir' needs a folder\nTry 'sngcut --help'.\n"},
+      {{"--output-dir=", "G.DAT"},
+       "sngcut: option '--output-dir' needs a folder\nTry 'sngcut --help'.\n"},
+      {{}, "Usage: sngcut <sourcefile> [minsize]\n"},
+      {{"-q"}, "Usage: sngcut <sourcefile> [minsize]\n"},
+      {{"--"}, "Usage: sngcut <sourcefile> [minsize]\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", fixture::song_of_length(300));
+    const ToolRun output = run_tool(disk, c.args);
+    const std::string context = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(output.err, c.err) << context;
+    EXPECT_EQ(output.status, c.err.empty() ? 0 : 1) << context;
+    if (!c.err.empty()) {
+      EXPECT_EQ(output.out, "") << context;
+      EXPECT_EQ(disk.files.size(), 1u) << context;
+    }
+  }
+}
+
+TEST(Options, HelpAndVersionGoToStandardOutput) {
+  for (const char* option : {"-h", "--help"}) {
+    FakeDisk disk;
+    const ToolRun output = run_tool(disk, {option});
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(output.err, "");
+    for (const char* mentioned : {"--output-dir=DIR", "--list", "--quiet", "--help", "--version"}) {
+      EXPECT_NE(output.out.find(mentioned), std::string::npos) << mentioned;
+    }
+  }
+  for (const char* option : {"-V", "--version"}) {
+    FakeDisk disk;
+    const ToolRun output = run_tool(disk, {option});
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(output.out, "sngcut " SNGCUT_VERSION "\n");
+  }
+}
+
+TEST(Options, AFolderThatCantBeMadeIsAnError) {
+  FakeDisk disk;
+  disk.add_file("G.DAT", fixture::song_of_length(300));
+  disk.fail(FakeDisk::kCreateFolders, 1);
+  const ToolRun output = run_tool(disk, {"-o", "out", "G.DAT"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "Error creating output file!");
 }
 
 }  // namespace

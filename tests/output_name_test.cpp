@@ -40,8 +40,29 @@ TEST(OutputName, Cases) {
       {"C:\\TMP\\SONG.DAT", 0, "/", "C:\\TM000.xmi"},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(output_name(c.source, c.number, c.separators), c.expected)
+    EXPECT_EQ(output_name(NameRule{c.source, {}, c.separators}, c.number), c.expected)
         << c.source << " #" << c.number;
+  }
+}
+
+// In a folder of the user's choosing, the file name rule is the same.
+TEST(OutputName, IntoAnOutputFolder) {
+  struct {
+    const char* source;
+    const char* folder;
+    const char* separators;
+    const char* extension;
+    const char* expected;
+  } const cases[] = {
+      {"../data/ABCDEFGH.DAT", "out", "/", ".xmi", "out/ABCDE000.xmi"},
+      {"MUSIC.DAT", "out/", "/", ".xmi", "out/MUSIC000.xmi"},
+      {"/a/b/MUSIC.DAT", "/tmp/x/y", "/", ".mid", "/tmp/x/y/MUSIC000.mid"},
+      {"C:\\GAMES\\SONG.DAT", "D:\\OUT\\", "/\\:", ".xmi", "D:\\OUT\\SONG000.xmi"},
+      {"C:\\GAMES\\SONG.DAT", "D:", "/\\:", ".xmi", "D:SONG000.xmi"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(output_name(NameRule{c.source, c.folder, c.separators}, 0, c.extension), c.expected)
+        << c.source << " in " << c.folder;
   }
 }
 

@@ -1,6 +1,8 @@
 // Runs the built sngcut as a user would, in a temporary folder, and has WildMIDI read its files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -325,6 +327,59 @@ TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
   EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
+}
+
+// With standard error on a terminal and a large source, a progress line is drawn there and
+// erased again; standard output holds the report lines and nothing else.
+TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
+  const Bytes song = fixture::song_of_length(300);
+  {
+    std::fstream file(work_ / "BIG.DAT", std::ios::binary | std::ios::out);
+    file.write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    file.seekp(150 << 20);
+    file.write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+  }
+  fs::resize_file(work_ / "BIG.DAT", uintmax_t{200} << 20);
+  const std::string reports = report(8, 300) + report((150 << 20) + 8, 300);
+
+  int terminal = -1, device = -1;
+  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+  const fs::path out_path = root_ / "stdout";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || chdir(work_.c_str()) != 0) _exit(127);
+    dup2(out, 1);
+    dup2(device, 2);
+    execl(SNGCUT_BINARY, SNGCUT_BINARY, "BIG.DAT", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(device);
+  std::string shown;
+  char buffer[4096];
+  for (;;) {  // until the terminal's other end closes with the child
+    struct pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t count = read(terminal, buffer, sizeof buffer);
+    if (count <= 0) break;
+    shown.append(buffer, static_cast<size_t>(count));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_text(out_path), reports);
+  EXPECT_NE(shown.find("of 200.0 MiB scanned"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Found"), std::string::npos);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is erased at the end";
+
+  // Not a terminal: nothing but the report lines.
+  const Result piped = sngcut(work_, {"BIG.DAT"});
+  EXPECT_EQ(piped.out, reports);
+  EXPECT_EQ(piped.err, "");
 }
 
 // The source is a pipe that holds back the end of a song, so the signal comes while its file is

@@ -16,6 +16,7 @@
 #include "progress.h"
 #include "scanner.h"
 #include "song_writer.h"
+#include "xmidi_to_smf.h"
 
 namespace {
 
@@ -32,11 +33,15 @@ constexpr char kHelp[] =
     "                        the source's folder\n"
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
+    "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
     "Options come before the source; -- ends them.\n"
     "Exit status: 0 when the whole source was searched, 1 on an error.\n";
+
+// Songs are converted to MIDI in memory; one larger than this is no real song.
+constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
 
 // The progress display is worth showing only where a run takes more than a moment.
 constexpr int64_t kProgressMinimumSize = int64_t{64} << 20;
@@ -46,6 +51,7 @@ struct Options {
   bool version = false;
   bool list = false;
   bool quiet = false;
+  bool midi = false;
   std::string output_folder;
   std::vector<std::string> operands;
 };
@@ -77,6 +83,7 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
                    : name == "--version" ? &options->version
                    : name == "--list"    ? &options->list
                    : name == "--quiet"   ? &options->quiet
+                   : name == "--midi"    ? &options->midi
                                          : nullptr;
       if (flag == nullptr || equals != std::string_view::npos) {
         return "unknown option '" + std::string(arg) + "'";
@@ -97,6 +104,9 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
           break;
         case 'q':
           options->quiet = true;
+          break;
+        case 'm':
+          options->midi = true;
           break;
         case 'o':
           if (j + 1 < arg.size()) {
@@ -195,6 +205,26 @@ class NullSink : public ByteSink {
   bool take(const uint8_t*, size_t) override { return true; }
 };
 
+// Keeps a song's bytes for its conversion to MIDI, up to a size no real song reaches.
+class SongBytes : public ByteSink {
+ public:
+  bool take(const uint8_t* data, size_t size) override {
+    too_large_ = too_large_ || bytes_.size() + size > kMaxMidiSongSize;
+    if (!too_large_) bytes_.insert(bytes_.end(), data, data + size);
+    return true;
+  }
+  // The song's MIDI file, if it holds a playable sequence. The bytes kept begin with the low
+  // half of the FORM length; the FORM chunk's data follows.
+  std::optional<std::vector<uint8_t>> to_midi() const {
+    if (too_large_ || bytes_.size() < 2) return std::nullopt;
+    return xmidi_to_smf(bytes_.data() + 2, bytes_.size() - 2);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool too_large_ = false;
+};
+
 struct Run {
   Disk& disk;
   const Options& options;
@@ -207,8 +237,9 @@ struct Run {
   ProgressWatcher* progress;  // null when not shown
 };
 
-// Writes the song, or only reads it through when listing.
-WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number) {
+// Writes the song, or only reads it through when listing; its bytes also go to `also`.
+WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number,
+                        ByteSink* also) {
   if (run.options.list) {
     NullSink sink;
     switch (scanner.copy(song, sink)) {
@@ -221,7 +252,21 @@ WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, 
         return WriteResult::kReadFailed;
     }
   }
-  return write_song(run.disk, scanner, song, output_name(run.names, number), run.source_identity);
+  return write_song(run.disk, scanner, song, output_name(run.names, number), run.source_identity,
+                    also);
+}
+
+// Writes NAMEnnn.mid beside the song's file; a song that isn't one gets a warning instead.
+Outcome write_midi(const Run& run, const SongBytes& song, long long position, uint64_t number) {
+  const std::optional<std::vector<uint8_t>> midi = song.to_midi();
+  if (!midi) {
+    std::fprintf(run.err,
+                 "Warning: song at position %lld has no playable XMIDI sequence, no MIDI written\n",
+                 position);
+    return Outcome::kDone;
+  }
+  return outcome_of(
+      write_file(run.disk, *midi, output_name(run.names, number, ".mid"), run.source_identity));
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
@@ -247,12 +292,15 @@ Outcome extract_songs(const Run& run) {
       std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n", position,
                    static_cast<long long>(song.copied_size()));
     }
-    const WriteResult result = handle_song(run, scanner, song, songs);
+    const bool midi = run.options.midi && !run.options.list;
+    SongBytes song_bytes;
+    const WriteResult result = handle_song(run, scanner, song, songs, midi ? &song_bytes : nullptr);
     if (result == WriteResult::kCutShort) {
       std::fprintf(run.err, "Warning: song at position %lld runs past the end of the input file!\n",
                    position);
     }
-    const Outcome outcome = outcome_of(result);
+    Outcome outcome = outcome_of(result);
+    if (outcome == Outcome::kDone && midi) outcome = write_midi(run, song_bytes, position, songs);
     if (outcome != Outcome::kDone) return outcome;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "disk.h"
 #include "scanner.h"
@@ -17,6 +18,10 @@ enum class WriteResult {
 
 // Writes the header and `song`'s bytes, which `scanner` has just found, to a temporary file
 // beside `name`, and renames it to `name` once it is complete and closed. On failure no
-// temporary file is left.
+// temporary file is left. The song's bytes from the source also go to `also`, if given.
 WriteResult write_song(Disk& disk, SongScanner& scanner, const Song& song, const std::string& name,
+                       const FileIdentity& source, ByteSink* also = nullptr);
+
+// Writes `bytes` as the file `name`, the same way.
+WriteResult write_file(Disk& disk, const std::vector<uint8_t>& bytes, const std::string& name,
                        const FileIdentity& source);

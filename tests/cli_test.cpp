@@ -10,6 +10,7 @@
 #include "fake_disk.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"
+#include "xmidi_to_smf.h"
 
 namespace {
 
@@ -327,6 +328,76 @@ TEST(Options, AFolderThatCantBeMadeIsAnError) {
   const ToolRun output = run_tool(disk, {"-o", "out", "G.DAT"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.err, "Error creating output file!");
+}
+
+// The song's FORM chunk data, which the MIDI conversion takes.
+std::vector<uint8_t> form_data(const Bytes& song) {
+  return Bytes(song.begin() + 8, song.end());
+}
+
+TEST(Midi, EachSongGetsAMidiFileBesideIt) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes second = fixture::song_of_length(1001);
+  const Bytes cut = fixture::song_of_length(900);
+  fixture::Blob blob;
+  blob.filler(100).song(first).bytes(fixture::bare_marker(40)).filler(40).song(second);
+  const int64_t not_a_song = blob.markers()[0] + 256 + 8;
+  const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
+  blob.bytes(Bytes(cut.begin(), cut.begin() + 300));
+  FakeDisk disk;
+  disk.add_file("G.DAT", blob.data());
+  const ToolRun output = run(disk, {"--midi", "-o", "out", "G.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.err, "Warning: song at position " + std::to_string(not_a_song - 2) +
+                            " has no playable XMIDI sequence, no MIDI written\n"
+                            "Warning: song at position " +
+                            std::to_string(cut_marker - 2) +
+                            " runs past the end of the input file!\n"
+                            "Warning: song at position " +
+                            std::to_string(cut_marker - 2) +
+                            " has no playable XMIDI sequence, no MIDI written\n");
+  const Bytes first_data = form_data(first), second_data = form_data(second);
+  EXPECT_EQ(disk.contents("out/G000.mid"), *xmidi_to_smf(first_data.data(), first_data.size()));
+  EXPECT_EQ(disk.contents("out/G002.mid"), *xmidi_to_smf(second_data.data(), second_data.size()));
+  for (const char* name : {"out/G000.xmi", "out/G001.xmi", "out/G002.xmi", "out/G003.xmi"}) {
+    EXPECT_TRUE(disk.exists(name)) << name;
+  }
+  EXPECT_EQ(disk.files.size(), 7u);  // the source, four song files, two MIDI files
+}
+
+TEST(Midi, ListingWritesNeither) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256));
+  FakeDisk disk;
+  disk.add_file("G.DAT", blob.data());
+  const ToolRun output = run(disk, {"-m", "-n", "G.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, report(blob.markers()[0], 256));
+  EXPECT_EQ(disk.files.size(), 1u);
+}
+
+TEST(Midi, IsWrittenWholeOrNotAtAll) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256)).song(fixture::song_of_length(300));
+  struct {
+    FakeDisk::Call call;
+    int nth;
+    const char* message;
+  } const cases[] = {
+      {FakeDisk::kCreate, 2, "Error creating output file!"},
+      {FakeDisk::kWrite, 3, "Error writing output file!\n"},
+      {FakeDisk::kRename, 2, "Error creating output file!"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.fail(c.call, c.nth);
+    const ToolRun output = run(disk, {"--midi", "G.DAT"});
+    EXPECT_EQ(output.status, 1) << c.call;
+    EXPECT_EQ(output.err, c.message) << c.call;
+    EXPECT_EQ(disk.files.size(), 2u) << c.call;  // the source and the first song's file
+    EXPECT_TRUE(disk.exists("G000.xmi")) << c.call;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "smf_reader.h"
 #include "xmi_fixture.h"
 
 namespace fs = std::filesystem;
@@ -477,6 +478,53 @@ TEST_F(WildMidi, ReadsEverySongOfTheBundledSample) {
     char name[32];
     std::snprintf(name, sizeof name, "GAME%03d.xmi", i);
     EXPECT_FALSE(to_midi(work_ / name).empty()) << name;
+  }
+}
+
+// The FORM chunk data of a song file that sngcut wrote: after the 38 header bytes, the FORM
+// length, then the data.
+Bytes form_data_of(const Bytes& song_file) {
+  const uint32_t length = uint32_t{song_file[38]} << 24 | uint32_t{song_file[39]} << 16 |
+                          uint32_t{song_file[40]} << 8 | song_file[41];
+  return Bytes(song_file.begin() + 42, song_file.begin() + 42 + length);
+}
+
+// --midi on the bundled sample: each .mid plays its song's XMIDI timeline to the millisecond;
+// midicsv reads it, and WildMIDI's own conversion of the .xmi holds nothing ours lacks.
+TEST_F(EndToEnd, MidiFilesOfTheBundledSamplePlayTheirSongs) {
+  write_file(work_ / "GAME.DAT", read_file(SNGCUT_SAMPLE));
+  const Result result = sngcut(work_, {"--midi", "GAME.DAT"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const bool have_midicsv = on_path("midicsv"), have_wildmidi = on_path("wildmidi");
+  for (int i = 0; i < 4; ++i) {
+    char base[16];
+    std::snprintf(base, sizeof base, "GAME%03d", i);
+    const fs::path mid = work_ / (std::string(base) + ".mid");
+    const fs::path xmi = work_ / (std::string(base) + ".xmi");
+    const std::optional<smf::File> ours = smf::read_smf(read_file(mid));
+    ASSERT_TRUE(ours.has_value()) << mid;
+    const Bytes data = form_data_of(read_file(xmi));
+    const std::optional<smf::Timeline> song = smf::read_xmidi(data.data(), data.size());
+    ASSERT_TRUE(song.has_value()) << xmi;
+    EXPECT_EQ(ours->timeline, *song) << base;
+
+    if (have_midicsv) {
+      const Result csv = run_in(root_, {"midicsv", mid.string(), (root_ / "out.csv").string()});
+      EXPECT_EQ(csv.status, 0) << base << ": " << csv.err;
+      EXPECT_NE(read_text(root_ / "out.csv").find("End_track"), std::string::npos) << base;
+    }
+    if (have_wildmidi) {
+      const fs::path theirs_path = root_ / (std::string(base) + ".wildmidi.mid");
+      run_in(root_, {"wildmidi", "--tomidi=" + theirs_path.string(), xmi.string()});
+      const std::optional<smf::File> theirs = smf::read_smf(read_file(theirs_path));
+      ASSERT_TRUE(theirs.has_value()) << base;
+      // WildMIDI drops the Note Offs of notes still sounding at the end; ours keeps them, so
+      // only that way round must every event match.
+      for (const smf::TimedEvent& event : smf::missing_from(ours->timeline, theirs->timeline)) {
+        ADD_FAILURE() << base << ": WildMIDI's " << event << " is not in ours";
+      }
+    }
   }
 }
 

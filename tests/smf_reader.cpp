@@ -248,4 +248,28 @@ std::optional<Timeline> read_xmidi(const uint8_t* form_data, size_t size) {
   return timeline;
 }
 
+Timeline with_plain_note_offs(Timeline timeline) {
+  for (TimedEvent& event : timeline) {
+    const uint8_t high = event.bytes[0] >> 4;
+    if (high == 0x8 || (high == 0x9 && event.bytes.size() == 3 && event.bytes[2] == 0)) {
+      event.bytes = {static_cast<uint8_t>(0x80 | (event.bytes[0] & 0x0F)), event.bytes[1], 0x40};
+    }
+  }
+  return timeline;
+}
+
+Timeline missing_from(const Timeline& ours, const Timeline& theirs) {
+  Timeline unmatched = with_plain_note_offs(ours);
+  Timeline missing;
+  for (const TimedEvent& event : with_plain_note_offs(theirs)) {
+    const auto found = std::find(unmatched.begin(), unmatched.end(), event);
+    if (found == unmatched.end()) {
+      missing.push_back(event);
+    } else {
+      unmatched.erase(found);
+    }
+  }
+  return missing;
+}
+
 }  // namespace smf

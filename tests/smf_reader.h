@@ -51,4 +51,11 @@ std::optional<File> read_smf(const Bytes& file);
 // out, as they do not move XMIDI events.
 std::optional<Timeline> read_xmidi(const uint8_t* form_data, size_t size);
 
+// Note Offs as "8n key 40", whichever way a writer spells them.
+Timeline with_plain_note_offs(Timeline timeline);
+
+// The events of `theirs` that `ours` lacks at the same millisecond, each of ours matching one of
+// theirs at most, Note Offs compared however they are spelt.
+Timeline missing_from(const Timeline& ours, const Timeline& theirs);
+
 }  // namespace smf

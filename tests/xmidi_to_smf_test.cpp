@@ -361,17 +361,6 @@ TEST_F(XmidiToSmfExternal, MidicsvReadsOurFiles) {
   }
 }
 
-// Note Offs as "8n key 40", whichever way a writer spells them.
-Timeline with_plain_note_offs(Timeline timeline) {
-  for (smf::TimedEvent& event : timeline) {
-    const uint8_t high = event.bytes[0] >> 4;
-    if (high == 0x8 || (high == 0x9 && event.bytes[2] == 0)) {
-      event.bytes = {static_cast<uint8_t>(0x80 | (event.bytes[0] & 0x0F)), event.bytes[1], 0x40};
-    }
-  }
-  return timeline;
-}
-
 // WildMIDI writes its own division and tempo, so only the events and their milliseconds are
 // compared. It drops the Note Offs of notes still sounding at the end, which ours keeps; the
 // fixture's songs let every note finish, so its events should all be ours. Its division is three
@@ -398,14 +387,8 @@ TEST_F(XmidiToSmfExternal, EveryEventWildMidiWritesIsInOurs) {
     const std::optional<smf::File> ours = smf::read_smf(*out);
     ASSERT_TRUE(ours.has_value()) << name;
 
-    Timeline unmatched = with_plain_note_offs(ours->timeline);
-    for (const smf::TimedEvent& event : with_plain_note_offs(theirs->timeline)) {
-      const auto found = std::find(unmatched.begin(), unmatched.end(), event);
-      if (found == unmatched.end()) {
-        ADD_FAILURE() << name << ": WildMIDI's " << event << " is not in ours";
-      } else {
-        unmatched.erase(found);
-      }
+    for (const smf::TimedEvent& event : smf::missing_from(ours->timeline, theirs->timeline)) {
+      ADD_FAILURE() << name << ": WildMIDI's " << event << " is not in ours";
     }
   }
 }

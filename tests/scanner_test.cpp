@@ -32,6 +32,16 @@ std::ostream& operator<<(std::ostream& out, const Found& found) {
   return out << "{marker " << found.marker << ", length " << found.length << "}";
 }
 
+// Puts `source` on the disk and opens it.
+FileHandle open_source(FakeDisk& disk, const Bytes& source) {
+  disk.add_file("SOURCE", source);
+  FileHandle file = 0;
+  FileIdentity identity;
+  int64_t size;
+  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
+  return file;
+}
+
 class CollectingSink : public ByteSink {
  public:
   bool take(const uint8_t* data, size_t size) override {
@@ -46,12 +56,7 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
                         std::vector<Bytes>* copies = nullptr,
                         std::vector<CopyResult>* results = nullptr) {
   FakeDisk disk;
-  disk.add_file("SOURCE", source);
-  FileHandle file;
-  FileIdentity identity;
-  int64_t size;
-  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
-  SongScanner scanner(disk, file, kEverySong, block_size);
+  SongScanner scanner(disk, open_source(disk, source), kEverySong, block_size);
   std::vector<Found> found;
   Song song;
   ScanResult result;
@@ -160,12 +165,7 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   fixture::append(source, fixture::song_of_length(300));
   for (size_t block_size : kBlockSizes) {
     FakeDisk disk;
-    disk.add_file("SOURCE", source);
-    FileHandle file;
-    FileIdentity identity;
-    int64_t size;
-    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
-    SongScanner scanner(disk, file, 100, block_size);
+    SongScanner scanner(disk, open_source(disk, source), 100, block_size);
     Song song;
     ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
     EXPECT_EQ(song.length, 300u) << block_size;
@@ -206,11 +206,7 @@ TEST(SongScanner, ReportsReadErrors) {
   const Bytes song = fixture::song_of_length(3000);
   for (int failing_read = 1; failing_read <= 4; ++failing_read) {
     FakeDisk disk;
-    disk.add_file("SOURCE", concat({Bytes(500), song}));
-    FileHandle file;
-    FileIdentity identity;
-    int64_t size;
-    ASSERT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
+    const FileHandle file = open_source(disk, concat({Bytes(500), song}));
     disk.fail(FakeDisk::kRead, failing_read);
     SongScanner scanner(disk, file, kEverySong, 1024);
     Song found;

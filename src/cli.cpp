@@ -291,6 +291,8 @@ Outcome extract_songs(const Run& run) {
     if (!run.options.quiet) {
       std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n", position,
                    static_cast<long long>(song.copied_size()));
+      // Out before the song is written, so that it stays even if a signal ends the run then.
+      std::fflush(run.out);
     }
     const bool midi = run.options.midi && !run.options.list;
     SongBytes song_bytes;

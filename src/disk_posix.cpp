@@ -83,10 +83,15 @@ bool RealDisk::close(FileHandle file) {
 }
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  InterruptBlock block;
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  keep_on_interrupt();
+  return true;
 }
 
 bool RealDisk::remove(const std::string& path) {
+  InterruptBlock block;
+  keep_on_interrupt();
   return ::unlink(path.c_str()) == 0;
 }
 

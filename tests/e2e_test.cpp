@@ -94,9 +94,30 @@ Result run_in(const fs::path& folder, const std::vector<std::string>& args) {
   return finish(spawn(folder, args));
 }
 
+// The tool as the tests run it: the binary built beside them, or, with SNGCUT_EXE (and
+// SNGCUT_RUNNER, such as wine) in the environment, a Windows build.
+const char* windows_build() {
+  const char* exe = std::getenv("SNGCUT_EXE");
+  return exe != nullptr && *exe != '\0' ? exe : nullptr;
+}
+
+std::vector<std::string> command(std::vector<std::string> args) {
+  if (windows_build() == nullptr) {
+    args.insert(args.begin(), SNGCUT_BINARY);
+    return args;
+  }
+  args.insert(args.begin(), windows_build());
+  const char* runner = std::getenv("SNGCUT_RUNNER");
+  if (runner != nullptr && *runner != '\0') args.insert(args.begin(), runner);
+  return args;
+}
+
+// What only a POSIX build does: signals, pipes, terminals, file size limits.
+#define SKIP_FOR_WINDOWS_BUILD() \
+  if (windows_build() != nullptr) GTEST_SKIP() << "POSIX only: not for " << windows_build()
+
 Result sngcut(const fs::path& folder, std::vector<std::string> args) {
-  args.insert(args.begin(), SNGCUT_BINARY);
-  return run_in(folder, args);
+  return run_in(folder, command(args));
 }
 
 // Waits up to five seconds for `path` to appear.
@@ -193,6 +214,7 @@ TEST_F(EndToEnd, UsageAndErrors) {
 }
 
 TEST_F(EndToEnd, ReplacesASymlinkInsteadOfWritingThroughIt) {
+  SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(500);
   fixture::Blob blob;
   blob.filler(100).song(song);
@@ -257,12 +279,13 @@ TEST_F(EndToEnd, AFolderInTheWayOfASongFile) {
 }
 
 TEST_F(EndToEnd, AFullDiskStopsTheRunAndKeepsTheFilesBefore) {
+  SKIP_FOR_WINDOWS_BUILD();
   const Bytes small = fixture::song_of_length(300);
   fixture::Blob blob;
   blob.filler(10).song(small).song(fixture::song_of_length(5000)).song(small);
   write_file(work_ / "S.DAT", blob.data());
   // Room for the first song's file only; sngcut ignores SIGXFSZ, so the write fails instead.
-  const Result result = finish(spawn(work_, {SNGCUT_BINARY, "S.DAT"}, 2000));
+  const Result result = finish(spawn(work_, command({"S.DAT"}), 2000));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error writing output file!\n");
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
@@ -270,11 +293,12 @@ TEST_F(EndToEnd, AFullDiskStopsTheRunAndKeepsTheFilesBefore) {
 }
 
 TEST_F(EndToEnd, PipesAndDevicesAreSources) {
+  SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(300);
   fixture::Blob blob;
   blob.filler(5000).song(song).filler(5000);
   ASSERT_EQ(mkfifo((work_ / "PIPE").c_str(), 0644), 0);
-  const Child child = spawn(work_, {SNGCUT_BINARY, "PIPE"});
+  const Child child = spawn(work_, command({"PIPE"}));
   {
     std::ofstream pipe(work_ / "PIPE", std::ios::binary);
     pipe.write(reinterpret_cast<const char*>(blob.data().data()),
@@ -313,6 +337,7 @@ TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
 
 // Cut off mid-run, the source ends sooner; what was written is whole.
 TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
+  SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(300);
   {
     std::ofstream file(work_ / "S.DAT", std::ios::binary);
@@ -320,7 +345,7 @@ TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
                static_cast<std::streamsize>(song.size()));
   }
   fs::resize_file(work_ / "S.DAT", uintmax_t{4} << 30);
-  const Child child = spawn(work_, {SNGCUT_BINARY, "S.DAT"});
+  const Child child = spawn(work_, command({"S.DAT"}));
   ASSERT_TRUE(appears(work_ / "S000.xmi"));
   fs::resize_file(work_ / "S.DAT", 1 << 20);
   const Result result = finish(child);
@@ -333,6 +358,7 @@ TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
 // With standard error on a terminal and a large source, a progress line is drawn there and
 // erased again; standard output holds the report lines and nothing else.
 TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
+  SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(300);
   {
     std::fstream file(work_ / "BIG.DAT", std::ios::binary | std::ios::out);
@@ -389,9 +415,13 @@ class Interrupted : public EndToEnd {
  protected:
   // Starts sngcut on a pipe and feeds it the start of a song; returns once the song's temporary
   // file exists. `pipe_` stays open, so sngcut waits for the rest.
+  void SetUp() override {
+    EndToEnd::SetUp();
+    SKIP_FOR_WINDOWS_BUILD();
+  }
   Child start_song() {
     EXPECT_EQ(mkfifo((work_ / "F").c_str(), 0644), 0);
-    const Child child = spawn(work_, {SNGCUT_BINARY, "F"});
+    const Child child = spawn(work_, command({"F"}));
     pipe_ = open((work_ / "F").c_str(), O_WRONLY);
     const Bytes song = fixture::song_of_length(5000);
     EXPECT_EQ(write(pipe_, song.data(), 2000), 2000);

@@ -1,0 +1,205 @@
+// The real file system on Windows, through the wide-character Win32 calls.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "disk.h"
+#include "interrupt.h"
+
+namespace {
+
+// The largest count one ReadFile or WriteFile call is given; the calls take a 32-bit count.
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+
+// Names arrive as UTF-8. A name that is not valid UTF-8 is read in the ANSI code page instead,
+// the way the C runtime hands out a narrow argv.
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  UINT code_page = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  const int length = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
+  int count = MultiByteToWideChar(code_page, flags, text.data(), length, nullptr, 0);
+  if (count <= 0) {
+    code_page = CP_ACP;
+    flags = 0;
+    count = MultiByteToWideChar(code_page, flags, text.data(), length, nullptr, 0);
+    if (count <= 0) return std::wstring();
+  }
+  std::wstring result(static_cast<size_t>(count), L'\0');
+  MultiByteToWideChar(code_page, flags, text.data(), length, &result[0], count);
+  return result;
+}
+
+HANDLE handle_of(FileHandle file) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+}
+
+FileHandle file_of(HANDLE handle) {
+  return static_cast<FileHandle>(reinterpret_cast<intptr_t>(handle));
+}
+
+// What no real file's identity equals: a volume serial number has only 32 bits.
+constexpr FileIdentity kNoIdentity{UINT64_MAX, UINT64_MAX};
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
+bool is_folder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The length of the part of `path` that names a drive or share rather than a folder to make:
+// "C:", "\\server\share", "\\?\C:", "\\?\UNC\server\share".
+size_t root_length(const std::string& path) {
+  size_t start = 0;
+  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
+    start = 4;
+    if (path.compare(start, 4, "UNC\\") != 0 && path.compare(start, 4, "UNC/") != 0) {
+      const size_t colon = path.find(':', start);
+      const size_t slash = path.find_first_of("\\/", start);
+      return colon != std::string::npos && colon < slash ? colon + 1 : start;
+    }
+    start += 4;
+  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    start = 2;
+  } else {
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  }
+  // A share's root is two names long: the server and the share.
+  size_t end = path.find_first_of("\\/", start);
+  if (end != std::string::npos) end = path.find_first_of("\\/", end + 1);
+  return end == std::string::npos ? path.size() : end;
+}
+
+}  // namespace
+
+bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                           int64_t* size) {
+  const HANDLE handle = CreateFileW(
+      wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // Pipes and devices have no file information; they get an identity no song file matches.
+  *identity = kNoIdentity;
+  *size = -1;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(handle);
+        return false;
+      }
+      *identity = identity_of(info);
+    }
+    LARGE_INTEGER file_size;
+    if (GetFileSizeEx(handle, &file_size)) *size = file_size.QuadPart;
+  }
+  *file = file_of(handle);
+  return true;
+}
+
+int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
+  const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer));
+  DWORD count = 0;
+  if (ReadFile(handle_of(file), data, wanted, &count, nullptr)) return count;
+  // A pipe whose writer has closed its end is at its end, not broken.
+  return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
+  // No access asked for, and every sharing allowed, so that a file open elsewhere (the source
+  // itself) is identified too; backup semantics open folders as well.
+  const HANDLE handle =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (known) *identity = identity_of(info);
+  return known;
+}
+
+// A file created here and not yet renamed or removed is removed if a console event ends the run.
+CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+  const std::wstring name = wide(path);
+  InterruptBlock block;
+  // Delete sharing, so that the console handler can remove the file while it is open.
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
+                                                                       : CreateResult::kFailed;
+  }
+  remove_on_interrupt(path);
+  *file = file_of(handle);
+  return CreateResult::kCreated;
+}
+
+bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer));
+    DWORD count = 0;
+    // A write that takes nothing would loop for ever; it is a failure.
+    if (!WriteFile(handle_of(file), data, wanted, &count, nullptr) || count == 0) return false;
+    data += count;
+    size -= count;
+  }
+  return true;
+}
+
+bool RealDisk::close(FileHandle file) {
+  return CloseHandle(handle_of(file)) != 0;
+}
+
+bool RealDisk::rename(const std::string& from, const std::string& to) {
+  const std::wstring destination = wide(to);
+  // A folder in the way is never replaced, as rename() on POSIX refuses a file over a folder.
+  if (is_folder(destination)) return false;
+  InterruptBlock block;
+  if (!MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return false;
+  }
+  keep_on_interrupt();
+  return true;
+}
+
+bool RealDisk::remove(const std::string& path) {
+  InterruptBlock block;
+  if (!DeleteFileW(wide(path).c_str())) return false;
+  keep_on_interrupt();
+  return true;
+}
+
+bool RealDisk::create_folders(const std::string& path) {
+  // Each parent in turn, then the folder itself; one that exists already is no failure, and
+  // neither is one that can't be made but is there (a share's folder without the right to add).
+  const size_t root = root_length(path);
+  for (size_t end = path.find_first_of("\\/", root);; end = path.find_first_of("\\/", end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (folder.size() > root && !is_separator(folder.back())) {
+      const std::wstring name = wide(folder);
+      if (!CreateDirectoryW(name.c_str(), nullptr) && !is_folder(name)) return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  return is_folder(wide(path));
+}

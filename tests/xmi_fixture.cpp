@@ -63,17 +63,17 @@ void put_padding_events(Bytes& to, size_t size, std::mt19937& random) {
   }
 }
 
-Bytes events(const SongSpec& spec, bool with_end) {
+Bytes events(const SongSpec& recipe, bool with_end) {
   Bytes out{0xFF,
             0x51,
             0x03,
-            static_cast<uint8_t>(spec.tempo >> 16),
-            static_cast<uint8_t>(spec.tempo >> 8),
-            static_cast<uint8_t>(spec.tempo)};
+            static_cast<uint8_t>(recipe.tempo >> 16),
+            static_cast<uint8_t>(recipe.tempo >> 8),
+            static_cast<uint8_t>(recipe.tempo)};
   out.push_back(0xC0);
-  out.push_back(spec.program);
+  out.push_back(recipe.program);
   uint32_t last_end = 0, now = 0;
-  for (const Note& note : spec.notes) {
+  for (const Note& note : recipe.notes) {
     put_delay(out, note.delay);
     now += note.delay;
     out.push_back(static_cast<uint8_t>(0x90 | note.channel));
@@ -83,18 +83,18 @@ Bytes events(const SongSpec& spec, bool with_end) {
     last_end = std::max(last_end, now + note.duration);
   }
   put_delay(out, last_end - now);  // let the last notes finish before the end
-  if (!spec.text.empty()) {
+  if (!recipe.text.empty()) {
     out.push_back(0xFF);
     out.push_back(0x01);
-    put_varlen(out, static_cast<uint32_t>(spec.text.size()));
-    append(out, spec.text);
+    put_varlen(out, static_cast<uint32_t>(recipe.text.size()));
+    append(out, recipe.text);
   }
   if (with_end) append(out, Bytes{0xFF, 0x2F, 0x00});
   return out;
 }
 
-Bytes timbres(const SongSpec& spec) {
-  return Bytes{1, 0, spec.program, 0};  // one entry: patch, bank
+Bytes timbres(const SongSpec& recipe) {
+  return Bytes{1, 0, recipe.program, 0};  // one entry: patch, bank
 }
 
 Bytes form(const Bytes& timb, const Bytes& evnt) {
@@ -122,8 +122,8 @@ void put_be32(Bytes& to, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-Bytes song(const SongSpec& spec) {
-  return form(timbres(spec), events(spec, true));
+Bytes song(const SongSpec& recipe) {
+  return form(timbres(recipe), events(recipe, true));
 }
 
 uint32_t shortest_song_length() {

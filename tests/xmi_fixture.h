@@ -28,7 +28,7 @@ struct SongSpec {
 
 // A FORM XMID chunk: "FORM", its big-endian length, "XMID", a TIMB chunk and an EVNT chunk.
 // Its FORM length is size() - 8; no IFF pad byte follows an odd one.
-Bytes song(const SongSpec& spec);
+Bytes song(const SongSpec& recipe);
 
 // A song whose FORM length is exactly `form_length`, padded with text meta events; at least
 // shortest_song_length(), and not one or two bytes more than it.

@@ -28,8 +28,8 @@ Bytes form_data(const Bytes& song) {
   return Bytes(song.begin() + 8, song.end());
 }
 
-Bytes form_data(const fixture::SongSpec& spec) {
-  return form_data(fixture::song(spec));
+Bytes form_data(const fixture::SongSpec& recipe) {
+  return form_data(fixture::song(recipe));
 }
 
 struct Chunk {
@@ -79,11 +79,11 @@ Timeline xmidi_timeline(const Bytes& data) {
 
 fixture::SongSpec spec_with(uint32_t tempo, std::vector<fixture::Note> notes = {},
                             std::string text = "") {
-  fixture::SongSpec spec;
-  spec.tempo = tempo;
-  if (!notes.empty()) spec.notes = std::move(notes);
-  spec.text = std::move(text);
-  return spec;
+  fixture::SongSpec recipe;
+  recipe.tempo = tempo;
+  if (!notes.empty()) recipe.notes = std::move(notes);
+  recipe.text = std::move(text);
+  return recipe;
 }
 
 struct NamedSong {

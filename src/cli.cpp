@@ -237,6 +237,12 @@ struct Run {
   ProgressWatcher* progress;  // null when not shown
 };
 
+// A warning about the song at `position`, on a line of its own.
+void warn(const Run& run, long long position, const char* what) {
+  if (run.progress != nullptr) run.progress->erase();
+  std::fprintf(run.err, "Warning: song at position %lld %s\n", position, what);
+}
+
 // Writes the song, or only reads it through when listing; its bytes also go to `also`.
 WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number,
                         ByteSink* also) {
@@ -260,9 +266,7 @@ WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, 
 Outcome write_midi(const Run& run, const SongBytes& song, long long position, uint64_t number) {
   const std::optional<std::vector<uint8_t>> midi = song.to_midi();
   if (!midi) {
-    std::fprintf(run.err,
-                 "Warning: song at position %lld has no playable XMIDI sequence, no MIDI written\n",
-                 position);
+    warn(run, position, "has no playable XMIDI sequence, no MIDI written");
     return Outcome::kDone;
   }
   return outcome_of(
@@ -297,10 +301,8 @@ Outcome extract_songs(const Run& run) {
     const bool midi = run.options.midi && !run.options.list;
     SongBytes song_bytes;
     const WriteResult result = handle_song(run, scanner, song, songs, midi ? &song_bytes : nullptr);
-    if (result == WriteResult::kCutShort) {
-      std::fprintf(run.err, "Warning: song at position %lld runs past the end of the input file!\n",
-                   position);
-    }
+    if (result == WriteResult::kCutShort)
+      warn(run, position, "runs past the end of the input file!");
     Outcome outcome = outcome_of(result);
     if (outcome == Outcome::kDone && midi) outcome = write_midi(run, song_bytes, position, songs);
     if (outcome != Outcome::kDone) return outcome;

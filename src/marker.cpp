@@ -3,6 +3,7 @@
 // never do, so the bytes between are compared only where a marker is likely.
 #include "marker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -145,25 +146,12 @@ const MarkerSearch& best_marker_search() {
 }
 
 ChunkMarkers MarkerFinder::next_batch(size_t from) {
-  for (;;) {
-    const Candidates found = find_candidates_(data_, from, size_);
-    if (found.masks[0] == 0) {
-      batch_ = size_ + kBatchChunks * kChunkSize;
-      return {0, 0};
-    }
-    batch_ = found.first_chunk;
-    for (size_t k = 0; k < kBatchChunks; ++k) {
-      uint64_t markers = 0;
-      for (uint64_t mask = found.masks[k]; mask != 0; mask &= mask - 1) {
-        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
-        if (std::memcmp(data_ + batch_ + k * kChunkSize + bit, kMarker, kMarkerSize) == 0) {
-          markers |= uint64_t{1} << bit;
-        }
-      }
-      markers_[k] = markers;
-    }
-    const ChunkMarkers first = markers_from(batch_);
-    if (first.mask != 0) return first;
-    from = batch_ + kBatchChunks * kChunkSize;
+  const Candidates found = find_candidates_(data_, from, size_);
+  if (found.masks[0] == 0) {
+    batch_ = size_ + kBatchChunks * kChunkSize;
+    return {0, 0};
   }
+  batch_ = found.first_chunk;
+  std::copy(found.masks, found.masks + kBatchChunks, batch_masks_);
+  return {batch_, found.masks[0]};
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // "XMIDTIMB": the form type XMID followed by the id of its first chunk, TIMB.
@@ -18,7 +19,7 @@ struct Candidates {
   uint64_t masks[kBatchChunks];
 };
 
-// The markers at or after some position in one chunk: bit i of `mask` is a marker at chunk + i.
+// The candidates at or after some position in one chunk: bit i of `mask` stands for chunk + i.
 struct ChunkMarkers {
   size_t chunk;
   uint64_t mask;
@@ -35,24 +36,29 @@ std::vector<MarkerSearch> available_marker_searches();
 // The widest the CPU runs.
 const MarkerSearch& best_marker_search();
 
-// Finds the markers in one buffer, a chunk at a time. Keeps the chunks it confirmed last, so
-// that markers close together cost no new vector scan each.
+// Whether a whole marker starts at `at`; a filter's candidate needs this to be a marker.
+inline bool is_marker_at(const uint8_t* at) {
+  return std::memcmp(at, kMarker, kMarkerSize) == 0;
+}
+
+// Finds the candidates in one buffer, a chunk at a time. Keeps the batch of chunks it filtered
+// last, so that markers close together cost no new vector scan each.
 class MarkerFinder {
  public:
   MarkerFinder(const uint8_t* data, size_t size, const MarkerSearch& search = best_marker_search())
       : data_(data), size_(size), find_candidates_(search.find_candidates) {}
 
-  // The markers at or after `from` in the first chunk that holds any; a mask of 0 when there
-  // are none left.
-  ChunkMarkers markers_from(size_t from) {
+  // The candidates at or after `from` in the first chunk that holds any; a mask of 0 when there
+  // are none left. Each still needs is_marker_at().
+  ChunkMarkers candidates_from(size_t from) {
     const size_t offset = from - batch_;
     if (offset < kBatchChunks * kChunkSize) {
       size_t k = offset / kChunkSize;
-      uint64_t mask = markers_[k] & (~uint64_t{0} << (offset % kChunkSize));
+      uint64_t mask = batch_masks_[k] & (~uint64_t{0} << (offset % kChunkSize));
       for (;;) {
         if (mask != 0) return {batch_ + k * kChunkSize, mask};
         if (++k == kBatchChunks) break;
-        mask = markers_[k];
+        mask = batch_masks_[k];
       }
       from = batch_ + kBatchChunks * kChunkSize;
     }
@@ -67,12 +73,20 @@ class MarkerFinder {
   Candidates (*find_candidates_)(const uint8_t*, size_t, size_t);
   // No batch yet: `from - batch_` is then past the batch for every `from` in the buffer.
   size_t batch_ = size_ + kBatchChunks * kChunkSize;
-  uint64_t markers_[kBatchChunks] = {};
+  uint64_t batch_masks_[kBatchChunks] = {};
 };
 
 // The index of the first marker in data[0, size), or `size` if there is none.
 inline size_t find_marker(const uint8_t* data, size_t size,
                           const MarkerSearch& search = best_marker_search()) {
-  const ChunkMarkers found = MarkerFinder(data, size, search).markers_from(0);
-  return found.mask == 0 ? size : found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask));
+  MarkerFinder finder(data, size, search);
+  for (size_t from = 0;;) {
+    const ChunkMarkers found = finder.candidates_from(from);
+    if (found.mask == 0) return size;
+    for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+      const size_t at = found.chunk + static_cast<size_t>(__builtin_ctzll(mask));
+      if (is_marker_at(data + at)) return at;
+    }
+    from = found.chunk + kChunkSize;
+  }
 }

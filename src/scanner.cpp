@@ -58,19 +58,19 @@ ScanResult SongScanner::next(Song* song) {
   for (;;) {
     const int64_t window_end = base_ + static_cast<int64_t>(held_);
     while (next_ + static_cast<int64_t>(kMarkerSize) <= window_end) {
-      const ChunkMarkers found = finder_.markers_from(static_cast<size_t>(next_ - base_));
+      const ChunkMarkers found = finder_.candidates_from(static_cast<size_t>(next_ - base_));
       if (found.mask == 0) {
         // A marker may still begin in the last seven bytes, cut short by the block's end.
         next_ = window_end - static_cast<int64_t>(kMarkerSize - 1);
         break;
       }
-      // The markers of one chunk in order. Those inside a song just passed are no songs, and
+      // The candidates of one chunk in order. Those inside a song just passed are no songs, and
       // none of this depends on the last song's length but that test, so it runs fast however
       // dense the markers are.
       const int64_t chunk = base_ + static_cast<int64_t>(found.chunk);
       for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
         const int64_t marker = chunk + __builtin_ctzll(mask);
-        if (marker < next_) continue;
+        if (marker < next_ || !is_marker_at(window_ + (marker - base_))) continue;
         if (marker < kLengthSize) {  // no room in front of it for a length
           next_ = marker + 1;
           continue;

@@ -309,7 +309,8 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     const ToolRun output = run_tool(disk, {option});
     EXPECT_EQ(output.status, 0);
     EXPECT_EQ(output.err, "");
-    for (const char* mentioned : {"--output-dir=DIR", "--list", "--quiet", "--help", "--version"}) {
+    for (const char* mentioned :
+         {"--output-dir=DIR", "--list", "--quiet", "--midi", "--help", "--version"}) {
       EXPECT_NE(output.out.find(mentioned), std::string::npos) << mentioned;
     }
   }

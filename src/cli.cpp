@@ -186,16 +186,12 @@ bool is_terminal(FILE* stream) {
 class ProgressWatcher : public ReadObserver {
  public:
   ProgressWatcher(FILE* terminal, int64_t total) : display_(terminal, total) {}
-  void read_up_to(int64_t offset) override {
-    scanned_ = offset;
-    display_.update(scanned_, songs_);
-  }
+  void read_up_to(int64_t offset) override { display_.update(offset, songs_); }
   void count_song() { ++songs_; }
   void erase() { display_.erase(); }
 
  private:
   ProgressDisplay display_;
-  int64_t scanned_ = 0;
   uint64_t songs_ = 0;
 };
 
@@ -248,15 +244,7 @@ WriteResult handle_song(const Run& run, SongScanner& scanner, const Song& song, 
                         ByteSink* also) {
   if (run.options.list) {
     NullSink sink;
-    switch (scanner.copy(song, sink)) {
-      case CopyResult::kComplete:
-      case CopyResult::kSinkFailed:
-        return WriteResult::kWritten;
-      case CopyResult::kCutShort:
-        return WriteResult::kCutShort;
-      case CopyResult::kReadError:
-        return WriteResult::kReadFailed;
-    }
+    return result_of(scanner.copy(song, sink));
   }
   return write_song(run.disk, scanner, song, output_name(run.names, number), run.source_identity,
                     also);

@@ -145,7 +145,7 @@ const MarkerSearch& best_marker_search() {
   return best;
 }
 
-ChunkMarkers MarkerFinder::next_batch(size_t from) {
+ChunkCandidates MarkerFinder::next_batch(size_t from) {
   const Candidates found = find_candidates_(data_, from, size_);
   if (found.masks[0] == 0) {
     batch_ = size_ + kBatchChunks * kChunkSize;

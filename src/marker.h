@@ -20,7 +20,7 @@ struct Candidates {
 };
 
 // The candidates at or after some position in one chunk: bit i of `mask` stands for chunk + i.
-struct ChunkMarkers {
+struct ChunkCandidates {
   size_t chunk;
   uint64_t mask;
 };
@@ -50,7 +50,7 @@ class MarkerFinder {
 
   // The candidates at or after `from` in the first chunk that holds any; a mask of 0 when there
   // are none left. Each still needs is_marker_at().
-  ChunkMarkers candidates_from(size_t from) {
+  ChunkCandidates candidates_from(size_t from) {
     const size_t offset = from - batch_;
     if (offset < kBatchChunks * kChunkSize) {
       size_t k = offset / kChunkSize;
@@ -65,8 +65,21 @@ class MarkerFinder {
     return next_batch(from);
   }
 
+  // The index of the first marker at or after `from`, or the buffer's size if there is none.
+  size_t next_marker(size_t from) {
+    for (;;) {
+      const ChunkCandidates found = candidates_from(from);
+      if (found.mask == 0) return size_;
+      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const size_t at = found.chunk + static_cast<size_t>(__builtin_ctzll(mask));
+        if (is_marker_at(data_ + at)) return at;
+      }
+      from = found.chunk + kChunkSize;
+    }
+  }
+
  private:
-  ChunkMarkers next_batch(size_t from);
+  ChunkCandidates next_batch(size_t from);
 
   const uint8_t* data_;
   size_t size_;
@@ -79,14 +92,5 @@ class MarkerFinder {
 // The index of the first marker in data[0, size), or `size` if there is none.
 inline size_t find_marker(const uint8_t* data, size_t size,
                           const MarkerSearch& search = best_marker_search()) {
-  MarkerFinder finder(data, size, search);
-  for (size_t from = 0;;) {
-    const ChunkMarkers found = finder.candidates_from(from);
-    if (found.mask == 0) return size;
-    for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-      const size_t at = found.chunk + static_cast<size_t>(__builtin_ctzll(mask));
-      if (is_marker_at(data + at)) return at;
-    }
-    from = found.chunk + kChunkSize;
-  }
+  return MarkerFinder(data, size, search).next_marker(0);
 }

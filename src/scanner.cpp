@@ -58,7 +58,7 @@ ScanResult SongScanner::next(Song* song) {
   for (;;) {
     const int64_t window_end = base_ + static_cast<int64_t>(held_);
     while (next_ + static_cast<int64_t>(kMarkerSize) <= window_end) {
-      const ChunkMarkers found = finder_.candidates_from(static_cast<size_t>(next_ - base_));
+      const ChunkCandidates found = finder_.candidates_from(static_cast<size_t>(next_ - base_));
       if (found.mask == 0) {
         // A marker may still begin in the last seven bytes, cut short by the block's end.
         next_ = window_end - static_cast<int64_t>(kMarkerSize - 1);

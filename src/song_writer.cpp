@@ -49,16 +49,8 @@ WriteResult write_song_contents(Disk& disk, FileHandle file, SongScanner& scanne
   const auto header = xmi_header(song.length);
   if (!disk.write(file, header.data(), header.size())) return WriteResult::kWriteFailed;
   FileSink sink(disk, file, also);
-  switch (scanner.copy(song, sink)) {
-    case CopyResult::kComplete:
-      break;
-    case CopyResult::kCutShort:
-      return WriteResult::kCutShort;
-    case CopyResult::kReadError:
-      return WriteResult::kReadFailed;
-    case CopyResult::kSinkFailed:
-      return WriteResult::kWriteFailed;
-  }
+  const WriteResult copied = result_of(scanner.copy(song, sink));
+  if (copied != WriteResult::kWritten) return copied;  // no pad after a song cut short
   if (song.length % 2 == 1) {  // IFF pads a chunk of odd length with a zero byte
     const uint8_t pad = 0;
     if (!disk.write(file, &pad, 1)) return WriteResult::kWriteFailed;
@@ -86,6 +78,20 @@ WriteResult write_whole_file(Disk& disk, const std::string& name, const FileIden
 }
 
 }  // namespace
+
+WriteResult result_of(CopyResult copied) {
+  switch (copied) {
+    case CopyResult::kComplete:
+      return WriteResult::kWritten;
+    case CopyResult::kCutShort:
+      return WriteResult::kCutShort;
+    case CopyResult::kReadError:
+      return WriteResult::kReadFailed;
+    case CopyResult::kSinkFailed:
+      return WriteResult::kWriteFailed;
+  }
+  return WriteResult::kWriteFailed;
+}
 
 WriteResult write_song(Disk& disk, SongScanner& scanner, const Song& song, const std::string& name,
                        const FileIdentity& source, ByteSink* also) {

@@ -22,6 +22,9 @@ enum class WriteResult {
 WriteResult write_song(Disk& disk, SongScanner& scanner, const Song& song, const std::string& name,
                        const FileIdentity& source, ByteSink* also = nullptr);
 
+// What a copy of a song's bytes means for its file.
+WriteResult result_of(CopyResult copied);
+
 // Writes `bytes` as the file `name`, the same way.
 WriteResult write_file(Disk& disk, const std::vector<uint8_t>& bytes, const std::string& name,
                        const FileIdentity& source);

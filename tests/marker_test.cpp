@@ -22,20 +22,6 @@ size_t naive_find(const std::vector<uint8_t>& data, size_t from = 0) {
   return data.size();
 }
 
-// The first marker among the candidates the finder reports at or after `from`.
-size_t first_from(MarkerFinder& finder, const uint8_t* data, size_t from, size_t size) {
-  for (;;) {
-    const ChunkMarkers found = finder.candidates_from(from);
-    if (found.mask == 0) return size;
-    EXPECT_GE(found.chunk + static_cast<size_t>(__builtin_ctzll(found.mask)), from);
-    for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-      const size_t at = found.chunk + static_cast<size_t>(__builtin_ctzll(mask));
-      if (is_marker_at(data + at)) return at;
-    }
-    from = found.chunk + kChunkSize;
-  }
-}
-
 struct MarkerCase {
   const char* name;
   std::string text;
@@ -95,12 +81,12 @@ TEST(MarkerFinder, AgreesWithNaiveSearchOnMarkerDenseBytes) {
     for (const MarkerSearch& search : available_marker_searches()) {
       MarkerFinder finder(data.data(), data.size(), search);
       for (size_t from = 0; from <= data.size(); ++from) {
-        ASSERT_EQ(first_from(finder, data.data(), from, data.size()), naive_find(data, from))
+        ASSERT_EQ(finder.next_marker(from), naive_find(data, from))
             << search.name << ", round " << round << ", from " << from;
       }
       for (int jump = 0; jump < 20; ++jump) {
         const size_t from = random() % (data.size() + 1);
-        ASSERT_EQ(first_from(finder, data.data(), from, data.size()), naive_find(data, from))
+        ASSERT_EQ(finder.next_marker(from), naive_find(data, from))
             << search.name << ", from " << from;
       }
     }

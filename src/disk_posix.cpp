@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "disk.h"
-#include "interrupt.h"
 
 namespace {
 
@@ -52,15 +51,12 @@ bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
-// A file created here and not yet renamed or removed is removed if a signal ends the run.
 CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
-  InterruptBlock block;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
-  remove_on_interrupt(path);
   *file = fd;
   return CreateResult::kCreated;
 }
@@ -83,15 +79,10 @@ bool RealDisk::close(FileHandle file) {
 }
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
-  InterruptBlock block;
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  keep_on_interrupt();
-  return true;
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RealDisk::remove(const std::string& path) {
-  InterruptBlock block;
-  keep_on_interrupt();
   return ::unlink(path.c_str()) == 0;
 }
 

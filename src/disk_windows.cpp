@@ -12,7 +12,6 @@
 #include <string>
 
 #include "disk.h"
-#include "interrupt.h"
 
 namespace {
 
@@ -136,10 +135,8 @@ bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   return known;
 }
 
-// A file created here and not yet renamed or removed is removed if a console event ends the run.
 CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
   const std::wstring name = wide(path);
-  InterruptBlock block;
   // Delete sharing, so that the console handler can remove the file while it is open.
   const HANDLE handle =
       CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -149,7 +146,6 @@ CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
                                                                        : CreateResult::kFailed;
   }
-  remove_on_interrupt(path);
   *file = file_of(handle);
   return CreateResult::kCreated;
 }
@@ -174,19 +170,11 @@ bool RealDisk::rename(const std::string& from, const std::string& to) {
   const std::wstring destination = wide(to);
   // A folder in the way is never replaced, as rename() on POSIX refuses a file over a folder.
   if (is_folder(destination)) return false;
-  InterruptBlock block;
-  if (!MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return false;
-  }
-  keep_on_interrupt();
-  return true;
+  return MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RealDisk::remove(const std::string& path) {
-  InterruptBlock block;
-  if (!DeleteFileW(wide(path).c_str())) return false;
-  keep_on_interrupt();
-  return true;
+  return DeleteFileW(wide(path).c_str()) != 0;
 }
 
 bool RealDisk::create_folders(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 #include "marker.h"
@@ -78,7 +79,7 @@ ScanResult SongScanner::next(Song* song) {
         const uint32_t length = read_be32(window_ + (marker - kLengthSize - base_));
         next_ = length == 0 ? marker + 1 : marker + length;
         if (int64_t{length} > minimum_length_) {
-          *song = Song{marker, length};
+          *song = Song{marker - kFormHeaderSize, length};
           return ScanResult::kFound;
         }
       }
@@ -99,14 +100,16 @@ ScanResult SongScanner::next(Song* song) {
 }
 
 CopyResult SongScanner::copy(const Song& song, ByteSink& sink) {
-  int64_t at = song.first_copied();
-  assert(at >= base_);
+  int64_t at = song.data_offset();
+  // Bytes already dropped can't be copied: a caller's mistake, which must not become a song
+  // file with the wrong bytes in it, so it ends the process in release builds too.
+  if (at < base_) std::abort();
   while (at < song.end()) {
     const int64_t held_end = base_ + static_cast<int64_t>(held_);
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
       if (!sink.take(window_ + (at - base_), static_cast<size_t>(until - at))) {
-        return CopyResult::kSinkFailed;
+        return {RunFailure::kWriteFailed};
       }
       at = until;
       continue;
@@ -115,10 +118,10 @@ CopyResult SongScanner::copy(const Song& song, ByteSink& sink) {
       case Fill::kMore:
         break;
       case Fill::kEnd:
-        return CopyResult::kCutShort;
+        return {RunFailure::kNone, true};
       case Fill::kError:
-        return CopyResult::kReadError;
+        return {RunFailure::kReadFailed};
     }
   }
-  return CopyResult::kComplete;
+  return {};
 }

@@ -5,28 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "byte_sink.h"
 #include "disk.h"
 #include "marker.h"
-
-// A song found in the source: the marker "XMIDTIMB" at `marker`, and the length of its FORM
-// chunk, the four big-endian bytes in front of the marker.
-struct Song {
-  int64_t marker = 0;
-  uint32_t length = 0;
-
-  // The song's file receives the source bytes [first_copied(), end()): the low half of the
-  // length, then the FORM chunk's data.
-  int64_t first_copied() const { return marker - 2; }
-  int64_t end() const { return marker + length; }
-  int64_t copied_size() const { return int64_t{length} + 2; }
-};
-
-// Takes the song's bytes as the scanner hands them over; false stops the copy.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool take(const uint8_t* data, size_t size) = 0;
-};
+#include "run_failure.h"
+#include "song.h"
 
 // Told how far the source has been read, after each block.
 class ReadObserver {
@@ -36,7 +19,13 @@ class ReadObserver {
 };
 
 enum class ScanResult { kFound, kEnd, kReadError };
-enum class CopyResult { kComplete, kCutShort, kReadError, kSinkFailed };
+
+// How a copy ended: kReadFailed, kWriteFailed when a sink refused the bytes, or kNone; a song
+// that runs past the end of the source is copied as far as it goes, and that is no failure.
+struct CopyResult {
+  RunFailure failure = RunFailure::kNone;
+  bool cut_short = false;
+};
 
 class SongScanner {
  public:
@@ -55,8 +44,8 @@ class SongScanner {
   // or not, so no song is found twice.
   ScanResult next(Song* song);
 
-  // Hands `song`'s bytes to `sink` in order, as far as the source holds them. Only for the song
-  // that next() returned last.
+  // Hands the data of `song`'s FORM chunk to `sink` in order, as far as the source holds it.
+  // Only for the song that next() returned last, whose bytes the scanner still holds.
   CopyResult copy(const Song& song, ByteSink& sink);
 
  private:

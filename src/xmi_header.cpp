@@ -32,8 +32,8 @@ std::array<uint8_t, kHeaderSize> xmi_header(uint32_t form_length) {
   at[21] = 0;
   std::memcpy(at + 22, "CAT ", 4);
   put_be32(at + 26, cat_length(form_length));
-  std::memcpy(at + 30, "XMIDFORM", 8);
-  at[38] = static_cast<uint8_t>(form_length >> 24);
-  at[39] = static_cast<uint8_t>(form_length >> 16);
+  std::memcpy(at + 30, "XMID", 4);
+  std::memcpy(at + 34, "FORM", 4);
+  put_be32(at + 38, form_length);
   return header;
 }

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kHeaderSize = 40;
+constexpr size_t kHeaderSize = 42;
 
-// The 40 bytes in front of a song's copied bytes: a FORM XDIR chunk announcing one song, a CAT
-// XMID chunk holding it, and the first half of the song's FORM chunk header (its id and the
-// high half of its length; the low half is the first thing copied from the source).
+// The 42 bytes in front of a song's FORM data: a FORM XDIR chunk announcing one song, a CAT
+// XMID chunk holding it, and the song's own 8-byte FORM header.
 std::array<uint8_t, kHeaderSize> xmi_header(uint32_t form_length);
+
+// IFF pads a chunk of odd length with a zero byte, which a whole song's file ends with.
+inline bool needs_pad(uint32_t form_length) {
+  return form_length % 2 == 1;
+}

@@ -83,8 +83,12 @@ bool find_events(const uint8_t* data, size_t size, Cursor* events) {
   return found;
 }
 
+}  // namespace
+
+// SMF readers take at most four groups (kMaxVarlen), which the callers keep to; room for the
+// five that any 32-bit value needs keeps this safe whatever it is given.
 void put_varlen(std::vector<uint8_t>& to, uint32_t value) {
-  uint8_t groups[4];
+  uint8_t groups[5];
   int count = 0;
   do {
     groups[count++] = value & 0x7F;
@@ -93,6 +97,8 @@ void put_varlen(std::vector<uint8_t>& to, uint32_t value) {
   while (count-- > 1) to.push_back(groups[count] | 0x80);
   to.push_back(groups[0]);
 }
+
+namespace {
 
 struct Track {
   std::vector<uint8_t> bytes;

@@ -11,3 +11,7 @@
 // length says when the song was cut short) to a format 0 Standard MIDI File with one SMF tick per
 // XMIDI tick. std::nullopt when the bytes hold no playable XMIDI sequence.
 std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_t size);
+
+// Appends `value` as a MIDI variable-length number: seven bits a byte, the most significant
+// first, the high bit set on all but the last.
+void put_varlen(std::vector<uint8_t>& to, uint32_t value);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "smf_reader.h"
+#include "test_helpers.h"
 #include "xmi_fixture.h"
 
 namespace fs = std::filesystem;
@@ -136,37 +137,16 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 std::string report(int64_t marker, uint32_t length) {
-  return "Found xmi-song at position: " + std::to_string(marker - 2) +
-         ", length: " + std::to_string(int64_t{length} + 2) + " Bytes\n";
-}
-
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
+  return report_line(marker, length);
 }
 
 class EndToEnd : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sngcut-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    work_ = root_ / "work";
-    fs::create_directory(work_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directory(work_); }
 
-  fs::path root_;
-  fs::path work_;
+  TemporaryFolder folder_{"sngcut-e2e"};
+  const fs::path root_ = folder_.path();
+  const fs::path work_ = root_ / "work";
 };
 
 // Three songs hidden in random bytes: an odd length, one over 64 KiB, and a plain one.
@@ -464,11 +444,7 @@ class WildMidi : public EndToEnd {
  protected:
   void SetUp() override {
     EndToEnd::SetUp();
-    if (!on_path("wildmidi")) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string(ci) == "true") FAIL() << "wildmidi is not installed";
-      GTEST_SKIP() << "wildmidi is not installed (Debian package wildmidi)";
-    }
+    REQUIRE_PROGRAM("wildmidi", "wildmidi");
   }
 
   Bytes to_midi(const fs::path& xmi) {

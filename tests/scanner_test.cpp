@@ -61,7 +61,7 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
   Song song;
   ScanResult result;
   while ((result = scanner.next(&song)) == ScanResult::kFound) {
-    found.push_back({song.marker, song.length});
+    found.push_back({song.data_offset(), song.form_length});
     if (copies != nullptr) {
       CollectingSink sink;
       const CopyResult copied = scanner.copy(song, sink);
@@ -168,12 +168,12 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
     SongScanner scanner(disk, open_source(disk, source), 100, block_size);
     Song song;
     ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
-    EXPECT_EQ(song.length, 300u) << block_size;
+    EXPECT_EQ(song.form_length, 300u) << block_size;
     EXPECT_EQ(scanner.next(&song), ScanResult::kEnd);
   }
 }
 
-TEST(SongScanner, CopiesEachSongFromItsLengthsLowHalfToItsEnd) {
+TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
   const Bytes first = fixture::song_of_length(301);
   const Bytes second = fixture::song_of_length(70001, 5);
   fixture::Blob blob;
@@ -183,9 +183,12 @@ TEST(SongScanner, CopiesEachSongFromItsLengthsLowHalfToItsEnd) {
     std::vector<CopyResult> results;
     scan(blob.data(), block_size, &copies, &results);
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[0], Bytes(first.begin() + 6, first.end())) << block_size;
-    EXPECT_EQ(copies[1], Bytes(second.begin() + 6, second.end())) << block_size;
-    EXPECT_EQ(results, std::vector<CopyResult>(2, CopyResult::kComplete));
+    EXPECT_EQ(copies[0], Bytes(first.begin() + 8, first.end())) << block_size;
+    EXPECT_EQ(copies[1], Bytes(second.begin() + 8, second.end())) << block_size;
+    for (const CopyResult& copied : results) {
+      EXPECT_EQ(copied.failure, RunFailure::kNone);
+      EXPECT_FALSE(copied.cut_short);
+    }
   }
 }
 
@@ -197,8 +200,9 @@ TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
     std::vector<CopyResult> results;
     scan(source, block_size, &copies, &results);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0], Bytes(song.begin() + 6, song.begin() + 1234)) << block_size;
-    EXPECT_EQ(results[0], CopyResult::kCutShort);
+    EXPECT_EQ(copies[0], Bytes(song.begin() + 8, song.begin() + 1234)) << block_size;
+    EXPECT_EQ(results[0].failure, RunFailure::kNone);
+    EXPECT_TRUE(results[0].cut_short);
   }
 }
 
@@ -211,12 +215,12 @@ TEST(SongScanner, ReportsReadErrors) {
     SongScanner scanner(disk, file, kEverySong, 1024);
     Song found;
     ScanResult scanned = scanner.next(&found);
-    CopyResult copied = CopyResult::kComplete;
+    CopyResult copied;
     if (scanned == ScanResult::kFound) {
       CollectingSink sink;
       copied = scanner.copy(found, sink);
     }
-    EXPECT_TRUE(scanned == ScanResult::kReadError || copied == CopyResult::kReadError)
+    EXPECT_TRUE(scanned == ScanResult::kReadError || copied.failure == RunFailure::kReadFailed)
         << "read " << failing_read;
   }
 }

@@ -157,6 +157,10 @@ Bytes standalone_xmi(const Bytes& song) {
   return out;
 }
 
+Bytes form_data(const Bytes& song) {
+  return Bytes(song.begin() + 8, song.end());
+}
+
 Bytes bare_marker(uint32_t form_length) {
   Bytes out;
   append(out, std::string("FORM"));

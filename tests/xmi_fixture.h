@@ -30,6 +30,9 @@ struct SongSpec {
 // Its FORM length is size() - 8; no IFF pad byte follows an odd one.
 Bytes song(const SongSpec& recipe);
 
+// What follows the FORM chunk's 8-byte header: its data, which the MIDI conversion takes.
+Bytes form_data(const Bytes& song);
+
 // A song whose FORM length is exactly `form_length`, padded with text meta events; at least
 // shortest_song_length(), and not one or two bytes more than it.
 Bytes song_of_length(uint32_t form_length, uint32_t seed = 1);

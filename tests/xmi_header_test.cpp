@@ -18,7 +18,8 @@ TEST(XmiHeader, MatchesAStandAloneFileOfTheSong) {
   for (uint32_t length : {fixture::shortest_song_length(), 256u, 301u, 70000u, 70001u}) {
     const fixture::Bytes song = fixture::song_of_length(length);
     const fixture::Bytes file = fixture::standalone_xmi(song);
-    EXPECT_EQ(header_bytes(length), fixture::Bytes(file.begin(), file.begin() + 40)) << length;
+    EXPECT_EQ(header_bytes(length), fixture::Bytes(file.begin(), file.begin() + kHeaderSize))
+        << length;
   }
 }
 
@@ -41,11 +42,10 @@ TEST(XmiHeader, CatalogLengthCountsTypeFormHeaderDataAndPad) {
   }
 }
 
-TEST(XmiHeader, EndsWithTheHighHalfOfTheFormLength) {
+TEST(XmiHeader, EndsWithTheSongsWholeFormHeader) {
   const auto bytes = header_bytes(0xABCD1234);
-  EXPECT_EQ(bytes[34], 'F');
-  EXPECT_EQ(bytes[38], 0xAB);
-  EXPECT_EQ(bytes[39], 0xCD);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 34, bytes.end()),
+            (std::vector<uint8_t>{'F', 'O', 'R', 'M', 0xAB, 0xCD, 0x12, 0x34}));
 }
 
 }  // namespace

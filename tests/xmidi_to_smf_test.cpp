@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "smf_reader.h"
+#include "test_helpers.h"
 #include "xmi_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +24,7 @@ using smf::Timeline;
 
 namespace {
 
-// What xmidi_to_smf takes of a fixture song: the FORM chunk without "FORM" and its length.
-Bytes form_data(const Bytes& song) {
-  return Bytes(song.begin() + 8, song.end());
-}
+using fixture::form_data;
 
 Bytes form_data(const fixture::SongSpec& recipe) {
   return form_data(fixture::song(recipe));
@@ -114,6 +112,24 @@ std::vector<NamedSong> fixture_songs() {
            spec_with(500000, {{0, 0, 60, 100, 60}, {60, 0, 60, 100, 60}, {60, 0, 60, 90, 1}}))},
       {"text", form_data(spec_with(500000, {}, "main theme"))},
   };
+}
+
+TEST(PutVarlen, WritesSevenBitsAByteMostSignificantFirst) {
+  struct {
+    uint32_t value;
+    Bytes expected;
+  } const cases[] = {
+      {0, {0x00}},
+      {0x7F, {0x7F}},
+      {0x80, {0x81, 0x00}},
+      {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {0xFFFFFFFF, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F}},  // past what SMF takes, but no overrun
+  };
+  for (const auto& c : cases) {
+    Bytes out;
+    put_varlen(out, c.value);
+    EXPECT_EQ(out, c.expected) << c.value;
+  }
 }
 
 TEST(XmidiToSmf, PlaysTheSongsTimelineToTheMillisecond) {
@@ -304,16 +320,6 @@ TEST(XmidiToSmf, RefusesASongCutShortAnywhere) {
 // Independent MIDI readers from Debian, where installed.
 class XmidiToSmfExternal : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/xmidi-to-smf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  static bool installed(const std::string& program) {
-    return run("command -v " + program + " > /dev/null");
-  }
   static bool run(const std::string& command) {
     const int status = std::system((command + " 2> /dev/null").c_str());
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -330,12 +336,13 @@ class XmidiToSmfExternal : public testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  fs::path root_;
+  TemporaryFolder folder_{"xmidi-to-smf"};
+  const fs::path root_ = folder_.path();
 };
 
 // midicsv reads on past broken events and still exits 0, so its event lines are counted too.
 TEST_F(XmidiToSmfExternal, MidicsvReadsOurFiles) {
-  if (!installed("midicsv")) GTEST_SKIP() << "midicsv is not installed (Debian package midicsv)";
+  REQUIRE_PROGRAM("midicsv", "midicsv");
   std::vector<NamedSong> songs = fixture_songs();
   songs.push_back({"notes sounding at the end",
                    song_of_events({0x90, 60, 100, 0x81, 0x48, 0xF0, 2, 0x7E, 0xF7, 50})});
@@ -367,7 +374,7 @@ TEST_F(XmidiToSmfExternal, MidicsvReadsOurFiles) {
 // ticks per 1/120 s rounded down, so for a tempo whose quarter is no whole number of those its
 // times drift from the song's, and that song is left out.
 TEST_F(XmidiToSmfExternal, EveryEventWildMidiWritesIsInOurs) {
-  if (!installed("wildmidi")) GTEST_SKIP() << "wildmidi is not installed (Debian package wildmidi)";
+  REQUIRE_PROGRAM("wildmidi", "wildmidi");
   const std::vector<NamedSong> songs = fixture_songs();
   for (size_t i = 0; i < songs.size(); ++i) {
     const char* name = songs[i].name;

@@ -1,0 +1,82 @@
+// Tests of reading the command line into options.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
+  struct {
+    const char* text;
+    int32_t expected;
+  } const cases[] = {
+      {"300", 300},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-1", -1},
+      {"+42", 42},
+      {" \t\n\v\f\r7", 7},
+      {"- 5", 0},
+      {"--5", 0},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MIN},
+      {"4294967297", 1},
+      {"-2147483648", INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_minimum(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// What each argument list sets, or what is wrong with it.
+TEST(ParseOptions, ReadsOptionsThenOperands) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string problem;
+    std::string output_folder;
+    std::vector<std::string> operands;
+    int32_t minimum;
+    bool list, quiet, midi;
+  };
+  const Case cases[] = {
+      {{}, "", "", {}, 0, false, false, false},
+      {{"G.DAT"}, "", "", {"G.DAT"}, 0, false, false, false},
+      {{"G.DAT", "300"}, "", "", {"G.DAT", "300"}, 300, false, false, false},
+      {{"G.DAT", "300", "x"}, "", "", {"G.DAT", "300", "x"}, 0, false, false, false},
+      {{"-nqm", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
+      {{"--list", "--quiet", "--midi", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
+      {{"-oout", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false},
+      {{"-o", "out", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false},
+      {{"--output-dir=a/b", "G.DAT"}, "", "a/b", {"G.DAT"}, 0, false, false, false},
+      {{"--output-dir", "a", "G.DAT"}, "", "a", {"G.DAT"}, 0, false, false, false},
+      {{"--", "-n"}, "", "", {"-n"}, 0, false, false, false},
+      {{"-", "-n"}, "", "", {"-", "-n"}, 0, false, false, false},
+      {{"G.DAT", "-n"}, "", "", {"G.DAT", "-n"}, 0, false, false, false},
+      {{"-x"}, "unknown option '-x'", "", {}, 0, false, false, false},
+      {{"--lis"}, "unknown option '--lis'", "", {}, 0, false, false, false},
+      {{"--quiet=1"}, "unknown option '--quiet=1'", "", {}, 0, false, false, false},
+      {{"-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false},
+      {{"--output-dir="}, "option '--output-dir' needs a folder", "", {}, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"sngcut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options options;
+    const std::string problem = parse_options(static_cast<int>(argv.size()), argv.data(), &options);
+    const std::string context = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(problem, c.problem) << context;
+    if (!problem.empty()) continue;
+    EXPECT_EQ(options.output_folder, c.output_folder) << context;
+    EXPECT_EQ(options.operands, c.operands) << context;
+    EXPECT_EQ(options.minimum, c.minimum) << context;
+    EXPECT_EQ(options.list, c.list) << context;
+    EXPECT_EQ(options.quiet, c.quiet) << context;
+    EXPECT_EQ(options.midi, c.midi) << context;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// Tests of whole runs over a source, on the in-memory disk: what is reported and written.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_disk.h"
+#include "test_helpers.h"
+#include "tool_run.h"
+#include "xmi_fixture.h"
+#include "xmidi_to_smf.h"
+
+namespace {
+
+using fixture::Bytes;
+
+ToolRun run(FakeDisk& disk, std::vector<const char*> args) {
+  return run_tool(disk, args);
+}
+
+std::string report(int64_t marker, uint32_t length) {
+  return report_line(marker, length);
+}
+
+TEST(Run, AMissingSourceIsReportedBeforeTheMinimumIsRead) {
+  FakeDisk disk;
+  const ToolRun output = run(disk, {"SONGS.DAT", "300"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, "");
+  EXPECT_EQ(output.err, "Couldn't open input file!\n");
+}
+
+TEST(Run, ReportsAndWritesEverySong) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes second = fixture::song_of_length(1001);
+  fixture::Blob blob;
+  blob.filler(100).song(first).filler(50).song(second).filler(9);
+  FakeDisk disk;
+  disk.add_file("data/SONGS.DAT", blob.data());
+  const ToolRun output = run(disk, {"data/SONGS.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(output.out, report(blob.markers()[0], 256) + report(blob.markers()[1], 1001));
+  EXPECT_EQ(disk.contents("data/SONGS000.xmi"), fixture::standalone_xmi(first));
+  EXPECT_EQ(disk.contents("data/SONGS001.xmi"), fixture::standalone_xmi(second));
+  EXPECT_EQ(disk.files.size(), 3u);
+  EXPECT_EQ(disk.open_handles(), 0);
+}
+
+TEST(Run, TheWorkedExample) {
+  Bytes source(100, 'a');
+  fixture::append(source, fixture::bare_marker(256));
+  source.resize(400, 'a');
+  FakeDisk disk;
+  disk.add_file("MUSIC.DAT", source);
+  const ToolRun output = run(disk, {"MUSIC.DAT"});
+  EXPECT_EQ(output.out, "Found xmi-song at position: 106, length: 258 Bytes\n");
+  EXPECT_EQ(disk.contents("MUSIC000.xmi").size(), 298u);
+}
+
+// Songs of lengths 100, 101 and 102 under each form of the minimum.
+TEST(Run, WritesOnlySongsLongerThanTheMinimum) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(100)).song(fixture::song_of_length(101));
+  blob.song(fixture::song_of_length(102)).filler(10);
+  struct {
+    std::vector<const char*> args;
+    std::vector<uint32_t> written;
+  } const cases[] = {
+      {{"S.DAT"}, {100, 101, 102}},
+      {{"S.DAT", "100"}, {101, 102}},
+      {{"S.DAT", "101"}, {102}},
+      {{"S.DAT", "102"}, {}},
+      {{"S.DAT", "101abc"}, {102}},
+      {{"S.DAT", "abc"}, {100, 101, 102}},
+      {{"S.DAT", "-1"}, {100, 101, 102}},
+      {{"S.DAT", "101", "x"}, {100, 101, 102}},  // a third argument: the minimum is not read
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("S.DAT", blob.data());
+    const ToolRun output = run(disk, c.args);
+    std::string expected;
+    for (size_t i = 0; i < c.written.size(); ++i) {
+      expected += report(blob.markers()[c.written[i] - 100], c.written[i]);
+      EXPECT_EQ(disk.contents("S00" + std::to_string(i) + ".xmi").size(),
+                c.written[i] + 42 + c.written[i] % 2);
+    }
+    EXPECT_EQ(output.out, expected) << c.args.size();
+    EXPECT_EQ(disk.files.size(), 1 + c.written.size());
+    EXPECT_EQ(output.status, 0);
+  }
+}
+
+TEST(Run, EmptySongsNeedANegativeMinimum) {
+  FakeDisk disk;
+  Bytes source = fixture::bare_marker(0);
+  fixture::append(source, fixture::bare_marker(0));
+  disk.add_file("Z.DAT", source);
+  EXPECT_EQ(run(disk, {"Z.DAT"}).out, "");
+  const ToolRun output = run(disk, {"Z.DAT", "-5"});
+  EXPECT_EQ(output.out, report(8, 0) + report(24, 0));
+  EXPECT_EQ(disk.contents("Z001.xmi").size(), 42u);
+}
+
+TEST(Run, ASongCutShortIsWrittenWithAWarning) {
+  const Bytes song = fixture::song_of_length(1000);
+  FakeDisk disk;
+  disk.add_file("CUT.DAT", Bytes(song.begin(), song.begin() + 600));
+  const ToolRun output = run(disk, {"CUT.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, report(8, 1000));
+  EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
+  EXPECT_EQ(disk.contents("CUT000.xmi").size(), 40u + 594);
+}
+
+TEST(Run, CountsPastNineHundredNinetyNine) {
+  fixture::Blob blob;
+  const Bytes song = fixture::song_of_length(60);
+  for (int i = 0; i < 1002; ++i) blob.song(song);
+  FakeDisk disk;
+  disk.add_file("MANY", blob.data());
+  EXPECT_EQ(run(disk, {"MANY"}).status, 0);
+  for (const char* name : {"MANY000.xmi", "MANY010.xmi", "MANY100.xmi", "MANY999.xmi",
+                           "MANY1000.xmi", "MANY1001.xmi"}) {
+    EXPECT_TRUE(disk.exists(name)) << name;
+  }
+  EXPECT_EQ(disk.files.size(), 1003u);
+}
+
+TEST(Run, NeverWritesOverTheSource) {
+  fixture::Blob blob;
+  blob.filler(20).song(fixture::song_of_length(300)).filler(20);
+  FakeDisk disk;
+  disk.add_file("MUSIC000.xmi", blob.data());
+  const ToolRun output = run(disk, {"MUSIC000.xmi"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "Output file would overwrite input file!\n");
+  EXPECT_EQ(disk.contents("MUSIC000.xmi"), blob.data());
+  EXPECT_EQ(disk.files.size(), 1u);
+}
+
+// Each failing call ends the run with its message; files written before it stay.
+TEST(Run, FailuresEndTheRunWithTheirMessage) {
+  fixture::Blob blob;
+  blob.filler(2000).song(fixture::song_of_length(300)).filler(2000);
+  blob.song(fixture::song_of_length(5000)).filler(100);
+  struct {
+    FakeDisk::Call call;
+    int nth;
+    const char* message;
+    size_t files_left;
+  } const cases[] = {
+      {FakeDisk::kOpenSource, 1, "Couldn't open input file!\n", 1},
+      {FakeDisk::kRead, 1, "Error reading input file!\n", 1},
+      {FakeDisk::kCreate, 1, "Error creating output file!", 1},
+      {FakeDisk::kCreate, 2, "Error creating output file!", 2},
+      {FakeDisk::kWrite, 3, "Error writing output file!\n", 2},
+      {FakeDisk::kClose, 2, "Error writing output file!\n", 2},
+      {FakeDisk::kRename, 2, "Error creating output file!", 2},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.fail(c.call, c.nth);
+    const ToolRun output = run(disk, {"G.DAT"});
+    EXPECT_EQ(output.status, 1) << c.call << " #" << c.nth;
+    EXPECT_EQ(output.err, c.message) << c.call << " #" << c.nth;
+    EXPECT_EQ(disk.files.size(), c.files_left) << c.call << " #" << c.nth;
+    EXPECT_EQ(disk.contents("G.DAT"), blob.data());
+  }
+}
+
+// Options around the classic command line.
+TEST(RunOptions, ChangeWhereAndWhetherSongsAreWritten) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes cut = fixture::song_of_length(1000);
+  fixture::Blob blob;
+  blob.filler(100).song(first).filler(50);
+  const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
+  blob.bytes(Bytes(cut.begin(), cut.begin() + 500));
+  const std::string reports = report(blob.markers()[0], 256) + report(cut_marker, 1000);
+  const std::string warning = "Warning: song at position " + std::to_string(cut_marker - 2) +
+                              " runs past the end of the input file!\n";
+  struct {
+    std::vector<const char*> args;
+    std::string out;
+    std::vector<std::string> files;  // besides the source
+  } const cases[] = {
+      {{"d/G.DAT"}, reports, {"d/G000.xmi", "d/G001.xmi"}},
+      {{"-o", "out/x", "d/G.DAT"}, reports, {"out/x/G000.xmi", "out/x/G001.xmi"}},
+      {{"--output-dir=out", "d/G.DAT"}, reports, {"out/G000.xmi", "out/G001.xmi"}},
+      {{"--output-dir", "out", "d/G.DAT"}, reports, {"out/G000.xmi", "out/G001.xmi"}},
+      {{"-oout", "d/G.DAT", "256"}, report(cut_marker, 1000), {"out/G000.xmi"}},
+      {{"-n", "d/G.DAT"}, reports, {}},
+      {{"--list", "-o", "out", "d/G.DAT"}, reports, {}},
+      {{"-q", "d/G.DAT"}, "", {"d/G000.xmi", "d/G001.xmi"}},
+      {{"-nq", "d/G.DAT"}, "", {}},
+      {{"--quiet", "--", "d/G.DAT"}, "", {"d/G000.xmi", "d/G001.xmi"}},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("d/G.DAT", blob.data());
+    const ToolRun output = run_tool(disk, c.args);
+    const std::string context = c.args[0];
+    EXPECT_EQ(output.status, 0) << context;
+    EXPECT_EQ(output.out, c.out) << context;
+    EXPECT_EQ(output.err, warning) << context;  // warnings go on whatever the options
+    EXPECT_EQ(disk.files.size(), 1 + c.files.size()) << context;
+    for (const std::string& name : c.files) EXPECT_TRUE(disk.exists(name)) << context << name;
+  }
+  FakeDisk disk;
+  disk.add_file("d/G.DAT", blob.data());
+  run_tool(disk, {"-o", "a/b/c", "d/G.DAT"});
+  EXPECT_EQ(disk.folders, (std::vector<std::string>{"a", "a/b", "a/b/c"}));
+}
+
+TEST(RunOptions, AFolderThatCantBeMadeIsAnError) {
+  FakeDisk disk;
+  disk.add_file("G.DAT", fixture::song_of_length(300));
+  disk.fail(FakeDisk::kCreateFolders, 1);
+  const ToolRun output = run_tool(disk, {"-o", "out", "G.DAT"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "Error creating output file!");
+}
+
+using fixture::form_data;
+
+TEST(Midi, EachSongGetsAMidiFileBesideIt) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes second = fixture::song_of_length(1001);
+  const Bytes cut = fixture::song_of_length(900);
+  fixture::Blob blob;
+  blob.filler(100).song(first).bytes(fixture::bare_marker(40)).filler(40).song(second);
+  const int64_t not_a_song = blob.markers()[0] + 256 + 8;
+  const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
+  blob.bytes(Bytes(cut.begin(), cut.begin() + 300));
+  FakeDisk disk;
+  disk.add_file("G.DAT", blob.data());
+  const ToolRun output = run(disk, {"--midi", "-o", "out", "G.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.err, "Warning: song at position " + std::to_string(not_a_song - 2) +
+                            " has no playable XMIDI sequence, no MIDI written\n"
+                            "Warning: song at position " +
+                            std::to_string(cut_marker - 2) +
+                            " runs past the end of the input file!\n"
+                            "Warning: song at position " +
+                            std::to_string(cut_marker - 2) +
+                            " has no playable XMIDI sequence, no MIDI written\n");
+  const Bytes first_data = form_data(first), second_data = form_data(second);
+  EXPECT_EQ(disk.contents("out/G000.mid"), *xmidi_to_smf(first_data.data(), first_data.size()));
+  EXPECT_EQ(disk.contents("out/G002.mid"), *xmidi_to_smf(second_data.data(), second_data.size()));
+  for (const char* name : {"out/G000.xmi", "out/G001.xmi", "out/G002.xmi", "out/G003.xmi"}) {
+    EXPECT_TRUE(disk.exists(name)) << name;
+  }
+  EXPECT_EQ(disk.files.size(), 7u);  // the source, four song files, two MIDI files
+}
+
+TEST(Midi, ListingWritesNeither) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256));
+  FakeDisk disk;
+  disk.add_file("G.DAT", blob.data());
+  const ToolRun output = run(disk, {"-m", "-n", "G.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, report(blob.markers()[0], 256));
+  EXPECT_EQ(disk.files.size(), 1u);
+}
+
+TEST(Midi, IsWrittenWholeOrNotAtAll) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256)).song(fixture::song_of_length(300));
+  struct {
+    FakeDisk::Call call;
+    int nth;
+    const char* message;
+  } const cases[] = {
+      {FakeDisk::kCreate, 2, "Error creating output file!"},
+      {FakeDisk::kWrite, 3, "Error writing output file!\n"},
+      {FakeDisk::kRename, 2, "Error creating output file!"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.fail(c.call, c.nth);
+    const ToolRun output = run(disk, {"--midi", "G.DAT"});
+    EXPECT_EQ(output.status, 1) << c.call;
+    EXPECT_EQ(output.err, c.message) << c.call;
+    EXPECT_EQ(disk.files.size(), 2u) << c.call;  // the source and the first song's file
+    EXPECT_TRUE(disk.exists("G000.xmi")) << c.call;
+  }
+}
+
+TEST(Midi, ASongTooLargeToConvertIsToldSo) {
+  const uint32_t length = (uint32_t{64} << 20) + 2;
+  Bytes source = fixture::bare_marker(length);
+  source.resize(source.size() + length - 8);
+  FakeDisk disk;
+  disk.add_file("BIG.DAT", std::move(source));
+  const ToolRun output = run(disk, {"--midi", "BIG.DAT"});
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.err, "Warning: song at position 6 is larger than 64 MiB, no MIDI written\n");
+  EXPECT_TRUE(disk.exists("BIG000.xmi"));
+  EXPECT_FALSE(disk.exists("BIG000.mid"));
+}
+
+}  // namespace

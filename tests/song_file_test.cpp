@@ -1,0 +1,139 @@
+// Tests of a file written whole or not at all: its bytes, its name's checks, every failing call.
+#include "song_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_disk.h"
+#include "tool_run.h"
+#include "xmi_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// A disk holding SOURCE, whose identity a file must not have.
+struct Destination {
+  Destination() {
+    disk.add_file("SOURCE", Bytes(100, 's'));
+    FileHandle file;
+    int64_t size;
+    EXPECT_TRUE(disk.open_source("SOURCE", &file, &source, &size));
+    disk.close(file);
+  }
+  RunFailure write(const Bytes& bytes, const std::string& name = "OUT000.xmi") {
+    return write_whole_file(disk, name, source, bytes);
+  }
+
+  FakeDisk disk;
+  FileIdentity source;
+};
+
+Bytes hide(const Bytes& song) {
+  fixture::Blob blob;
+  blob.filler(333).song(song).filler(100);
+  return blob.data();
+}
+
+TEST(SongFile, HoldsWhatWasWrittenUnderItsNameAndNothingElse) {
+  Destination destination;
+  const Bytes bytes = fixture::song_of_length(3001);
+  EXPECT_EQ(destination.write(bytes), RunFailure::kNone);
+  EXPECT_EQ(destination.disk.contents("OUT000.xmi"), bytes);
+  EXPECT_EQ(destination.disk.files.size(), 2u) << "a temporary file was left";
+  EXPECT_EQ(destination.disk.open_handles(), 0);
+}
+
+TEST(SongFile, ReplacesAnExistingFile) {
+  Destination destination;
+  destination.disk.add_file("OUT000.xmi", Bytes(5000, 'o'));
+  destination.disk.add_file("OUT000.xmi.tmp", Bytes(3, 't'));  // left by an earlier run
+  EXPECT_EQ(destination.write(Bytes(10, 'n')), RunFailure::kNone);
+  EXPECT_EQ(destination.disk.contents("OUT000.xmi"), Bytes(10, 'n'));
+  EXPECT_EQ(destination.disk.contents("OUT000.xmi.tmp"), Bytes(3, 't'));
+}
+
+TEST(SongFile, RefusesToWriteOverTheSource) {
+  Destination destination;
+  destination.disk.add_link("OUT000.xmi", "SOURCE");  // another name of the same file
+  EXPECT_EQ(destination.write(Bytes(10, 'n')), RunFailure::kWouldOverwriteSource);
+  EXPECT_EQ(destination.write(Bytes(10, 'n'), "SOURCE"), RunFailure::kWouldOverwriteSource);
+  EXPECT_EQ(destination.disk.contents("SOURCE"), Bytes(100, 's'));
+  EXPECT_EQ(destination.disk.calls(FakeDisk::kCreate), 0);
+}
+
+TEST(SongFile, FailuresLeaveNoFileBehind) {
+  struct {
+    FakeDisk::Call call;
+    RunFailure expected;
+  } const cases[] = {
+      {FakeDisk::kCreate, RunFailure::kCreateFailed},
+      {FakeDisk::kWrite, RunFailure::kWriteFailed},
+      {FakeDisk::kClose, RunFailure::kWriteFailed},
+      {FakeDisk::kRename, RunFailure::kCreateFailed},
+  };
+  for (const auto& c : cases) {
+    Destination destination;
+    destination.disk.fail(c.call, 1);
+    EXPECT_EQ(destination.write(Bytes(10, 'n')), c.expected) << c.call;
+    EXPECT_EQ(destination.disk.files.size(), 1u) << c.call;
+    EXPECT_EQ(destination.disk.open_handles(), 0) << c.call;
+  }
+}
+
+TEST(SongFile, ADroppedFileLeavesNothing) {
+  Destination destination;
+  {
+    SongFile file(destination.disk);
+    ASSERT_EQ(file.create("OUT000.xmi", destination.source), RunFailure::kNone);
+    const uint8_t byte = 1;
+    EXPECT_TRUE(file.take(&byte, 1));
+  }
+  EXPECT_EQ(destination.disk.files.size(), 1u);
+  EXPECT_EQ(destination.disk.open_handles(), 0);
+}
+
+TEST(SongFile, AFolderOfTheNameIsNotReplaced) {
+  Destination destination;
+  destination.disk.folders.push_back("OUT000.xmi");
+  EXPECT_EQ(destination.write(Bytes(10, 'n')), RunFailure::kCreateFailed);
+  EXPECT_EQ(destination.disk.files.size(), 1u);
+}
+
+// The song's file as a run writes it, through every block size's way of cutting the song.
+TEST(SongFile, ARunWritesTheStandAloneFileOfEachSong) {
+  for (uint32_t length : {256u, 301u, 70001u}) {  // even, odd (pad byte), over 64 KiB
+    const Bytes song = fixture::song_of_length(length);
+    for (size_t max_read : {size_t{7}, size_t{64}, SIZE_MAX}) {
+      FakeDisk disk;
+      disk.max_read = max_read;
+      disk.add_file("SOURCE", hide(song));
+      EXPECT_EQ(run_tool(disk, {"SOURCE"}).status, 0);
+      EXPECT_EQ(disk.contents("SOURC000.xmi"), fixture::standalone_xmi(song)) << length;
+      EXPECT_EQ(disk.files.size(), 2u) << "a temporary file was left";
+    }
+  }
+}
+
+TEST(SongFile, ARunWritesOnlyTheBytesThereAreOfASongCutShort) {
+  const Bytes song = fixture::song_of_length(301);
+  FakeDisk disk;
+  disk.add_file("SOURCE", Bytes(song.begin(), song.begin() + 200));
+  EXPECT_EQ(run_tool(disk, {"SOURCE"}).status, 0);
+  const Bytes whole = fixture::standalone_xmi(song);
+  EXPECT_EQ(disk.contents("SOURC000.xmi"), Bytes(whole.begin(), whole.begin() + 40 + 194));
+}
+
+// A write failing at any point of a run's song leaves no file of it.
+TEST(SongFile, ARunsFailedWriteLeavesNoFileOfTheSong) {
+  for (int nth : {1, 2, 5}) {  // the header, the song's first block, a later one
+    FakeDisk disk;
+    disk.max_read = 64;
+    disk.add_file("SOURCE", hide(fixture::song_of_length(3001)));
+    disk.fail(FakeDisk::kWrite, nth);
+    EXPECT_EQ(run_tool(disk, {"SOURCE"}).status, 1) << nth;
+    EXPECT_EQ(disk.files.size(), 1u) << nth;
+    EXPECT_EQ(disk.open_handles(), 0) << nth;
+  }
+}
+
+}  // namespace

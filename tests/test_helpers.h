@@ -1,0 +1,40 @@
+// What several test files share: the expected report line, a temporary folder, and the rule for
+// an external program that a test needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The report line of the song whose marker is at `marker` and whose FORM length is `length`.
+std::string report_line(int64_t marker, uint32_t length);
+
+// A new empty folder under /tmp, removed with everything in it at the end of the test.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& prefix = "sngcut-test");
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Whether `program` is an executable in a folder of PATH.
+bool on_path(const std::string& program);
+// Whether CI=true: there a missing judge is a failure, not a reason to skip.
+bool in_ci();
+
+// Skips the test where `program` is missing, naming the Debian package that has it; under
+// CI=true the test fails instead, so that CI can't pass without its judges.
+#define REQUIRE_PROGRAM(program, package)                                                 \
+  do {                                                                                    \
+    if (!on_path(program)) {                                                              \
+      if (in_ci()) FAIL() << program << " is not installed (Debian package " package ")"; \
+      GTEST_SKIP() << program << " is not installed (Debian package " package ")";        \
+    }                                                                                     \
+  } while (false)

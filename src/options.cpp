@@ -17,10 +17,13 @@ const char kHelp[] =
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
+    "      --progress        show the progress line on standard error, whatever it is\n"
+    "      --no-progress     never show the progress line\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
-    "Options come before the source; -- ends them.\n"
+    "Options may come before or after the source; -- ends them. A source of - is standard\n"
+    "input, whose songs are named stdin000.xmi, ...\n"
     "Exit status: 0 when the whole source was searched, 1 on an error.\n";
 
 namespace {
@@ -29,73 +32,121 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// One option: its letter (0 for none), its long name, and what it does to the options with its
+// argument, if it takes one (`argument` names what the argument is, for the error message).
+struct OptionSpec {
+  char letter;
+  const char* name;
+  const char* argument;  // null: takes none
+  void (*apply)(Options& options, const std::string& value);
+};
+
+const OptionSpec kOptionSpecs[] = {
+    {'o', "output-dir", "a folder",
+     [](Options& o, const std::string& value) { o.output_folder = value; }},
+    {'n', "list", nullptr, [](Options& o, const std::string&) { o.list = true; }},
+    {'q', "quiet", nullptr, [](Options& o, const std::string&) { o.quiet = true; }},
+    {'m', "midi", nullptr, [](Options& o, const std::string&) { o.midi = true; }},
+    {0, "progress", nullptr,
+     [](Options& o, const std::string&) { o.progress = ProgressMode::kAlways; }},
+    {0, "no-progress", nullptr,
+     [](Options& o, const std::string&) { o.progress = ProgressMode::kNever; }},
+    {'h', "help", nullptr, [](Options& o, const std::string&) { o.help = true; }},
+    {'V', "version", nullptr, [](Options& o, const std::string&) { o.version = true; }},
+};
+
+const OptionSpec* by_letter(char letter) {
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (spec.letter == letter) return &spec;
+  }
+  return nullptr;
+}
+
+// The long option `name` names, in full or by a prefix no other shares; `problem` says why
+// there is none.
+const OptionSpec* by_name(std::string_view name, std::string* problem) {
+  const OptionSpec* found = nullptr;
+  int matches = 0;
+  for (const OptionSpec& spec : kOptionSpecs) {
+    const std::string_view full = spec.name;
+    if (full == name) return &spec;
+    if (full.substr(0, name.size()) == name) {
+      found = &spec;
+      ++matches;
+    }
+  }
+  if (matches == 1) return found;
+  *problem = std::string(matches == 0 ? "unknown option '--" : "ambiguous option '--") +
+             std::string(name) + "'";
+  return nullptr;
+}
+
+// Reads the option in argv[*i], and its argument, which may be the next one.
+std::string parse_option(int argc, const char* const* argv, int* i, Options* options) {
+  const std::string_view arg = argv[*i];
+  if (arg[1] == '-') {
+    const size_t equals = arg.find('=');
+    const std::string_view name =
+        arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
+    std::string problem;
+    const OptionSpec* spec = by_name(name, &problem);
+    if (spec == nullptr) {
+      return equals == std::string_view::npos ? problem
+                                              : "unknown option '" + std::string(arg) + "'";
+    }
+    const std::string shown = std::string("--") + spec->name;
+    std::string value;
+    if (spec->argument == nullptr) {
+      if (equals != std::string_view::npos) return "unknown option '" + std::string(arg) + "'";
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (*i + 1 < argc) {
+      value = argv[++*i];
+    }
+    if (spec->argument != nullptr && value.empty()) {
+      return "option '" + shown + "' needs " + spec->argument;
+    }
+    spec->apply(*options, value);
+    return "";
+  }
+  for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
+    const OptionSpec* spec = by_letter(arg[j]);
+    if (spec == nullptr) return "unknown option '-" + std::string(1, arg[j]) + "'";
+    if (spec->argument == nullptr) {
+      spec->apply(*options, "");
+      continue;
+    }
+    std::string value(arg.substr(j + 1));
+    if (value.empty() && *i + 1 < argc) value = argv[++*i];
+    if (value.empty())
+      return "option '-" + std::string(1, spec->letter) + "' needs " + spec->argument;
+    spec->apply(*options, value);
+    break;
+  }
+  return "";
+}
+
+// "-5": no option is a digit, so this is the classic command line's negative minimum.
+bool is_negative_number(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' &&
+         arg.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string parse_options(int argc, const char* const* argv, Options* options) {
-  int i = 1;
-  for (; i < argc; ++i) {
+  bool options_over = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the source: the options are over
-    if (arg[1] == '-') {
-      const size_t equals = arg.find('=');
-      const std::string_view name = arg.substr(0, equals);
-      if (name == "--output-dir") {
-        if (equals != std::string_view::npos) {
-          options->output_folder = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-          options->output_folder = argv[++i];
-        }
-        if (options->output_folder.empty()) return "option '--output-dir' needs a folder";
-        continue;
-      }
-      bool* flag = name == "--help"      ? &options->help
-                   : name == "--version" ? &options->version
-                   : name == "--list"    ? &options->list
-                   : name == "--quiet"   ? &options->quiet
-                   : name == "--midi"    ? &options->midi
-                                         : nullptr;
-      if (flag == nullptr || equals != std::string_view::npos) {
-        return "unknown option '" + std::string(arg) + "'";
-      }
-      *flag = true;
-      continue;
-    }
-    for (size_t j = 1; j < arg.size(); ++j) {  // one or more short options: -nq, -oDIR
-      switch (arg[j]) {
-        case 'h':
-          options->help = true;
-          break;
-        case 'V':
-          options->version = true;
-          break;
-        case 'n':
-          options->list = true;
-          break;
-        case 'q':
-          options->quiet = true;
-          break;
-        case 'm':
-          options->midi = true;
-          break;
-        case 'o':
-          if (j + 1 < arg.size()) {
-            options->output_folder = arg.substr(j + 1);
-          } else if (i + 1 < argc) {
-            options->output_folder = argv[++i];
-          }
-          if (options->output_folder.empty()) return "option '-o' needs a folder";
-          j = arg.size();
-          break;
-        default:
-          return "unknown option '-" + std::string(1, arg[j]) + "'";
-      }
+    if (options_over || arg.size() < 2 || arg[0] != '-' || is_negative_number(arg)) {
+      options->operands.push_back(argv[i]);
+    } else if (arg == "--") {
+      options_over = true;
+    } else {
+      const std::string problem = parse_option(argc, argv, &i, options);
+      if (!problem.empty()) return problem;
     }
   }
-  for (; i < argc; ++i) options->operands.push_back(argv[i]);
   // Only exactly two operands give a minimum; further ones leave it at 0.
   if (options->operands.size() == 2) options->minimum = parse_minimum(options->operands[1].c_str());
   return "";

@@ -5,19 +5,25 @@
 #include <string>
 #include <vector>
 
+// Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
+enum class ProgressMode { kAuto, kAlways, kNever };
+
 struct Options {
   bool help = false;
   bool version = false;
   bool list = false;
   bool quiet = false;
   bool midi = false;
+  ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside the source
   std::vector<std::string> operands;
   int32_t minimum = 0;  // songs this long or shorter are passed over
 };
 
-// Fills `options` from the arguments (argv[0] is the program's name): options first, then the
-// operands; `--` ends the options. Returns what is wrong with them, or "" when nothing is.
+// Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
+// options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated
+// where no other begins the same way, `--` ending the options and `-` an operand. Returns what
+// is wrong with them, or "" when nothing is.
 std::string parse_options(int argc, const char* const* argv, Options* options);
 
 // The minimum song length from its text, the way C's atoi reads it but with 32-bit wrap-around

@@ -51,7 +51,7 @@ TEST(FrontEnd, MistakesAreReportedAndNothingIsWritten) {
       {{"-x", "G.DAT"}, "sngcut: unknown option '-x'\nTry 'sngcut --help'.\n"},
       {{"-qx", "G.DAT"}, "sngcut: unknown option '-x'\nTry 'sngcut --help'.\n"},
       {{"--list=yes", "G.DAT"}, "sngcut: unknown option '--list=yes'\nTry 'sngcut --help'.\n"},
-      {{"G.DAT", "-o"}, ""},  // after the source, "-o" is the minimum's text
+      {{"G.DAT", "-o"}, "sngcut: option '-o' needs a folder\nTry 'sngcut --help'.\n"},
       {{"-o"}, "sngcut: option '-o' needs a folder\nTry 'sngcut --help'.\n"},
       {{"--output-dir"}, "sngcut: option '--output-dir' needs a folder\nTry 'sngcut --help'.\n"},
       {{"--output-dir=", "G.DAT"},

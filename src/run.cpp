@@ -73,6 +73,9 @@ struct Run {
   FILE* out;
   FILE* err;
   ProgressWatcher* progress;  // null when not shown
+  // Standard output failed (its reader went away, its disk is full): no more report lines,
+  // but the songs are still written, and the run ends with the failure.
+  bool out_failed = false;
 };
 
 // A warning about the song at `position`, on a line of its own.
@@ -82,17 +85,19 @@ void warn(const Run& run, int64_t position, const char* what) {
                what);
 }
 
-void report(const Run& run, const Song& song) {
+// Prints the song's report line; false once standard output has failed.
+bool report(Run& run, const Song& song) {
   if (run.progress != nullptr) {
     run.progress->count_song();
     run.progress->erase();
   }
-  if (run.options.quiet) return;
+  if (run.options.quiet || run.out_failed) return !run.out_failed;
   const ReportFigures figures = report_figures(song);
   std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n",
                static_cast<long long>(figures.position), static_cast<long long>(figures.length));
   // Out before the song is written, so that it stays even if a signal ends the run then.
-  std::fflush(run.out);
+  run.out_failed = std::fflush(run.out) != 0 || std::ferror(run.out);
+  return !run.out_failed;
 }
 
 // The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
@@ -144,7 +149,7 @@ RunFailure list_song(const Run& run, SongScanner& scanner, const Song& song) {
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
-RunFailure extract_songs(const Run& run, FileHandle source) {
+RunFailure extract_songs(Run& run, FileHandle source) {
   SongScanner scanner(run.disk, source, run.options.minimum);
   scanner.set_observer(run.progress);
   for (uint64_t number = 0;; ++number) {
@@ -153,11 +158,12 @@ RunFailure extract_songs(const Run& run, FileHandle source) {
       case ScanResult::kFound:
         break;
       case ScanResult::kEnd:
-        return RunFailure::kNone;
+        return run.out_failed ? RunFailure::kStandardOutputFailed : RunFailure::kNone;
       case ScanResult::kReadError:
         return RunFailure::kReadFailed;
     }
-    report(run, song);
+    // A list no one reads is of no use: nothing is left to do.
+    if (!report(run, song) && run.options.list) return RunFailure::kStandardOutputFailed;
     RunFailure failure;
     if (run.options.list) {
       failure = list_song(run, scanner, song);

@@ -28,18 +28,34 @@ TEST(FrontEnd, WithoutArgumentsPrintsUsage) {
   EXPECT_EQ(output.err, "Usage: sngcut <sourcefile> [minsize]\n");
 }
 
+// Report lines that can't be written are a failure, but no reason to lose songs; a list that
+// can't be written is all there was to do.
 TEST(FrontEnd, AFailedReportIsNoSuccess) {
   fixture::Blob blob;
-  blob.filler(20).song(fixture::song_of_length(300));
-  FakeDisk disk;
-  disk.add_file("G.DAT", blob.data());
-  FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  FILE* err = std::tmpfile();
-  const char* args[] = {"sngcut", "G.DAT"};
-  EXPECT_EQ(run_sngcut(2, args, disk, full, err), 1);
-  std::fclose(full);
-  EXPECT_EQ(read_all(err), "Error writing standard output!\n");
+  blob.filler(20).song(fixture::song_of_length(300)).filler(5000).song(fixture::song_of_length(99));
+  struct {
+    std::vector<const char*> args;
+    size_t files;
+  } const cases[] = {
+      {{"sngcut", "G.DAT"}, 3},
+      {{"sngcut", "--midi", "G.DAT"}, 5},
+      {{"sngcut", "--list", "G.DAT"}, 1},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.max_read = 64;
+    disk.add_file("G.DAT", blob.data());
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(run_sngcut(static_cast<int>(c.args.size()), c.args.data(), disk, full, err), 1);
+    std::fclose(full);
+    EXPECT_EQ(read_all(err), "Error writing standard output!\n") << c.args[1];
+    EXPECT_EQ(disk.files.size(), c.files) << c.args[1];
+    if (c.args[1] == std::string("--list")) {
+      EXPECT_LT(disk.calls(FakeDisk::kRead), 10) << "read on after the first report failed";
+    }
+  }
 }
 
 TEST(FrontEnd, MistakesAreReportedAndNothingIsWritten) {

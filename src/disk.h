@@ -41,8 +41,13 @@ class Disk {
   // Puts `from` in the place of `to`, replacing whatever entry `to` was.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& path) = 0;
+  // Makes the one folder `path`; false if it can't, also where something of that name is there.
+  virtual bool make_folder(const std::string& path) = 0;
+  // Whether `path` names a folder, following symbolic links.
+  virtual bool is_folder(const std::string& path) = 0;
+
   // Makes the folder `path` and its missing parents; true if it exists when done.
-  virtual bool create_folders(const std::string& path) = 0;
+  bool create_folders(const std::string& path);
 };
 
 // The operating system's file system.
@@ -57,5 +62,6 @@ class RealDisk : public Disk {
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
-  bool create_folders(const std::string& path) override;
+  bool make_folder(const std::string& path) override;
+  bool is_folder(const std::string& path) override;
 };

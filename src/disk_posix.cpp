@@ -86,13 +86,11 @@ bool RealDisk::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool RealDisk::create_folders(const std::string& path) {
-  // Each parent in turn, then the folder itself; one that exists already is no failure.
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string folder = path.substr(0, end);
-    if (!folder.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    if (end == std::string::npos) break;
-  }
+bool RealDisk::make_folder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RealDisk::is_folder(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -12,30 +12,12 @@
 #include <string>
 
 #include "disk.h"
+#include "utf8_windows.h"
 
 namespace {
 
 // The largest count one ReadFile or WriteFile call is given; the calls take a 32-bit count.
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
-
-// Names arrive as UTF-8. A name that is not valid UTF-8 is read in the ANSI code page instead,
-// the way the C runtime hands out a narrow argv.
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  UINT code_page = CP_UTF8;
-  DWORD flags = MB_ERR_INVALID_CHARS;
-  const int length = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-  int count = MultiByteToWideChar(code_page, flags, text.data(), length, nullptr, 0);
-  if (count <= 0) {
-    code_page = CP_ACP;
-    flags = 0;
-    count = MultiByteToWideChar(code_page, flags, text.data(), length, nullptr, 0);
-    if (count <= 0) return std::wstring();
-  }
-  std::wstring result(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(code_page, flags, text.data(), length, &result[0], count);
-  return result;
-}
 
 HANDLE handle_of(FileHandle file) {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
@@ -53,37 +35,9 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
                       uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
-bool is_folder(const std::wstring& path) {
+bool folder_exists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-// The length of the part of `path` that names a drive or share rather than a folder to make:
-// "C:", "\\server\share", "\\?\C:", "\\?\UNC\server\share".
-size_t root_length(const std::string& path) {
-  size_t start = 0;
-  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) &&
-      (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
-    start = 4;
-    if (path.compare(start, 4, "UNC\\") != 0 && path.compare(start, 4, "UNC/") != 0) {
-      const size_t colon = path.find(':', start);
-      const size_t slash = path.find_first_of("\\/", start);
-      return colon != std::string::npos && colon < slash ? colon + 1 : start;
-    }
-    start += 4;
-  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-    start = 2;
-  } else {
-    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  }
-  // A share's root is two names long: the server and the share.
-  size_t end = path.find_first_of("\\/", start);
-  if (end != std::string::npos) end = path.find_first_of("\\/", end + 1);
-  return end == std::string::npos ? path.size() : end;
 }
 
 }  // namespace
@@ -169,7 +123,7 @@ bool RealDisk::close(FileHandle file) {
 bool RealDisk::rename(const std::string& from, const std::string& to) {
   const std::wstring destination = wide(to);
   // A folder in the way is never replaced, as rename() on POSIX refuses a file over a folder.
-  if (is_folder(destination)) return false;
+  if (folder_exists(destination)) return false;
   return MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
@@ -177,17 +131,10 @@ bool RealDisk::remove(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) != 0;
 }
 
-bool RealDisk::create_folders(const std::string& path) {
-  // Each parent in turn, then the folder itself; one that exists already is no failure, and
-  // neither is one that can't be made but is there (a share's folder without the right to add).
-  const size_t root = root_length(path);
-  for (size_t end = path.find_first_of("\\/", root);; end = path.find_first_of("\\/", end + 1)) {
-    const std::string folder = path.substr(0, end);
-    if (folder.size() > root && !is_separator(folder.back())) {
-      const std::wstring name = wide(folder);
-      if (!CreateDirectoryW(name.c_str(), nullptr) && !is_folder(name)) return false;
-    }
-    if (end == std::string::npos) break;
-  }
-  return is_folder(wide(path));
+bool RealDisk::make_folder(const std::string& path) {
+  return CreateDirectoryW(wide(path).c_str(), nullptr) != 0;
+}
+
+bool RealDisk::is_folder(const std::string& path) {
+  return folder_exists(wide(path));
 }

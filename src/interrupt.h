@@ -9,13 +9,18 @@
 void install_interrupt_handlers();
 
 // Blocks the handled signals for its lifetime, so that creating or renaming a file and noting
-// it happen together.
+// it happen together. Blocks nest: one ends by putting back what it found.
 class InterruptBlock {
  public:
   InterruptBlock();
   ~InterruptBlock();
   InterruptBlock(const InterruptBlock&) = delete;
   InterruptBlock& operator=(const InterruptBlock&) = delete;
+
+ private:
+  // On POSIX, which of the handled signals this block blocked (bit i for the i-th), so that it
+  // unblocks only those: the ones blocked before it began stay blocked.
+  unsigned blocked_here_ = 0;
 };
 
 // The file a signal removes; only one at a time. Call inside an InterruptBlock.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "interrupt.h"
+#include "utf8_windows.h"
 
 namespace {
 
@@ -72,16 +73,11 @@ InterruptBlock::~InterruptBlock() {
 void remove_on_interrupt(const std::string& path) {
   PendingFile& file = pending_file();
   file.pending = false;
-  if (path.empty()) return;
-  // UTF-8 as the disk takes it; a name that is not is read in the ANSI code page, as there.
-  const int length = static_cast<int>(path.size());
-  const int capacity = static_cast<int>(sizeof file.path / sizeof file.path[0]) - 1;
-  int count =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, file.path, capacity);
-  if (count <= 0) count = MultiByteToWideChar(CP_ACP, 0, path.data(), length, file.path, capacity);
+  const std::wstring name = wide(path);
   // A path too long for the buffer is not noted; the file would stay behind after an event.
-  if (count <= 0) return;
-  file.path[count] = L'\0';
+  if (name.empty() || name.size() >= sizeof file.path / sizeof file.path[0]) return;
+  name.copy(file.path, name.size());
+  file.path[name.size()] = L'\0';
   file.pending = true;
 }
 

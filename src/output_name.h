@@ -5,18 +5,12 @@
 #include <string>
 #include <string_view>
 
-// The characters that end a path's folder part: "/" everywhere, and on Windows "\" and a
-// drive's ":" too.
-#ifdef _WIN32
-constexpr std::string_view kFolderSeparators = "/\\:";
-#else
-constexpr std::string_view kFolderSeparators = "/";
-#endif
+#include "platform.h"
 
 struct NameRule {
   std::string_view source_path;
   std::string_view output_folder;  // empty: the source's own folder, as typed
-  std::string_view folder_separators = kFolderSeparators;
+  std::string_view folder_separators = platform::kFolderSeparators;
 };
 
 // The name of song file `number`: the folder, up to five characters of the source's file name

@@ -5,13 +5,8 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "output_name.h"
+#include "platform.h"
 #include "progress.h"
 #include "scanner.h"
 #include "song_file.h"
@@ -25,14 +20,6 @@ constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
 
 // The progress display is worth showing only where a run takes more than a moment.
 constexpr int64_t kProgressMinimumSize = int64_t{64} << 20;
-
-bool is_terminal(FILE* stream) {
-#ifdef _WIN32
-  return _isatty(_fileno(stream)) != 0;
-#else
-  return isatty(fileno(stream)) != 0;
-#endif
-}
 
 // Keeps the progress display up to date while the scanner reads.
 class ProgressWatcher : public ReadObserver {
@@ -194,7 +181,7 @@ RunFailure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* 
     failure = RunFailure::kCreateFailed;
   }
   std::optional<ProgressWatcher> progress;
-  if (size > kProgressMinimumSize && is_terminal(err)) {
+  if (size > kProgressMinimumSize && platform::is_terminal(err)) {
     progress.emplace(err, size);
     run.progress = &*progress;
   }

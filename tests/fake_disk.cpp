@@ -40,6 +40,10 @@ FakeDisk::OpenFile& FakeDisk::opened(FileHandle file) {
   return found->second;
 }
 
+bool FakeDisk::has_folder(const std::string& path) const {
+  return std::count(folders.begin(), folders.end(), path) != 0;
+}
+
 bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
   if (fails(kOpenSource)) return false;
@@ -73,7 +77,7 @@ bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
 
 CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
   if (fails(kCreate)) return CreateResult::kFailed;
-  if (files.count(path) != 0 || std::count(folders.begin(), folders.end(), path) != 0) {
+  if (files.count(path) != 0 || has_folder(path)) {
     return CreateResult::kExists;
   }
   add_file(path, {});
@@ -97,7 +101,7 @@ bool FakeDisk::close(FileHandle file) {
 
 bool FakeDisk::rename(const std::string& from, const std::string& to) {
   if (fails(kRename)) return false;
-  if (files.count(from) == 0 || std::count(folders.begin(), folders.end(), to) != 0) return false;
+  if (files.count(from) == 0 || has_folder(to)) return false;
   files[to] = files[from];
   files.erase(from);
   return true;
@@ -108,13 +112,15 @@ bool FakeDisk::remove(const std::string& path) {
   return files.erase(path) != 0;
 }
 
-bool FakeDisk::create_folders(const std::string& path) {
-  if (fails(kCreateFolders)) return false;
-  if (files.count(path) != 0) return false;
-  // Each parent in turn, then the folder itself.
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string folder = path.substr(0, end);
-    if (std::count(folders.begin(), folders.end(), folder) == 0) folders.push_back(folder);
-    if (end == std::string::npos) return true;
-  }
+bool FakeDisk::make_folder(const std::string& path) {
+  if (fails(kMakeFolder)) return false;
+  // As mkdir: a name that is taken can't be made.
+  if (files.count(path) != 0 || has_folder(path)) return false;
+  folders.push_back(path);
+  return true;
+}
+
+bool FakeDisk::is_folder(const std::string& path) {
+  if (fails(kIsFolder)) return false;
+  return has_folder(path);
 }

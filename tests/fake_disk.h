@@ -20,7 +20,8 @@ class FakeDisk : public Disk {
     kClose,
     kRename,
     kRemove,
-    kCreateFolders,
+    kMakeFolder,
+    kIsFolder,
     kCalls
   };
 
@@ -52,7 +53,8 @@ class FakeDisk : public Disk {
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
-  bool create_folders(const std::string& path) override;
+  bool make_folder(const std::string& path) override;
+  bool is_folder(const std::string& path) override;
 
   // Whether open_source gives the source's size, as for a regular file.
   bool sizes_known = true;
@@ -65,6 +67,7 @@ class FakeDisk : public Disk {
   };
 
   OpenFile& opened(FileHandle file);
+  bool has_folder(const std::string& path) const;
   // Counts the call; true if this one is to fail.
   bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
 

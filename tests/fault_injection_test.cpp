@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "fake_disk.h"
 #include "output_name.h"
@@ -22,6 +24,7 @@ const char* message_for(FakeDisk::Call call) {
       return "Error reading input file!\n";
     case FakeDisk::kCreate:
     case FakeDisk::kRename:
+    case FakeDisk::kMakeFolder:
       return "Error creating output file!";
     case FakeDisk::kWrite:
     case FakeDisk::kClose:
@@ -31,8 +34,16 @@ const char* message_for(FakeDisk::Call call) {
   }
 }
 
-const char* const kCallNames[] = {"open",  "read",  "identify", "create",
-                                  "write", "close", "rename",   "remove"};
+const char* const kCallNames[] = {"open",  "read",   "identify", "create",      "write",
+                                  "close", "rename", "remove",   "make folder", "is folder"};
+static_assert(std::size(kCallNames) == FakeDisk::kCalls, "a name for every call");
+
+// The runs the faults are injected into: one beside the source, one into folders it makes.
+struct RunCase {
+  std::vector<const char*> args;
+  const char* output_folder;
+};
+const RunCase kRuns[] = {{{"S.DAT"}, ""}, {{"-o", "out/sub", "S.DAT"}, "out/sub"}};
 
 Bytes three_songs() {
   fixture::Blob blob(3);
@@ -44,13 +55,16 @@ Bytes three_songs() {
 // What every run must leave, whatever failed: the source as it was, song files that are whole
 // and numbered from 0 without a gap, nothing else, and no file left open.
 void expect_clean(const FakeDisk& disk, const Bytes& source, const std::vector<ModelSong>& songs,
-                  const std::string& context) {
+                  const char* output_folder, const std::string& context) {
+  const auto name = [&](size_t number) {
+    return output_name(NameRule{"S.DAT", output_folder}, number);
+  };
   EXPECT_EQ(disk.contents("S.DAT"), source) << context;
   size_t written = 0;
-  while (written < songs.size() && disk.exists(output_name("S.DAT", written))) ++written;
+  while (written < songs.size() && disk.exists(name(written))) ++written;
   EXPECT_EQ(disk.files.size(), written + 1) << context << ": a temporary or stray file is left";
   for (size_t i = 0; i < written; ++i) {
-    EXPECT_EQ(disk.contents(output_name("S.DAT", i)), songs[i].file) << context << ", song " << i;
+    EXPECT_EQ(disk.contents(name(i)), songs[i].file) << context << ", song " << i;
   }
   EXPECT_EQ(disk.open_handles(), 0) << context;
 }
@@ -60,34 +74,40 @@ TEST(FaultInjection, EveryFailingCallEndsCleanly) {
   const std::vector<ModelSong> songs = model_run(source, 0);
   ASSERT_EQ(songs.size(), 3u);
 
-  FakeDisk clean;
-  clean.max_read = 1000;  // several reads, some ending inside a song
-  clean.add_file("S.DAT", source);
-  ASSERT_EQ(run_tool(clean, {"S.DAT"}).status, 0);
-
   int injected = 0, failed_with_message = 0, harmless = 0;
-  for (int call = 0; call < FakeDisk::kCalls; ++call) {
-    const auto which = static_cast<FakeDisk::Call>(call);
-    for (int nth = 1; nth <= clean.calls(which); ++nth) {
-      FakeDisk disk;
-      disk.max_read = 1000;
-      disk.add_file("S.DAT", source);
-      disk.fail(which, nth);
-      const ToolRun run = run_tool(disk, {"S.DAT"});
-      const std::string context = std::string(kCallNames[call]) + " #" + std::to_string(nth);
-      ++injected;
-      if (run.status == 0) {
-        // Only a failure the run can do without: a name that can't be looked up is a name
-        // that isn't there, and the source's close comes after everything is written.
-        EXPECT_TRUE(which == FakeDisk::kIdentify || which == FakeDisk::kClose) << context;
-        EXPECT_EQ(disk.files.size(), songs.size() + 1) << context;
-        ++harmless;
-      } else {
-        EXPECT_EQ(run.status, 1) << context;
-        EXPECT_EQ(run.err, message_for(which)) << context;
-        ++failed_with_message;
+  for (const RunCase& run_case : kRuns) {
+    FakeDisk clean;
+    clean.max_read = 1000;  // several reads, some ending inside a song
+    clean.add_file("S.DAT", source);
+    ASSERT_EQ(run_tool(clean, run_case.args).status, 0) << run_case.args[0];
+
+    for (int call = 0; call < FakeDisk::kCalls; ++call) {
+      const auto which = static_cast<FakeDisk::Call>(call);
+      for (int nth = 1; nth <= clean.calls(which); ++nth) {
+        FakeDisk disk;
+        disk.max_read = 1000;
+        disk.add_file("S.DAT", source);
+        disk.fail(which, nth);
+        const ToolRun run = run_tool(disk, run_case.args);
+        const std::string context =
+            std::string(run_case.args[0]) + ": " + kCallNames[call] + " #" + std::to_string(nth);
+        ++injected;
+        if (run.status == 0) {
+          // Only a failure the run can do without: a name that can't be looked up is a name
+          // that isn't there (a folder taken for missing is found when making it fails), and
+          // the source's close comes after everything is written.
+          EXPECT_TRUE(which == FakeDisk::kIdentify || which == FakeDisk::kIsFolder ||
+                      which == FakeDisk::kClose)
+              << context;
+          EXPECT_EQ(disk.files.size(), songs.size() + 1) << context;
+          ++harmless;
+        } else {
+          EXPECT_EQ(run.status, 1) << context;
+          EXPECT_EQ(run.err, message_for(which)) << context;
+          ++failed_with_message;
+        }
+        expect_clean(disk, source, songs, run_case.output_folder, context);
       }
-      expect_clean(disk, source, songs, context);
     }
   }
   std::printf("%d faults injected: %d ended with their message, %d did no harm\n", injected,

@@ -220,7 +220,7 @@ TEST(RunOptions, ChangeWhereAndWhetherSongsAreWritten) {
 TEST(RunOptions, AFolderThatCantBeMadeIsAnError) {
   FakeDisk disk;
   disk.add_file("G.DAT", fixture::song_of_length(300));
-  disk.fail(FakeDisk::kCreateFolders, 1);
+  disk.fail(FakeDisk::kMakeFolder, 1);
   const ToolRun output = run_tool(disk, {"-o", "out", "G.DAT"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.err, "Error creating output file!");

@@ -1,10 +1,12 @@
-// Signal handlers may only touch what is async-signal-safe: a fixed buffer, a flag, unlink().
-#include "interrupt.h"
-
+// What a signal does on POSIX systems. Its handler may only touch what is async-signal-safe: a
+// fixed buffer, a flag, unlink().
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
+
+#include "interrupt.h"
 
 namespace {
 
@@ -39,11 +41,19 @@ void install_interrupt_handlers() {
 
 InterruptBlock::InterruptBlock() {
   const sigset_t set = handled_signals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &set, &before);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if (sigismember(&before, kHandledSignals[i]) == 0) blocked_here_ |= 1u << i;
+  }
 }
 
 InterruptBlock::~InterruptBlock() {
-  const sigset_t set = handled_signals();
+  sigset_t set;
+  sigemptyset(&set);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if ((blocked_here_ & 1u << i) != 0) sigaddset(&set, kHandledSignals[i]);
+  }
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

@@ -1,0 +1,35 @@
+// What differs between the systems sngcut runs on, beyond the file system and the signals: the
+// spelling of paths, the terminal, the arguments and the standard streams.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// In a namespace of its own, so that a call says it crosses the seam.
+namespace platform {
+
+// The characters that end a path's folder part: "/" everywhere, and on Windows "\" and a
+// drive's ":" too.
+extern const std::string_view kFolderSeparators;
+
+// The folders `path` names below its root, outermost first, by this system's rules.
+std::vector<std::string> folders_along(std::string_view path);
+
+// Whether `stream` is a terminal that someone watches: on Windows a console, not any
+// character device (NUL is one).
+bool is_terminal(FILE* stream);
+
+// How many columns the terminal `stream` shows, or 0 if that is unknown. Asked again at each
+// use, so that a window made narrower is followed.
+int terminal_columns(FILE* stream);
+
+// Makes the standard streams behave as on POSIX: the bytes as written, messages out as they are
+// printed, escape sequences obeyed by the console.
+void set_up_standard_streams();
+
+// The arguments, the program's name first, in UTF-8 (the way the disk takes names).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The platform seam on POSIX systems: paths under "/", isatty, and the arguments and standard
+// streams as they come.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "path_rules.h"
+#include "platform.h"
+
+namespace platform {
+
+const std::string_view kFolderSeparators = "/";
+
+std::vector<std::string> folders_along(std::string_view path) {
+  return posix_folders_along(path);
+}
+
+bool is_terminal(FILE* stream) {
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 && isatty(descriptor) != 0;
+}
+
+int terminal_columns(FILE* stream) {
+  struct winsize size;
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void set_up_standard_streams() {}
+
+// The bytes as the shell passed them; names are bytes on POSIX.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace platform

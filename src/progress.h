@@ -6,23 +6,34 @@
 #include <cstdio>
 #include <string>
 
-// The line itself, for `scanned` of `total` bytes after `seconds`.
+// The line itself, for `scanned` of `total` bytes after `seconds`; `total` is negative for a
+// source whose size is unknown (a pipe), which gets no percentage.
 std::string progress_line(int64_t scanned, int64_t total, uint64_t songs, double seconds);
+
+// `line` cut to `columns` less one, so that the terminal never wraps it onto a new row; a width
+// of 0 or less is unknown and cuts nothing.
+std::string fit_to_width(std::string line, int columns);
 
 class ProgressDisplay {
  public:
   using Clock = std::chrono::steady_clock;
+  // How wide the terminal is now, in columns (0 if unknown); asked at each redraw, so that a
+  // terminal made narrower is followed.
+  using ColumnsOf = int (*)(FILE* terminal);
 
-  ProgressDisplay(FILE* terminal, int64_t total);
+  ProgressDisplay(FILE* terminal, int64_t total, ColumnsOf columns_of);
 
-  // Redraws the line, at most ten times a second.
+  // Redraws the line, at most ten times a second; for a source of unknown size only once it
+  // has read enough for the figures to mean something.
   void update(int64_t scanned, uint64_t songs);
   // Takes the line off the terminal, so that what is printed next starts a clean line.
   void erase();
+  bool shown() const { return shown_; }
 
  private:
   FILE* terminal_;
   int64_t total_;
+  ColumnsOf columns_of_;
   Clock::time_point start_;
   Clock::time_point last_draw_;
   bool shown_ = false;

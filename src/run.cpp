@@ -1,6 +1,7 @@
 // The loop over a source's songs: each one's report line, the sinks its bytes go to, warnings.
 #include "run.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,20 @@ constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
 // The progress display is worth showing only where a run takes more than a moment.
 constexpr int64_t kProgressMinimumSize = int64_t{64} << 20;
 
+// Whether the progress line is drawn on `err` for a source of `size` bytes (-1: unknown, as for
+// a pipe, whose line appears once it has been read far enough).
+bool shows_progress(ProgressMode mode, int64_t size, FILE* err) {
+  if (mode != ProgressMode::kAuto) return mode == ProgressMode::kAlways;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string(term) == "dumb") return false;  // no cursor to move back
+  return (size < 0 || size > kProgressMinimumSize) && platform::is_terminal(err);
+}
+
 // Keeps the progress display up to date while the scanner reads.
 class ProgressWatcher : public ReadObserver {
  public:
-  ProgressWatcher(FILE* terminal, int64_t total) : display_(terminal, total) {}
+  ProgressWatcher(FILE* terminal, int64_t total)
+      : display_(terminal, total, platform::terminal_columns) {}
   void read_up_to(int64_t offset) override { display_.update(offset, songs_); }
   void count_song() { ++songs_; }
   void erase() { display_.erase(); }
@@ -181,7 +192,7 @@ RunFailure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* 
     failure = RunFailure::kCreateFailed;
   }
   std::optional<ProgressWatcher> progress;
-  if (size > kProgressMinimumSize && platform::is_terminal(err)) {
+  if (shows_progress(options.progress, size, err)) {
     progress.emplace(err, size);
     run.progress = &*progress;
   }

@@ -335,32 +335,28 @@ TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
   EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
 }
 
-// With standard error on a terminal and a large source, a progress line is drawn there and
-// erased again; standard output holds the report lines and nothing else.
-TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
-  SKIP_FOR_WINDOWS_BUILD();
-  const Bytes song = fixture::song_of_length(300);
-  {
-    std::fstream file(work_ / "BIG.DAT", std::ios::binary | std::ios::out);
-    file.write(reinterpret_cast<const char*>(song.data()),
-               static_cast<std::streamsize>(song.size()));
-    file.seekp(150 << 20);
-    file.write(reinterpret_cast<const char*>(song.data()),
-               static_cast<std::streamsize>(song.size()));
-  }
-  fs::resize_file(work_ / "BIG.DAT", uintmax_t{200} << 20);
-  const std::string reports = report(8, 300) + report((150 << 20) + 8, 300);
-
+// What sngcut draws on a pseudo-terminal of `columns` columns as its standard error, with TERM
+// set to `term`; its standard output goes to `out_path`, and its status to `status`.
+std::string shown_on_terminal(const fs::path& folder, const fs::path& out_path,
+                              std::vector<std::string> args, unsigned short columns,
+                              const char* term, int* status) {
   int terminal = -1, device = -1;
-  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
-  const fs::path out_path = root_ / "stdout";
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (openpty(&terminal, &device, nullptr, nullptr, &size) != 0) return "openpty failed";
+  args.insert(args.begin(), SNGCUT_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || chdir(work_.c_str()) != 0) _exit(127);
+    if (out < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(out, 1);
     dup2(device, 2);
-    execl(SNGCUT_BINARY, SNGCUT_BINARY, "BIG.DAT", static_cast<char*>(nullptr));
+    setenv("TERM", term, 1);
+    execv(SNGCUT_BINARY, argv.data());
     _exit(127);
   }
   close(device);
@@ -374,14 +370,72 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
     shown.append(buffer, static_cast<size_t>(count));
   }
   close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read_text(out_path), reports);
-  EXPECT_NE(shown.find("of 200.0 MiB scanned"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("Found"), std::string::npos);
-  ASSERT_GE(shown.size(), 4u);
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is erased at the end";
+  waitpid(child, status, 0);
+  return shown;
+}
+
+// The longest line drawn: the text between one erase sequence and the next.
+size_t widest_line(const std::string& shown) {
+  size_t widest = 0;
+  for (size_t at = 0; (at = shown.find("\r\033[K", at)) != std::string::npos;) {
+    at += 4;
+    const size_t next = shown.find("\r\033[K", at);
+    widest = std::max(widest, (next == std::string::npos ? shown.size() : next) - at);
+  }
+  return widest;
+}
+
+// With standard error on a terminal and a large source, a progress line is drawn there and
+// erased again, never wider than the terminal less one column; standard output holds the
+// report lines and nothing else.
+TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const Bytes song = fixture::song_of_length(300);
+  {
+    std::fstream file(work_ / "BIG.DAT", std::ios::binary | std::ios::out);
+    file.write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    file.seekp(150 << 20);
+    file.write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+  }
+  fs::resize_file(work_ / "BIG.DAT", uintmax_t{200} << 20);
+  write_file(work_ / "SMALL.DAT", song);
+  const std::string reports = report(8, 300) + report((150 << 20) + 8, 300);
+  struct {
+    std::vector<std::string> args;
+    unsigned short columns;
+    const char* term;
+    const char* shown;  // a piece of the line, or null for no line at all
+    size_t widest;
+  } const cases[] = {
+      {{"BIG.DAT"}, 120, "xterm", "of 200.0 MiB scanned", 59},
+      {{"BIG.DAT"}, 40, "xterm", "of 200.0 MiB", 39},
+      {{"BIG.DAT"}, 120, "dumb", nullptr, 0},
+      {{"--no-progress", "BIG.DAT"}, 120, "xterm", nullptr, 0},
+      {{"SMALL.DAT"}, 120, "xterm", nullptr, 0},
+      {{"--progress", "SMALL.DAT"}, 120, "dumb", "of 0.0 MiB scanned", 59},
+  };
+  const fs::path out_path = root_ / "stdout";
+  for (const auto& c : cases) {
+    const std::string context = c.args[0] + " at " + std::to_string(c.columns) + " " + c.term;
+    int status = -1;
+    const std::string shown =
+        shown_on_terminal(work_, out_path, c.args, c.columns, c.term, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << context;
+    if (c.args.back() == "BIG.DAT") {
+      EXPECT_EQ(read_text(out_path), reports) << context;
+    }
+    EXPECT_EQ(shown.find("Found"), std::string::npos) << context;
+    if (c.shown == nullptr) {
+      EXPECT_EQ(shown, "") << context;
+      continue;
+    }
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << context << ": " << shown;
+    EXPECT_LE(widest_line(shown), c.widest) << context << ": " << shown;
+    ASSERT_GE(shown.size(), 4u) << context;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is erased at the end";
+  }
 
   // Not a terminal: nothing but the report lines.
   const Result piped = sngcut(work_, {"BIG.DAT"});

@@ -20,10 +20,28 @@ TEST(ProgressLine, Cases) {
       // A source that grew while it was read: never more than it shows.
       {(int64_t{5} << 30), (int64_t{5} << 30), 0, 2.0,
        "5120.0 of 5120.0 MiB scanned (100%), 0 songs, 2560 MiB/s"},
+      // A pipe: no size to give a share of.
+      {96 * kMiB, -1, 3, 2.0, "96.0 MiB scanned, 3 songs, 48 MiB/s"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progress_line(c.scanned, c.total, c.songs, c.seconds), c.expected);
   }
+}
+
+TEST(ProgressLine, FitsTheTerminalWithAColumnToSpare) {
+  const std::string line = "50.0 of 100.0 MiB scanned (50%), 1 song, 100 MiB/s";
+  struct {
+    int columns;
+    std::string expected;
+  } const cases[] = {
+      {0, line},  // width unknown
+      {200, line},
+      {static_cast<int>(line.size()) + 1, line},
+      {static_cast<int>(line.size()), line.substr(0, line.size() - 1)},
+      {40, line.substr(0, 39)},
+      {1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fit_to_width(line, c.columns), c.expected) << c.columns;
 }
 
 }  // namespace

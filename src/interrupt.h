@@ -3,9 +3,12 @@
 
 #include <string>
 
-// SIGINT, SIGTERM and SIGHUP remove the file named by remove_on_interrupt() and end the process
-// with status 128 + the signal's number. SIGXFSZ is ignored, so that a write past the file size
-// limit fails with an error instead of killing the process.
+// SIGINT, SIGTERM and SIGHUP remove the file named by remove_on_interrupt(), erase the progress
+// line, and end the process by the signal, so its parent sees it was killed by it (status
+// 128 + N in a shell); those that were ignored when the process began stay ignored. SIGXFSZ
+// and SIGPIPE are ignored, so that a write past the file size limit or to a reader that went
+// away fails with an error instead of killing the process. On Windows, Ctrl+C and the other
+// console events remove the file and exit with 130 or 129.
 void install_interrupt_handlers();
 
 // Blocks the handled signals for its lifetime, so that creating or renaming a file and noting
@@ -27,3 +30,7 @@ class InterruptBlock {
 void remove_on_interrupt(const std::string& path);
 // No file to remove any more. Call inside an InterruptBlock.
 void keep_on_interrupt();
+
+// A progress line is on the terminal at `descriptor` (-1: none), to be erased if a signal ends
+// the run.
+void erase_on_interrupt(int descriptor);

@@ -1,5 +1,5 @@
 // What a signal does on POSIX systems. Its handler may only touch what is async-signal-safe: a
-// fixed buffer, a flag, unlink().
+// fixed buffer, flags, unlink(), write(), sigaction(), raise().
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,13 +12,31 @@ namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The one piece of global state: what the handler must remove.
+// The one piece of global state: what the handler must remove, and the terminal to clean.
 char g_pending_path[4096];
 volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
 
+constexpr char kEraseLine[] = "\r\033[K";
+
+// Cleans up, then dies of the signal itself: a shell running sngcut in a loop sees that its
+// child was interrupted and stops, where an exit with 128 + N would only look like a failure.
 extern "C" void on_interrupt(int signal_number) {
   if (g_pending) unlink(g_pending_path);
-  _exit(128 + signal_number);
+  const int progress_fd = g_progress_fd;
+  if (progress_fd >= 0) {
+    const ssize_t ignored = write(progress_fd, kEraseLine, sizeof kEraseLine - 1);
+    (void)ignored;
+  }
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
 }
 
 sigset_t handled_signals() {
@@ -35,8 +53,17 @@ void install_interrupt_handlers() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
   action.sa_mask = handled_signals();  // one handler at a time
-  for (int signal_number : kHandledSignals) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : kHandledSignals) {
+    // A signal ignored by whoever started sngcut (SIGHUP under nohup, SIGINT in a background
+    // job) stays ignored: they asked for the run to survive it.
+    struct sigaction before;
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
   signal(SIGXFSZ, SIG_IGN);
+  // A reader that goes away (| head, a closed pager) makes writes to standard output fail
+  // instead of killing the run: the songs still get written.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 InterruptBlock::InterruptBlock() {
@@ -66,4 +93,8 @@ void remove_on_interrupt(const std::string& path) {
 
 void keep_on_interrupt() {
   g_pending = 0;
+}
+
+void erase_on_interrupt(int descriptor) {
+  g_progress_fd = descriptor;
 }

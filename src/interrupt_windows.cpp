@@ -84,3 +84,6 @@ void remove_on_interrupt(const std::string& path) {
 void keep_on_interrupt() {
   pending_file().pending = false;
 }
+
+// The console keeps its line as it is after Ctrl+C on Windows.
+void erase_on_interrupt(int) {}

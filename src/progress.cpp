@@ -1,6 +1,8 @@
 // Draws over the same terminal line with a carriage return, and erases it to the line's end.
 #include "progress.h"
 
+#include "interrupt.h"
+
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -51,6 +53,7 @@ void ProgressDisplay::update(int64_t scanned, uint64_t songs) {
   std::fprintf(terminal_, "%s%s", kEraseLine, line.c_str());
   std::fflush(terminal_);
   last_draw_ = now;
+  if (!shown_) erase_on_interrupt(fileno(terminal_));
   shown_ = true;
 }
 
@@ -58,5 +61,6 @@ void ProgressDisplay::erase() {
   if (!shown_) return;
   std::fputs(kEraseLine, terminal_);
   std::fflush(terminal_);
+  erase_on_interrupt(-1);
   shown_ = false;
 }

@@ -55,17 +55,30 @@ struct Child {
   fs::path err_path;
 };
 
-// Starts `args` in `folder`; `limit_file_size` > 0 sets RLIMIT_FSIZE for it.
+// How a child is started besides its arguments.
+struct SpawnSetting {
+  rlim_t limit_file_size = 0;     // > 0: RLIMIT_FSIZE
+  int in = -1;                    // its standard input, if not this process's
+  int out = -1;                   // its standard output, if not the file beside its folder
+  std::vector<int> ignored = {};  // signals it starts with ignored, as under nohup
+};
+
+// Starts `args` in `folder`.
 Child spawn(const fs::path& folder, const std::vector<std::string>& args,
-            rlim_t limit_file_size = 0) {
+            const SpawnSetting& setting = {}) {
   Child started{-1, folder.parent_path() / "stdout", folder.parent_path() / "stderr"};
   started.pid = fork();
   if (started.pid == 0) {
-    const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = setting.out >= 0
+                        ? setting.out
+                        : open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    if (setting.in >= 0) dup2(setting.in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int signal_number : setting.ignored) signal(signal_number, SIG_IGN);
+    const rlim_t limit_file_size = setting.limit_file_size;
     if (limit_file_size > 0) {
       const struct rlimit limit = {limit_file_size, limit_file_size};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -86,7 +99,7 @@ Result finish(const Child& child, bool* killed_by_signal = nullptr) {
   if (killed_by_signal != nullptr) *killed_by_signal = WIFSIGNALED(status);
   Result result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_text(child.out_path);
+  if (fs::exists(child.out_path)) result.out = read_text(child.out_path);
   result.err = read_text(child.err_path);
   return result;
 }
@@ -265,7 +278,9 @@ TEST_F(EndToEnd, AFullDiskStopsTheRunAndKeepsTheFilesBefore) {
   blob.filler(10).song(small).song(fixture::song_of_length(5000)).song(small);
   write_file(work_ / "S.DAT", blob.data());
   // Room for the first song's file only; sngcut ignores SIGXFSZ, so the write fails instead.
-  const Result result = finish(spawn(work_, command({"S.DAT"}), 2000));
+  SpawnSetting limited;
+  limited.limit_file_size = 2000;
+  const Result result = finish(spawn(work_, command({"S.DAT"}), limited));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error writing output file!\n");
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
@@ -443,6 +458,34 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
 }
 
+// `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written.
+TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
+  SKIP_FOR_WINDOWS_BUILD();
+  fixture::Blob blob;
+  const Bytes song = fixture::song_of_length(100);
+  for (int i = 0; i < 1000; ++i) blob.song(song);
+  write_file(work_ / "MANY.DAT", blob.data());
+  for (const char* list : {"--list", ""}) {
+    int ends[2];  // the read end closes in the child, so that only this process reads
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    SpawnSetting setting;
+    setting.out = ends[1];
+    std::vector<std::string> args = {"MANY.DAT"};
+    if (*list != '\0') args.push_back(list);
+    const Child child = spawn(work_, command(args), setting);
+    close(ends[1]);
+    char first[64];
+    EXPECT_GT(read(ends[0], first, sizeof first), 0);  // then, like head, it goes
+    close(ends[0]);
+    bool killed = false;
+    const Result result = finish(child, &killed);
+    EXPECT_FALSE(killed) << list;
+    EXPECT_EQ(result.status, 1) << list;
+    EXPECT_EQ(result.err, "Error writing standard output!\n") << list;
+    EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), *list == '\0') << list;
+  }
+}
+
 // The source is a pipe that holds back the end of a song, so the signal comes while its file is
 // being written.
 class Interrupted : public EndToEnd {
@@ -453,12 +496,15 @@ class Interrupted : public EndToEnd {
     EndToEnd::SetUp();
     SKIP_FOR_WINDOWS_BUILD();
   }
-  Child start_song() {
+  Child start_song(const std::vector<int>& ignored = {}) {
     EXPECT_EQ(mkfifo((work_ / "F").c_str(), 0644), 0);
-    const Child child = spawn(work_, command({"F"}));
+    SpawnSetting setting;
+    setting.ignored = ignored;
+    const Child child = spawn(work_, command({"F"}), setting);
     pipe_ = open((work_ / "F").c_str(), O_WRONLY);
     const Bytes song = fixture::song_of_length(5000);
     EXPECT_EQ(write(pipe_, song.data(), 2000), 2000);
+    rest_ = Bytes(song.begin() + 2000, song.end());
     EXPECT_TRUE(appears(work_ / "F000.xmi.tmp"));
     return child;
   }
@@ -467,6 +513,7 @@ class Interrupted : public EndToEnd {
     EndToEnd::TearDown();
   }
   int pipe_ = -1;
+  Bytes rest_;  // of the song
 };
 
 TEST_F(Interrupted, ASignalRemovesTheSongBeingWritten) {
@@ -475,13 +522,29 @@ TEST_F(Interrupted, ASignalRemovesTheSongBeingWritten) {
     kill(child.pid, signal_number);
     bool killed = false;
     const Result result = finish(child, &killed);
-    EXPECT_FALSE(killed) << signal_number;
+    EXPECT_TRUE(killed) << signal_number << ": a shell loop must see its child die of it";
     EXPECT_EQ(result.status, 128 + signal_number);
     EXPECT_EQ(result.out, "Found xmi-song at position: 6, length: 5002 Bytes\n");
     EXPECT_EQ(names_in(work_), std::set<std::string>{"F"}) << signal_number;
     close(pipe_);
     pipe_ = -1;
     fs::remove(work_ / "F");
+  }
+}
+
+// nohup's SIGHUP and a background job's SIGINT, ignored by the parent, don't end the run.
+TEST_F(Interrupted, SignalsIgnoredAtTheStartStayIgnored) {
+  for (int signal_number : {SIGHUP, SIGINT}) {
+    const Child child = start_song({signal_number});
+    kill(child.pid, signal_number);
+    EXPECT_EQ(write(pipe_, rest_.data(), rest_.size()), static_cast<ssize_t>(rest_.size()));
+    close(pipe_);
+    pipe_ = -1;
+    const Result result = finish(child);
+    EXPECT_EQ(result.status, 0) << signal_number;
+    EXPECT_EQ(read_file(work_ / "F000.xmi").size(), 5000u + 42) << signal_number;
+    fs::remove(work_ / "F");
+    fs::remove(work_ / "F000.xmi");
   }
 }
 

@@ -468,6 +468,9 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
   for (const char* list : {"--list", ""}) {
     int ends[2];  // the read end closes in the child, so that only this process reads
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    // A page of room, less than the report lines take: the reader goes while sngcut still
+    // has lines to write, however fast it is.
+    fcntl(ends[0], F_SETPIPE_SZ, 4096);
     SpawnSetting setting;
     setting.out = ends[1];
     std::vector<std::string> args = {"MANY.DAT"};

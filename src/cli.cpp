@@ -1,6 +1,7 @@
 // Parses the arguments, dispatches to help, version or a run, and prints the one message.
 #include "cli.h"
 
+#include <cerrno>
 #include <string>
 
 #include "options.h"
@@ -13,7 +14,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());
     return 1;
   }
-  RunFailure failure = RunFailure::kNone;
+  Failure failure;
   if (options.help) {
     std::fputs(kHelp, out);
   } else if (options.version) {
@@ -25,9 +26,10 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     failure = run_over_source(disk, options, out, err);
   }
   // Lines that never reached their reader are a failure, not a success.
-  if (failure == RunFailure::kNone && (std::fflush(out) != 0 || std::ferror(out))) {
-    failure = RunFailure::kStandardOutputFailed;
+  errno = 0;
+  if (!failure && (std::fflush(out) != 0 || std::ferror(out))) {
+    failure = {RunFailure::kStandardOutputFailed, "standard output", errno};
   }
-  std::fputs(message_for(failure), err);
-  return failure == RunFailure::kNone ? 0 : 1;
+  std::fputs(message_for(failure).c_str(), err);
+  return failure ? 1 : 0;
 }

@@ -14,7 +14,10 @@ bool Disk::create_folders(const std::string& path) {
   for (size_t i = present; i < folders.size(); ++i) {
     // One made meanwhile, or one that can't be made but is there (a share's folder without the
     // right to add), is no failure.
-    if (!make_folder(folders[i]) && !is_folder(folders[i])) return false;
+    if (!make_folder(folders[i])) {
+      const int error = last_error();
+      if (!is_folder(folders[i])) return failed(error);
+    }
   }
   return true;
 }

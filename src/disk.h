@@ -25,9 +25,11 @@ class Disk {
   virtual ~Disk() = default;
 
   // Opens an existing file for reading. Fails for a name that can't be opened or is a folder.
-  // `size` is the file's size, or -1 for what has none (a pipe, a device).
+  // `size` is the file's size (a disk device's too), or -1 for what has none (a pipe).
   virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) = 0;
+  // The same for standard input; closing the handle leaves standard input itself open.
+  virtual bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) = 0;
   // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
   virtual int64_t read(FileHandle file, uint8_t* data, size_t size) = 0;
   // The identity of the file `path` names, following symbolic links; false if it names none.
@@ -48,6 +50,20 @@ class Disk {
 
   // Makes the folder `path` and its missing parents; true if it exists when done.
   bool create_folders(const std::string& path);
+
+  // The system's code for why the last call that failed did (errno, or GetLastError() on
+  // Windows), for the message; platform::error_text() says it in words.
+  int last_error() const { return last_error_; }
+
+ protected:
+  // Notes why a call failed; returns false, so that a failing call can end with it.
+  bool failed(int error) {
+    last_error_ = error;
+    return false;
+  }
+
+ private:
+  int last_error_ = 0;
 };
 
 // The operating system's file system.
@@ -55,6 +71,7 @@ class RealDisk : public Disk {
  public:
   bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                    int64_t* size) override;
+  bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;

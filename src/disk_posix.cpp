@@ -13,6 +13,16 @@ FileIdentity identity_of(const struct stat& status) {
   return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
+// The size of what `fd` reads: a regular file's, or a disk device's (a disk image on
+// /dev/loop0), found at its end; -1 for a pipe or a terminal.
+int64_t size_of(int fd, const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
+  if (!S_ISBLK(status.st_mode)) return -1;
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return -1;
+  return static_cast<int64_t>(end);
+}
+
 }  // namespace
 
 bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
@@ -21,18 +31,34 @@ bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return failed(errno);
   struct stat status;
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return false;
+    return failed(error);
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   *file = fd;
   *identity = identity_of(status);
-  *size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size) : -1;
+  *size = size_of(fd, status);
+  return true;
+}
+
+bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return failed(errno);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(error);
+  }
+  *file = fd;
+  *identity = identity_of(status);
+  *size = size_of(fd, status);
   return true;
 }
 
@@ -40,13 +66,16 @@ int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
   for (;;) {
     ssize_t count = ::read(static_cast<int>(file), data, size);
     if (count >= 0) return count;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      failed(errno);
+      return -1;
+    }
   }
 }
 
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return false;
+  if (::stat(path.c_str(), &status) != 0) return failed(errno);
   *identity = identity_of(status);
   return true;
 }
@@ -56,7 +85,10 @@ CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+  if (fd < 0) {
+    failed(errno);
+    return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+  }
   *file = fd;
   return CreateResult::kCreated;
 }
@@ -66,7 +98,7 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
     ssize_t count = ::write(static_cast<int>(file), data, size);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return failed(errno);
     }
     data += count;
     size -= static_cast<size_t>(count);
@@ -75,22 +107,23 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
 }
 
 bool RealDisk::close(FileHandle file) {
-  return ::close(static_cast<int>(file)) == 0;
+  return ::close(static_cast<int>(file)) == 0 || failed(errno);
 }
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::rename(from.c_str(), to.c_str()) == 0 || failed(errno);
 }
 
 bool RealDisk::remove(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+  return ::unlink(path.c_str()) == 0 || failed(errno);
 }
 
 bool RealDisk::make_folder(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0;
+  return ::mkdir(path.c_str(), 0777) == 0 || failed(errno);
 }
 
 bool RealDisk::is_folder(const std::string& path) {
   struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (::stat(path.c_str(), &status) != 0) return failed(errno);
+  return S_ISDIR(status.st_mode) || failed(ENOTDIR);
 }

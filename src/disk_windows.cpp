@@ -40,6 +40,22 @@ bool folder_exists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The identity and size of an open source; false for a folder. Pipes and devices have no file
+// information; they get an identity no song file matches, and no size.
+bool describe(HANDLE handle, FileIdentity* identity, int64_t* size) {
+  *identity = kNoIdentity;
+  *size = -1;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info)) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    *identity = identity_of(info);
+  }
+  LARGE_INTEGER file_size;
+  if (GetFileSizeEx(handle, &file_size)) *size = file_size.QuadPart;
+  return true;
+}
+
 }  // namespace
 
 bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
@@ -47,22 +63,24 @@ bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   const HANDLE handle = CreateFileW(
       wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  // Pipes and devices have no file information; they get an identity no song file matches.
-  *identity = kNoIdentity;
-  *size = -1;
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(handle, &info)) {
-      if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(handle);
-        return false;
-      }
-      *identity = identity_of(info);
-    }
-    LARGE_INTEGER file_size;
-    if (GetFileSizeEx(handle, &file_size)) *size = file_size.QuadPart;
+  if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
+  if (!describe(handle, identity, size)) {
+    CloseHandle(handle);
+    return failed(ERROR_DIRECTORY_NOT_SUPPORTED);
   }
+  *file = file_of(handle);
+  return true;
+}
+
+bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+  // A handle of its own, so that closing it leaves standard input open.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return failed(static_cast<int>(GetLastError()));
+  }
+  describe(handle, identity, size);
   *file = file_of(handle);
   return true;
 }
@@ -72,7 +90,10 @@ int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
   DWORD count = 0;
   if (ReadFile(handle_of(file), data, wanted, &count, nullptr)) return count;
   // A pipe whose writer has closed its end is at its end, not broken.
-  return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  const DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE) return 0;
+  failed(static_cast<int>(error));
+  return -1;
 }
 
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
@@ -81,12 +102,14 @@ bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   const HANDLE handle =
       CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = GetLastError();
   CloseHandle(handle);
-  if (known) *identity = identity_of(info);
-  return known;
+  if (!known) return failed(static_cast<int>(error));
+  *identity = identity_of(info);
+  return true;
 }
 
 CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
@@ -97,6 +120,7 @@ CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    failed(static_cast<int>(error));
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
                                                                        : CreateResult::kFailed;
   }
@@ -109,7 +133,10 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer));
     DWORD count = 0;
     // A write that takes nothing would loop for ever; it is a failure.
-    if (!WriteFile(handle_of(file), data, wanted, &count, nullptr) || count == 0) return false;
+    if (!WriteFile(handle_of(file), data, wanted, &count, nullptr)) {
+      return failed(static_cast<int>(GetLastError()));
+    }
+    if (count == 0) return failed(ERROR_WRITE_FAULT);
     data += count;
     size -= count;
   }
@@ -117,24 +144,26 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
 }
 
 bool RealDisk::close(FileHandle file) {
-  return CloseHandle(handle_of(file)) != 0;
+  return CloseHandle(handle_of(file)) != 0 || failed(static_cast<int>(GetLastError()));
 }
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
   const std::wstring destination = wide(to);
   // A folder in the way is never replaced, as rename() on POSIX refuses a file over a folder.
-  if (folder_exists(destination)) return false;
-  return MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (folder_exists(destination)) return failed(ERROR_ALREADY_EXISTS);
+  return MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
+         failed(static_cast<int>(GetLastError()));
 }
 
 bool RealDisk::remove(const std::string& path) {
-  return DeleteFileW(wide(path).c_str()) != 0;
+  return DeleteFileW(wide(path).c_str()) != 0 || failed(static_cast<int>(GetLastError()));
 }
 
 bool RealDisk::make_folder(const std::string& path) {
-  return CreateDirectoryW(wide(path).c_str(), nullptr) != 0;
+  return CreateDirectoryW(wide(path).c_str(), nullptr) != 0 ||
+         failed(static_cast<int>(GetLastError()));
 }
 
 bool RealDisk::is_folder(const std::string& path) {
-  return folder_exists(wide(path));
+  return folder_exists(wide(path)) || failed(ERROR_DIRECTORY);
 }

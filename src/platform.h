@@ -25,6 +25,10 @@ bool is_terminal(FILE* stream);
 // use, so that a window made narrower is followed.
 int terminal_columns(FILE* stream);
 
+// The system's words for an error code that Disk::last_error() gave: strerror() on POSIX,
+// FormatMessage() on Windows.
+std::string error_text(int error);
+
 // Makes the standard streams behave as on POSIX: the bytes as written, messages out as they are
 // printed, escape sequences obeyed by the console.
 void set_up_standard_streams();

@@ -1,6 +1,7 @@
 // The platform seam on POSIX systems: paths under "/", isatty, and the arguments and standard
 // streams as they come.
 #include <sys/ioctl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "path_rules.h"
@@ -23,6 +24,10 @@ int terminal_columns(FILE* stream) {
   struct winsize size;
   if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+std::string error_text(int error) {
+  return strerror(error);
 }
 
 void set_up_standard_streams() {}

@@ -38,6 +38,22 @@ int terminal_columns(FILE* stream) {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+std::string error_text(int error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return "error " + std::to_string(error);
+  std::string result = utf8(text);
+  LocalFree(text);
+  // The system's text ends with a full stop and a line end, which the message has of its own.
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                             result.back() == '.' || result.back() == ' ')) {
+    result.pop_back();
+  }
+  return result;
+}
+
 void set_up_standard_streams() {
   // The bytes as written, with no "\r" put before each "\n".
   _setmode(_fileno(stdout), _O_BINARY);

@@ -1,9 +1,11 @@
 // The loop over a source's songs: each one's report line, the sinks its bytes go to, warnings.
 #include "run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output_name.h"
@@ -66,6 +68,7 @@ class MidiBuffer : public ByteSink {
 struct Run {
   Disk& disk;
   const Options& options;
+  std::string source_name;  // as the messages name it
   NameRule names;
   FileIdentity source_identity;
   FILE* out;
@@ -73,7 +76,10 @@ struct Run {
   ProgressWatcher* progress;  // null when not shown
   // Standard output failed (its reader went away, its disk is full): no more report lines,
   // but the songs are still written, and the run ends with the failure.
-  bool out_failed = false;
+  int out_error = -1;  // the system's code for why, once it has failed
+
+  bool out_failed() const { return out_error >= 0; }
+  Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
 };
 
 // A warning about the song at `position`, on a line of its own.
@@ -89,65 +95,83 @@ bool report(Run& run, const Song& song) {
     run.progress->count_song();
     run.progress->erase();
   }
-  if (run.options.quiet || run.out_failed) return !run.out_failed;
+  if (run.options.quiet || run.out_failed()) return !run.out_failed();
   const ReportFigures figures = report_figures(song);
   std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n",
                static_cast<long long>(figures.position), static_cast<long long>(figures.length));
   // Out before the song is written, so that it stays even if a signal ends the run then.
-  run.out_failed = std::fflush(run.out) != 0 || std::ferror(run.out);
-  return !run.out_failed;
+  errno = 0;
+  if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_error = errno;
+  return !run.out_failed();
+}
+
+// What a copy came to, as a failure of the run: a read of the source, or a write of `file`.
+Failure failure_of(const Run& run, const CopyResult& copied, const SongFile* file) {
+  switch (copied.failure) {
+    case RunFailure::kReadFailed:
+      return run.read_failure();
+    case RunFailure::kWriteFailed:
+      return file->write_failure();
+    default:
+      return {};
+  }
 }
 
 // The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
 // whole song of odd length. Its FORM data also goes to `midi`, if given.
-RunFailure write_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number,
-                      MidiBuffer* midi) {
+Failure write_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number,
+                   MidiBuffer* midi) {
   SongFile file(run.disk);
-  RunFailure failure = file.create(output_name(run.names, number), run.source_identity);
-  if (failure != RunFailure::kNone) return failure;
+  if (Failure failure = file.create(output_name(run.names, number), run.source_identity)) {
+    return failure;
+  }
   const auto header = xmi_header(song.form_length);
-  if (!file.take(header.data(), header.size())) return RunFailure::kWriteFailed;
+  if (!file.take(header.data(), header.size())) return file.write_failure();
   ByteSinks sinks{&file};
   if (midi != nullptr) sinks.add(midi);
   const CopyResult copied = scanner.copy(song, sinks);
-  if (copied.failure != RunFailure::kNone) return copied.failure;
+  if (Failure failure = failure_of(run, copied, &file)) return failure;
   if (copied.cut_short) {
     warn(run, report_figures(song).position, "runs past the end of the input file!");
   } else if (needs_pad(song.form_length)) {
     const uint8_t pad = 0;
-    if (!file.take(&pad, 1)) return RunFailure::kWriteFailed;
+    if (!file.take(&pad, 1)) return file.write_failure();
   }
   return file.commit();
 }
 
 // Writes NAMEnnn.mid beside the song's file; a song that can't be converted gets a warning.
-RunFailure write_midi(const Run& run, const Song& song, const MidiBuffer& midi, uint64_t number) {
+Failure write_midi(const Run& run, const Song& song, const MidiBuffer& midi, uint64_t number) {
   const int64_t position = report_figures(song).position;
   if (midi.too_large()) {
     warn(run, position, "is larger than 64 MiB, no MIDI written");
-    return RunFailure::kNone;
+    return {};
   }
   const std::optional<std::vector<uint8_t>> smf = midi.to_midi();
   if (!smf) {
     warn(run, position, "has no playable XMIDI sequence, no MIDI written");
-    return RunFailure::kNone;
+    return {};
   }
   return write_whole_file(run.disk, output_name(run.names, number, ".mid"), run.source_identity,
                           *smf);
 }
 
 // Reads a listed song through, to learn whether it is whole.
-RunFailure list_song(const Run& run, SongScanner& scanner, const Song& song) {
+Failure list_song(const Run& run, SongScanner& scanner, const Song& song) {
   ByteSinks none;
   const CopyResult copied = scanner.copy(song, none);
   if (copied.cut_short) {
     warn(run, report_figures(song).position, "runs past the end of the input file!");
   }
-  return copied.failure;
+  return failure_of(run, copied, nullptr);
+}
+
+Failure standard_output_failure(const Run& run) {
+  return {RunFailure::kStandardOutputFailed, "standard output", run.out_error};
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
-RunFailure extract_songs(Run& run, FileHandle source) {
+Failure extract_songs(Run& run, FileHandle source) {
   SongScanner scanner(run.disk, source, run.options.minimum);
   scanner.set_observer(run.progress);
   for (uint64_t number = 0;; ++number) {
@@ -156,47 +180,59 @@ RunFailure extract_songs(Run& run, FileHandle source) {
       case ScanResult::kFound:
         break;
       case ScanResult::kEnd:
-        return run.out_failed ? RunFailure::kStandardOutputFailed : RunFailure::kNone;
+        return run.out_failed() ? standard_output_failure(run) : Failure{};
       case ScanResult::kReadError:
-        return RunFailure::kReadFailed;
+        return run.read_failure();
     }
     // A list no one reads is of no use: nothing is left to do.
-    if (!report(run, song) && run.options.list) return RunFailure::kStandardOutputFailed;
-    RunFailure failure;
+    if (!report(run, song) && run.options.list) return standard_output_failure(run);
+    Failure failure;
     if (run.options.list) {
       failure = list_song(run, scanner, song);
     } else if (run.options.midi) {
       MidiBuffer midi;
       failure = write_song(run, scanner, song, number, &midi);
-      if (failure == RunFailure::kNone) failure = write_midi(run, song, midi, number);
+      if (!failure) failure = write_midi(run, song, midi, number);
     } else {
       failure = write_song(run, scanner, song, number, nullptr);
     }
-    if (failure != RunFailure::kNone) return failure;
+    if (failure) return failure;
   }
 }
 
 }  // namespace
 
-RunFailure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err) {
-  const std::string& source_path = options.operands[0];
-  Run run{disk, options, NameRule{source_path, options.output_folder}, {}, out, err, nullptr};
+Failure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err) {
+  const std::string& operand = options.operands[0];
+  // "-" is standard input, whose songs are named as if it were a file called "stdin" in the
+  // current folder.
+  const bool standard_input = operand == "-";
+  const std::string_view named_as = standard_input ? std::string_view("stdin") : operand;
+  Run run{disk,
+          options,
+          standard_input ? "standard input" : operand,
+          NameRule{named_as, options.output_folder},
+          {},
+          out,
+          err,
+          nullptr};
   FileHandle source;
   int64_t size;
-  if (!disk.open_source(source_path, &source, &run.source_identity, &size)) {
-    return RunFailure::kCantOpenSource;
-  }
-  RunFailure failure = RunFailure::kNone;
+  const bool opened = standard_input
+                          ? disk.open_standard_input(&source, &run.source_identity, &size)
+                          : disk.open_source(operand, &source, &run.source_identity, &size);
+  if (!opened) return {RunFailure::kCantOpenSource, run.source_name, disk.last_error()};
+  Failure failure;
   if (!options.list && !options.output_folder.empty() &&
       !disk.create_folders(options.output_folder)) {
-    failure = RunFailure::kCreateFailed;
+    failure = {RunFailure::kCreateFailed, options.output_folder, disk.last_error()};
   }
   std::optional<ProgressWatcher> progress;
   if (shows_progress(options.progress, size, err)) {
     progress.emplace(err, size);
     run.progress = &*progress;
   }
-  if (failure == RunFailure::kNone) failure = extract_songs(run, source);
+  if (!failure) failure = extract_songs(run, source);
   if (progress) progress->erase();
   disk.close(source);
   return failure;

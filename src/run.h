@@ -7,6 +7,7 @@
 #include "options.h"
 #include "run_failure.h"
 
-// Opens options.operands[0] and writes its songs as the options say, with a report line for
-// each on `out` and warnings on `err`. kNone when the whole source was searched.
-RunFailure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err);
+// Opens options.operands[0] ("-" for standard input) and writes its songs as the options say,
+// with a report line for each on `out` and warnings on `err`. No failure when the whole source
+// was searched.
+Failure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err);

@@ -1,7 +1,10 @@
-// The messages of the failures, as the tool has always printed them.
+// The messages of the failures: the tool's classic lines, and the GNU-style line that names the
+// file and the reason.
 #include "run_failure.h"
 
-const char* message_for(RunFailure failure) {
+#include "platform.h"
+
+const char* classic_message(RunFailure failure) {
   switch (failure) {
     case RunFailure::kNone:
       return "";
@@ -10,7 +13,7 @@ const char* message_for(RunFailure failure) {
     case RunFailure::kReadFailed:
       return "Error reading input file!\n";
     case RunFailure::kCreateFailed:
-      return "Error creating output file!";  // no line end, as the tool has always printed it
+      return "Error creating output file!\n";
     case RunFailure::kWriteFailed:
       return "Error writing output file!\n";
     case RunFailure::kWouldOverwriteSource:
@@ -19,4 +22,17 @@ const char* message_for(RunFailure failure) {
       return "Error writing standard output!\n";
   }
   return "";
+}
+
+std::string message_for(const Failure& failure) {
+  if (!failure) return "";
+  std::string reason;
+  if (failure.error != 0) {
+    reason = platform::error_text(failure.error);
+  } else if (failure.kind == RunFailure::kWouldOverwriteSource) {
+    reason = "is the input file itself";
+  } else {
+    reason = "failed";
+  }
+  return classic_message(failure.kind) + ("sngcut: " + failure.file + ": " + reason + "\n");
 }

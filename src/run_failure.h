@@ -1,6 +1,8 @@
 // Why a run stopped before the whole source was searched, and the one message that says so.
 #pragma once
 
+#include <string>
+
 enum class RunFailure {
   kNone,
   kCantOpenSource,
@@ -11,5 +13,18 @@ enum class RunFailure {
   kStandardOutputFailed,  // the report lines did not reach their reader
 };
 
-// The message printed on standard error, with its line end.
-const char* message_for(RunFailure failure);
+// A failure, the file it concerns as the user named it, and the system's code for why
+// (0 where the failure is reason enough).
+struct Failure {
+  RunFailure kind = RunFailure::kNone;
+  std::string file;
+  int error = 0;
+
+  explicit operator bool() const { return kind != RunFailure::kNone; }
+};
+
+// The tool's classic message for the failure, with its line end.
+const char* classic_message(RunFailure failure);
+
+// What standard error gets: the classic message, then "sngcut: FILE: reason".
+std::string message_for(const Failure& failure);

@@ -15,10 +15,10 @@ SongFile::~SongFile() {
   discard();
 }
 
-RunFailure SongFile::create(const std::string& name, const FileIdentity& source) {
+Failure SongFile::create(const std::string& name, const FileIdentity& source) {
   FileIdentity existing;
   if (disk_.identify(name, &existing) && existing == source) {
-    return RunFailure::kWouldOverwriteSource;
+    return {RunFailure::kWouldOverwriteSource, name};
   }
   name_ = name;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
@@ -30,29 +30,38 @@ RunFailure SongFile::create(const std::string& name, const FileIdentity& source)
         remove_on_interrupt(temporary);
         temporary_ = temporary;
         open_ = true;
-        return RunFailure::kNone;
+        return {};
       case CreateResult::kExists:
         continue;
       case CreateResult::kFailed:
-        return RunFailure::kCreateFailed;
+        return {RunFailure::kCreateFailed, name, disk_.last_error()};
     }
   }
-  return RunFailure::kCreateFailed;
+  return {RunFailure::kCreateFailed, name, disk_.last_error()};
 }
 
 bool SongFile::take(const uint8_t* data, size_t size) {
-  return open_ && disk_.write(file_, data, size);
+  if (!open_ || write_error_ != 0) return false;
+  if (disk_.write(file_, data, size)) return true;
+  write_error_ = disk_.last_error();
+  return false;
 }
 
-RunFailure SongFile::commit() {
-  if (!open_) return RunFailure::kWriteFailed;
+Failure SongFile::write_failure() const {
+  return {RunFailure::kWriteFailed, name_, write_error_};
+}
+
+Failure SongFile::commit() {
+  if (!open_ || write_error_ != 0) return write_failure();
   open_ = false;
-  if (!disk_.close(file_)) return RunFailure::kWriteFailed;
+  if (!disk_.close(file_)) return {RunFailure::kWriteFailed, name_, disk_.last_error()};
   InterruptBlock block;
-  if (!disk_.rename(temporary_, name_)) return RunFailure::kCreateFailed;
+  if (!disk_.rename(temporary_, name_)) {
+    return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+  }
   keep_on_interrupt();
   temporary_.clear();
-  return RunFailure::kNone;
+  return {};
 }
 
 void SongFile::discard() {
@@ -65,11 +74,10 @@ void SongFile::discard() {
   temporary_.clear();
 }
 
-RunFailure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
-                            const std::vector<uint8_t>& bytes) {
+Failure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
+                         const std::vector<uint8_t>& bytes) {
   SongFile file(disk);
-  RunFailure failure = file.create(name, source);
-  if (failure != RunFailure::kNone) return failure;
-  if (!file.take(bytes.data(), bytes.size())) return RunFailure::kWriteFailed;
+  if (Failure failure = file.create(name, source)) return failure;
+  if (!file.take(bytes.data(), bytes.size())) return file.write_failure();
   return file.commit();
 }

@@ -20,11 +20,12 @@ class SongFile : public ByteSink {
 
   // Starts the file `name`, which must not be the source's: kWouldOverwriteSource if it is,
   // kCreateFailed if no temporary can be made.
-  RunFailure create(const std::string& name, const FileIdentity& source);
-  // Writes the bytes; false once a write has failed.
+  Failure create(const std::string& name, const FileIdentity& source);
+  // Writes the bytes; false once a write has failed, whose failure write_failure() gives.
   bool take(const uint8_t* data, size_t size) override;
+  Failure write_failure() const;
   // Closes the file and puts it in the place of `name`, replacing what was there.
-  RunFailure commit();
+  Failure commit();
 
  private:
   void discard();
@@ -34,8 +35,9 @@ class SongFile : public ByteSink {
   std::string temporary_;  // empty when there is none to remove
   FileHandle file_ = 0;
   bool open_ = false;
+  int write_error_ = 0;
 };
 
 // Writes `bytes` as the file `name` the same way.
-RunFailure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
+Failure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
                             const std::vector<uint8_t>& bytes);

@@ -50,7 +50,10 @@ TEST(FrontEnd, AFailedReportIsNoSuccess) {
     FILE* err = std::tmpfile();
     EXPECT_EQ(run_sngcut(static_cast<int>(c.args.size()), c.args.data(), disk, full, err), 1);
     std::fclose(full);
-    EXPECT_EQ(read_all(err), "Error writing standard output!\n") << c.args[1];
+    EXPECT_EQ(read_all(err),
+              "Error writing standard output!\n"
+              "sngcut: standard output: No space left on device\n")
+        << c.args[1];
     EXPECT_EQ(disk.files.size(), c.files) << c.args[1];
     if (c.args[1] == std::string("--list")) {
       EXPECT_LT(disk.calls(FakeDisk::kRead), 10) << "read on after the first report failed";

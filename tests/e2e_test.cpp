@@ -126,9 +126,33 @@ std::vector<std::string> command(std::vector<std::string> args) {
   return args;
 }
 
+// A failure's two lines: the classic message, then "sngcut: FILE: reason". Windows words its
+// reasons its own way, so a Windows build's is only checked to be there.
+std::string failure_message(const std::string& classic, const std::string& file,
+                            const std::string& posix_reason);
+
 // What only a POSIX build does: signals, pipes, terminals, file size limits.
 #define SKIP_FOR_WINDOWS_BUILD() \
   if (windows_build() != nullptr) GTEST_SKIP() << "POSIX only: not for " << windows_build()
+
+std::string failure_message(const std::string& classic, const std::string& file,
+                            const std::string& posix_reason) {
+  return classic + "sngcut: " + file + ": " + posix_reason + "\n";
+}
+
+// Whether `err` is the failure message `expected` from failure_message().
+testing::AssertionResult is_failure_message(const std::string& err, const std::string& expected) {
+  if (windows_build() == nullptr) {
+    if (err == expected) return testing::AssertionSuccess();
+  } else {
+    const size_t reason = expected.rfind(": ");
+    if (err.compare(0, reason + 2, expected, 0, reason + 2) == 0 && err.size() > reason + 3 &&
+        err.back() == '\n') {
+      return testing::AssertionSuccess();
+    }
+  }
+  return testing::AssertionFailure() << "got \"" << err << "\", not \"" << expected << "\"";
+}
 
 Result sngcut(const fs::path& folder, std::vector<std::string> args) {
   return run_in(folder, command(args));
@@ -194,14 +218,20 @@ TEST_F(EndToEnd, UsageAndErrors) {
     std::string err;
   } const cases[] = {
       {{}, "Usage: sngcut <sourcefile> [minsize]\n"},
-      {{"missing.dat", "100"}, "Couldn't open input file!\n"},
-      {{"folder.dat"}, "Couldn't open input file!\n"},
+      {{"missing.dat", "100"},
+       failure_message("Couldn't open input file!\n", "missing.dat", "No such file or directory")},
+      {{"folder.dat"},
+       failure_message("Couldn't open input file!\n", "folder.dat", "Is a directory")},
   };
   for (const auto& c : cases) {
     const Result result = sngcut(work_, c.args);
     EXPECT_EQ(result.status, 1) << c.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    if (c.args.empty()) {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      EXPECT_TRUE(is_failure_message(result.err, c.err));
+    }
   }
   EXPECT_EQ(names_in(work_), std::set<std::string>{"folder.dat"});
 }
@@ -227,7 +257,9 @@ TEST_F(EndToEnd, RefusesAnOutputNameThatIsTheSource) {
   fs::create_symlink(root_ / "MUSIC.DAT", work_ / "MUSIC000.xmi");
   const Result result = sngcut(work_, {"MUSIC000.xmi"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Output file would overwrite input file!\n");
+  EXPECT_EQ(result.err,
+            "Output file would overwrite input file!\n"
+            "sngcut: MUSIC000.xmi: is the input file itself\n");
   EXPECT_EQ(read_file(root_ / "MUSIC.DAT"), blob.data());
   EXPECT_TRUE(fs::is_symlink(work_ / "MUSIC000.xmi"));
 }
@@ -254,7 +286,10 @@ TEST_F(EndToEnd, RefusesEverySpellingOfTheSource) {
     }
     const Result result = sngcut(work_, {source});
     EXPECT_EQ(result.status, 1) << source;
-    EXPECT_EQ(result.err, "Output file would overwrite input file!\n") << source;
+    const std::string song_file = std::string(source).substr(0, std::string(source).rfind('/') + 1);
+    EXPECT_EQ(result.err, "Output file would overwrite input file!\nsngcut: " + song_file +
+                              "MUSIC000.xmi: is the input file itself\n")
+        << source;
     EXPECT_EQ(read_file(work_ / "MUSIC000.xmi"), blob.data()) << source;
   }
 }
@@ -266,7 +301,8 @@ TEST_F(EndToEnd, AFolderInTheWayOfASongFile) {
   fs::create_directory(work_ / "S001.xmi");
   const Result result = sngcut(work_, {"S.DAT"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Error creating output file!");
+  EXPECT_TRUE(is_failure_message(
+      result.err, failure_message("Error creating output file!\n", "S001.xmi", "Is a directory")));
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi", "S001.xmi"}));
   EXPECT_TRUE(fs::is_directory(work_ / "S001.xmi"));
 }
@@ -282,7 +318,7 @@ TEST_F(EndToEnd, AFullDiskStopsTheRunAndKeepsTheFilesBefore) {
   limited.limit_file_size = 2000;
   const Result result = finish(spawn(work_, command({"S.DAT"}), limited));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Error writing output file!\n");
+  EXPECT_EQ(result.err, "Error writing output file!\nsngcut: S001.xmi: File too large\n");
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
   EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(small));
 }
@@ -458,6 +494,30 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
 }
 
+// `cat GAME.DAT | sngcut -`: standard input, read as it comes, named stdin.
+TEST_F(EndToEnd, ReadsStandardInputFromAPipe) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const fixture::Blob blob = game_data();
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  SpawnSetting setting;
+  setting.in = ends[0];
+  const Child child = spawn(work_, command({"-o", "songs", "-"}), setting);
+  close(ends[0]);
+  const Bytes& bytes = blob.data();
+  for (size_t at = 0; at < bytes.size(); at += 1000) {  // in pieces, as a pipe gives them
+    const size_t size = std::min<size_t>(1000, bytes.size() - at);
+    ASSERT_EQ(write(ends[1], bytes.data() + at, size), static_cast<ssize_t>(size));
+  }
+  close(ends[1]);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(names_in(work_ / "songs"),
+            (std::set<std::string>{"stdin000.xmi", "stdin001.xmi", "stdin002.xmi"}));
+  EXPECT_EQ(read_file(work_ / "songs" / "stdin002.xmi"),
+            fixture::standalone_xmi(fixture::song({})));
+}
+
 // `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written.
 TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
   SKIP_FOR_WINDOWS_BUILD();
@@ -484,7 +544,8 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
     const Result result = finish(child, &killed);
     EXPECT_FALSE(killed) << list;
     EXPECT_EQ(result.status, 1) << list;
-    EXPECT_EQ(result.err, "Error writing standard output!\n") << list;
+    EXPECT_EQ(result.err, "Error writing standard output!\nsngcut: standard output: Broken pipe\n")
+        << list;
     EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), *list == '\0') << list;
   }
 }

@@ -2,6 +2,7 @@
 #include "fake_disk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +47,10 @@ bool FakeDisk::has_folder(const std::string& path) const {
 
 bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
-  if (fails(kOpenSource)) return false;
+  if (fails(kOpenSource)) return failed(EIO);
+  if (has_folder(path)) return failed(EISDIR);
   auto found = files.find(path);
-  if (found == files.end()) return false;
+  if (found == files.end()) return failed(ENOENT);
   *file = next_handle_++;
   open_[*file] = OpenFile{found->second, 0, false};
   *identity = identity_of(found->second);
@@ -56,8 +58,20 @@ bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   return true;
 }
 
+bool FakeDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+  if (fails(kOpenSource)) return failed(EIO);
+  *file = next_handle_++;
+  open_[*file] = OpenFile{standard_input, 0, false};
+  *identity = identity_of(standard_input);
+  *size = -1;  // a pipe
+  return true;
+}
+
 int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
-  if (fails(kRead)) return -1;
+  if (fails(kRead)) {
+    failed(EIO);
+    return -1;
+  }
   OpenFile& open = opened(file);
   const std::vector<uint8_t>& bytes = *open.contents;
   const size_t count =
@@ -68,16 +82,20 @@ int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
 }
 
 bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
-  if (fails(kIdentify)) return false;
+  if (fails(kIdentify)) return failed(EIO);
   auto found = files.find(path);
-  if (found == files.end()) return false;
+  if (found == files.end()) return failed(ENOENT);
   *identity = identity_of(found->second);
   return true;
 }
 
 CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
-  if (fails(kCreate)) return CreateResult::kFailed;
+  if (fails(kCreate)) {
+    failed(EIO);
+    return CreateResult::kFailed;
+  }
   if (files.count(path) != 0 || has_folder(path)) {
+    failed(EEXIST);
     return CreateResult::kExists;
   }
   add_file(path, {});
@@ -89,38 +107,39 @@ CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
 bool FakeDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   OpenFile& open = opened(file);
   if (!open.writable) misuse("write to a file opened for reading");
-  if (fails(kWrite)) return false;
+  if (fails(kWrite)) return failed(ENOSPC);
   open.contents->insert(open.contents->end(), data, data + size);
   return true;
 }
 
 bool FakeDisk::close(FileHandle file) {
   if (open_.erase(file) != 1) misuse("close of a file that is not open");
-  return !fails(kClose);
+  return !fails(kClose) || failed(EIO);
 }
 
 bool FakeDisk::rename(const std::string& from, const std::string& to) {
-  if (fails(kRename)) return false;
-  if (files.count(from) == 0 || has_folder(to)) return false;
+  if (fails(kRename)) return failed(EIO);
+  if (files.count(from) == 0) return failed(ENOENT);
+  if (has_folder(to)) return failed(EISDIR);
   files[to] = files[from];
   files.erase(from);
   return true;
 }
 
 bool FakeDisk::remove(const std::string& path) {
-  if (fails(kRemove)) return false;
-  return files.erase(path) != 0;
+  if (fails(kRemove)) return failed(EIO);
+  return files.erase(path) != 0 || failed(ENOENT);
 }
 
 bool FakeDisk::make_folder(const std::string& path) {
-  if (fails(kMakeFolder)) return false;
+  if (fails(kMakeFolder)) return failed(EACCES);
   // As mkdir: a name that is taken can't be made.
-  if (files.count(path) != 0 || has_folder(path)) return false;
+  if (files.count(path) != 0 || has_folder(path)) return failed(EEXIST);
   folders.push_back(path);
   return true;
 }
 
 bool FakeDisk::is_folder(const std::string& path) {
-  if (fails(kIsFolder)) return false;
-  return has_folder(path);
+  if (fails(kIsFolder)) return failed(EIO);
+  return has_folder(path) || failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
 }

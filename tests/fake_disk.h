@@ -30,6 +30,8 @@ class FakeDisk : public Disk {
   // Names and what they hold; two names sharing contents are hard links of one file.
   std::map<std::string, Contents> files;
   std::vector<std::string> folders;
+  // What standard input holds: a pipe, read as far as it goes.
+  Contents standard_input = std::make_shared<std::vector<uint8_t>>();
   // At most this many bytes a read, to cut the source into small blocks.
   size_t max_read = SIZE_MAX;
 
@@ -46,6 +48,7 @@ class FakeDisk : public Disk {
 
   bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                    int64_t* size) override;
+  bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;

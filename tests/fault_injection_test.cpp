@@ -2,6 +2,7 @@
 // over three songs: the run must end with its message, whole files and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -25,7 +26,7 @@ const char* message_for(FakeDisk::Call call) {
     case FakeDisk::kCreate:
     case FakeDisk::kRename:
     case FakeDisk::kMakeFolder:
-      return "Error creating output file!";
+      return "Error creating output file!\n";
     case FakeDisk::kWrite:
     case FakeDisk::kClose:
       return "Error writing output file!\n";
@@ -69,6 +70,16 @@ void expect_clean(const FakeDisk& disk, const Bytes& source, const std::vector<M
   EXPECT_EQ(disk.open_handles(), 0) << context;
 }
 
+// The classic line, then one that names the file and the system's reason.
+void expect_message(const std::string& err, const std::string& classic,
+                    const std::string& context) {
+  EXPECT_EQ(err.substr(0, classic.size()), classic) << context;
+  const std::string second = err.substr(std::min(classic.size(), err.size()));
+  EXPECT_EQ(second.rfind("sngcut: ", 0), 0u) << context << ": " << err;
+  EXPECT_GT(second.find(": ", 8), 8u) << context << ": " << err;
+  EXPECT_EQ(second.find('\n'), second.size() - 1) << context << ": " << err;
+}
+
 TEST(FaultInjection, EveryFailingCallEndsCleanly) {
   const Bytes source = three_songs();
   const std::vector<ModelSong> songs = model_run(source, 0);
@@ -103,7 +114,7 @@ TEST(FaultInjection, EveryFailingCallEndsCleanly) {
           ++harmless;
         } else {
           EXPECT_EQ(run.status, 1) << context;
-          EXPECT_EQ(run.err, message_for(which)) << context;
+          expect_message(run.err, message_for(which), context);
           ++failed_with_message;
         }
         expect_clean(disk, source, songs, run_case.output_folder, context);
@@ -125,7 +136,7 @@ TEST(FaultInjection, AFailedRemoveKeepsTheWriteError) {
   disk.fail(FakeDisk::kRemove, 1);
   const ToolRun run = run_tool(disk, {"S.DAT"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Error writing output file!\n");
+  EXPECT_EQ(run.err, "Error writing output file!\nsngcut: S000.xmi: No space left on device\n");
   EXPECT_TRUE(disk.exists("S000.xmi.tmp"));
   EXPECT_FALSE(disk.exists("S000.xmi"));
 }

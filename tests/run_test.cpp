@@ -29,7 +29,8 @@ TEST(Run, AMissingSourceIsReportedBeforeTheMinimumIsRead) {
   const ToolRun output = run(disk, {"SONGS.DAT", "300"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.out, "");
-  EXPECT_EQ(output.err, "Couldn't open input file!\n");
+  EXPECT_EQ(output.err,
+            "Couldn't open input file!\nsngcut: SONGS.DAT: No such file or directory\n");
 }
 
 TEST(Run, ReportsAndWritesEverySong) {
@@ -137,7 +138,9 @@ TEST(Run, NeverWritesOverTheSource) {
   disk.add_file("MUSIC000.xmi", blob.data());
   const ToolRun output = run(disk, {"MUSIC000.xmi"});
   EXPECT_EQ(output.status, 1);
-  EXPECT_EQ(output.err, "Output file would overwrite input file!\n");
+  EXPECT_EQ(output.err,
+            "Output file would overwrite input file!\n"
+            "sngcut: MUSIC000.xmi: is the input file itself\n");
   EXPECT_EQ(disk.contents("MUSIC000.xmi"), blob.data());
   EXPECT_EQ(disk.files.size(), 1u);
 }
@@ -153,13 +156,19 @@ TEST(Run, FailuresEndTheRunWithTheirMessage) {
     const char* message;
     size_t files_left;
   } const cases[] = {
-      {FakeDisk::kOpenSource, 1, "Couldn't open input file!\n", 1},
-      {FakeDisk::kRead, 1, "Error reading input file!\n", 1},
-      {FakeDisk::kCreate, 1, "Error creating output file!", 1},
-      {FakeDisk::kCreate, 2, "Error creating output file!", 2},
-      {FakeDisk::kWrite, 3, "Error writing output file!\n", 2},
-      {FakeDisk::kClose, 2, "Error writing output file!\n", 2},
-      {FakeDisk::kRename, 2, "Error creating output file!", 2},
+      {FakeDisk::kOpenSource, 1, "Couldn't open input file!\nsngcut: G.DAT: Input/output error\n",
+       1},
+      {FakeDisk::kRead, 1, "Error reading input file!\nsngcut: G.DAT: Input/output error\n", 1},
+      {FakeDisk::kCreate, 1, "Error creating output file!\nsngcut: G000.xmi: Input/output error\n",
+       1},
+      {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G001.xmi: Input/output error\n",
+       2},
+      {FakeDisk::kWrite, 3,
+       "Error writing output file!\nsngcut: G001.xmi: No space left on device\n", 2},
+      {FakeDisk::kClose, 2, "Error writing output file!\nsngcut: G001.xmi: Input/output error\n",
+       2},
+      {FakeDisk::kRename, 2, "Error creating output file!\nsngcut: G001.xmi: Input/output error\n",
+       2},
   };
   for (const auto& c : cases) {
     FakeDisk disk;
@@ -223,7 +232,7 @@ TEST(RunOptions, AFolderThatCantBeMadeIsAnError) {
   disk.fail(FakeDisk::kMakeFolder, 1);
   const ToolRun output = run_tool(disk, {"-o", "out", "G.DAT"});
   EXPECT_EQ(output.status, 1);
-  EXPECT_EQ(output.err, "Error creating output file!");
+  EXPECT_EQ(output.err, "Error creating output file!\nsngcut: out: Permission denied\n");
 }
 
 using fixture::form_data;
@@ -277,9 +286,10 @@ TEST(Midi, IsWrittenWholeOrNotAtAll) {
     int nth;
     const char* message;
   } const cases[] = {
-      {FakeDisk::kCreate, 2, "Error creating output file!"},
-      {FakeDisk::kWrite, 3, "Error writing output file!\n"},
-      {FakeDisk::kRename, 2, "Error creating output file!"},
+      {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
+      {FakeDisk::kWrite, 3,
+       "Error writing output file!\nsngcut: G000.mid: No space left on device\n"},
+      {FakeDisk::kRename, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
   };
   for (const auto& c : cases) {
     FakeDisk disk;
@@ -304,6 +314,33 @@ TEST(Midi, ASongTooLargeToConvertIsToldSo) {
   EXPECT_EQ(output.err, "Warning: song at position 6 is larger than 64 MiB, no MIDI written\n");
   EXPECT_TRUE(disk.exists("BIG000.xmi"));
   EXPECT_FALSE(disk.exists("BIG000.mid"));
+}
+
+// "-" reads standard input, whose songs are stdin000.xmi, ... in the current folder or in -o's.
+TEST(Run, ADashIsStandardInput) {
+  const Bytes song = fixture::song_of_length(256);
+  fixture::Blob blob;
+  blob.filler(100).song(song).filler(9);
+  struct {
+    std::vector<const char*> args;
+    const char* written;
+  } const cases[] = {
+      {{"-"}, "stdin000.xmi"},
+      {{"-o", "out", "-"}, "out/stdin000.xmi"},
+      {{"--midi", "-"}, "stdin000.mid"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.standard_input->assign(blob.data().begin(), blob.data().end());
+    const ToolRun output = run(disk, c.args);
+    EXPECT_EQ(output.status, 0) << c.written;
+    EXPECT_EQ(output.out, report(blob.markers()[0], 256)) << c.written;
+    EXPECT_TRUE(disk.exists(c.written)) << c.written;
+  }
+  FakeDisk disk;
+  disk.fail(FakeDisk::kRead, 1);
+  EXPECT_EQ(run(disk, {"-"}).err,
+            "Error reading input file!\nsngcut: standard input: Input/output error\n");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Destination {
     disk.close(file);
   }
   RunFailure write(const Bytes& bytes, const std::string& name = "OUT000.xmi") {
-    return write_whole_file(disk, name, source, bytes);
+    return write_whole_file(disk, name, source, bytes).kind;
   }
 
   FakeDisk disk;
@@ -84,7 +84,7 @@ TEST(SongFile, ADroppedFileLeavesNothing) {
   Destination destination;
   {
     SongFile file(destination.disk);
-    ASSERT_EQ(file.create("OUT000.xmi", destination.source), RunFailure::kNone);
+    ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
     const uint8_t byte = 1;
     EXPECT_TRUE(file.take(&byte, 1));
   }

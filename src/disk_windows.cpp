@@ -66,7 +66,7 @@ bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
   if (!describe(handle, identity, size)) {
     CloseHandle(handle);
-    return failed(ERROR_DIRECTORY_NOT_SUPPORTED);
+    return failed(ERROR_DIRECTORY);
   }
   *file = file_of(handle);
   return true;

@@ -1,7 +1,7 @@
 // The platform seam on POSIX systems: paths under "/", isatty, and the arguments and standard
 // streams as they come.
-#include <sys/ioctl.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "path_rules.h"

@@ -105,13 +105,13 @@ bool report(Run& run, const Song& song) {
   return !run.out_failed();
 }
 
-// What a copy came to, as a failure of the run: a read of the source, or a write of `file`.
-Failure failure_of(const Run& run, const CopyResult& copied, const SongFile* file) {
+// What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
+Failure failure_of(const Run& run, const CopyResult& copied, const SongFile& file) {
   switch (copied.failure) {
     case RunFailure::kReadFailed:
       return run.read_failure();
     case RunFailure::kWriteFailed:
-      return file->write_failure();
+      return file.write_failure();
     default:
       return {};
   }
@@ -130,7 +130,7 @@ Failure write_song(const Run& run, SongScanner& scanner, const Song& song, uint6
   ByteSinks sinks{&file};
   if (midi != nullptr) sinks.add(midi);
   const CopyResult copied = scanner.copy(song, sinks);
-  if (Failure failure = failure_of(run, copied, &file)) return failure;
+  if (Failure failure = failure_of(run, copied, file)) return failure;
   if (copied.cut_short) {
     warn(run, report_figures(song).position, "runs past the end of the input file!");
   } else if (needs_pad(song.form_length)) {
@@ -163,7 +163,8 @@ Failure list_song(const Run& run, SongScanner& scanner, const Song& song) {
   if (copied.cut_short) {
     warn(run, report_figures(song).position, "runs past the end of the input file!");
   }
-  return failure_of(run, copied, nullptr);
+  // Nothing is written, so only the read can fail.
+  return copied.failure == RunFailure::kNone ? Failure{} : run.read_failure();
 }
 
 Failure standard_output_failure(const Run& run) {

@@ -40,4 +40,4 @@ class SongFile : public ByteSink {
 
 // Writes `bytes` as the file `name` the same way.
 Failure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
-                            const std::vector<uint8_t>& bytes);
+                         const std::vector<uint8_t>& bytes);

@@ -1,10 +1,15 @@
 // The eight bytes that open an XMIDI song, and the search for them in a buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+#include <intrin.h>
+#endif
 
 // "XMIDTIMB": the form type XMID followed by the id of its first chunk, TIMB.
 constexpr char kMarker[] = "XMIDTIMB";
@@ -36,18 +41,69 @@ std::vector<MarkerSearch> available_marker_searches();
 // The widest the CPU runs.
 const MarkerSearch& best_marker_search();
 
-// Whether a whole marker starts at `at`; a filter's candidate needs this to be a marker.
+// Whether a whole marker starts at `at`: the one place that decides what a marker is. A
+// filter's candidate needs this to be a marker.
 inline bool is_marker_at(const uint8_t* at) {
   return std::memcmp(at, kMarker, kMarkerSize) == 0;
 }
 
-// Finds the candidates in one buffer, a chunk at a time. Keeps the batch of chunks it filtered
-// last, so that markers close together cost no new vector scan each.
+// The index of the lowest set bit of a mask that is not 0.
+inline unsigned lowest_bit(uint64_t mask) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(mask));
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+  unsigned long index;
+  _BitScanForward64(&index, mask);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 0;
+  for (; (mask & 1) == 0; mask >>= 1) ++index;
+  return index;
+#endif
+}
+
+// Finds the markers in one buffer, filtering candidates a chunk at a time. Keeps the batch of
+// chunks it filtered last, so that markers close together cost no new vector scan each.
 class MarkerFinder {
  public:
   MarkerFinder(const uint8_t* data, size_t size, const MarkerSearch& search = best_marker_search())
       : data_(data), size_(size), find_candidates_(search.find_candidates) {}
 
+  // A position past every buffer: returned by a visitor, it stops the visit.
+  static constexpr uint64_t kStop = UINT64_MAX;
+
+  // Calls `visit(at)` for each marker at or after `from`, in order. `visit` returns the position
+  // the search goes on from (64 bits wide, so that a position plus a song's length fits), before
+  // which candidates are passed over unconfirmed: a visitor that moves the search past a song
+  // skips the markers inside it cheaply. One where no whole marker fits ends the visit. Inlined,
+  // so that dense markers cost no call each. Returns whether `visit` stopped it with kStop.
+  template <class Visit>
+  bool visit_markers(size_t from, Visit&& visit) {
+    uint64_t go_on = from;
+    while (go_on < size_ && size_ - go_on >= kMarkerSize) {
+      const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
+      if (found.mask == 0) return false;
+      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const size_t at = found.chunk + lowest_bit(mask);
+        if (at < go_on || !is_marker_at(data_ + at)) continue;
+        go_on = visit(at);
+      }
+      go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);
+    }
+    return go_on == kStop;
+  }
+
+  // The index of the first marker at or after `from`, or the buffer's size if there is none.
+  size_t next_marker(size_t from) {
+    size_t first = size_;
+    visit_markers(from, [&first](size_t at) {
+      first = at;
+      return kStop;
+    });
+    return first;
+  }
+
+ private:
   // The candidates at or after `from` in the first chunk that holds any; a mask of 0 when there
   // are none left. Each still needs is_marker_at().
   ChunkCandidates candidates_from(size_t from) {
@@ -65,20 +121,6 @@ class MarkerFinder {
     return next_batch(from);
   }
 
-  // The index of the first marker at or after `from`, or the buffer's size if there is none.
-  size_t next_marker(size_t from) {
-    for (;;) {
-      const ChunkCandidates found = candidates_from(from);
-      if (found.mask == 0) return size_;
-      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-        const size_t at = found.chunk + static_cast<size_t>(__builtin_ctzll(mask));
-        if (is_marker_at(data_ + at)) return at;
-      }
-      from = found.chunk + kChunkSize;
-    }
-  }
-
- private:
   ChunkCandidates next_batch(size_t from);
 
   const uint8_t* data_;

@@ -2,7 +2,6 @@
 #include "scanner.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,11 +37,14 @@ SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, 
 SongScanner::Fill SongScanner::refill() {
   // Keep the bytes from the length field of a marker that may start at next_. The buffer then
   // always holds the four bytes in front of any marker found at or after next_, however far
-  // back an earlier block read them.
+  // back an earlier block read them. Of the positions held, only the last seven can still start
+  // a marker (next() has searched the rest, copy() refills only past a song's end, where next_
+  // lies); moving next_ there makes it so, and keeps at most kMaxKept bytes, which the storage
+  // has room for in front of the block, whatever the caller did.
   const int64_t end = base_ + static_cast<int64_t>(held_);
+  next_ = std::max(next_, end - static_cast<int64_t>(kMarkerSize - 1));
   const int64_t keep_from = std::clamp(next_ - kLengthSize, base_, end);
   const size_t kept = static_cast<size_t>(end - keep_from);
-  assert(kept <= kMaxKept);
   std::memmove(block_ - kept, window_ + (keep_from - base_), kept);
   window_ = block_ - kept;
   base_ = keep_from;
@@ -57,37 +59,28 @@ SongScanner::Fill SongScanner::refill() {
 
 ScanResult SongScanner::next(Song* song) {
   for (;;) {
-    const int64_t window_end = base_ + static_cast<int64_t>(held_);
-    while (next_ + static_cast<int64_t>(kMarkerSize) <= window_end) {
-      const ChunkCandidates found = finder_.candidates_from(static_cast<size_t>(next_ - base_));
-      if (found.mask == 0) {
-        // A marker may still begin in the last seven bytes, cut short by the block's end.
-        next_ = window_end - static_cast<int64_t>(kMarkerSize - 1);
-        break;
-      }
-      // The candidates of one chunk in order. Those inside a song just passed are no songs, and
-      // none of this depends on the last song's length but that test, so it runs fast however
-      // dense the markers are.
-      const int64_t chunk = base_ + static_cast<int64_t>(found.chunk);
-      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-        const int64_t marker = chunk + __builtin_ctzll(mask);
-        if (marker < next_ || !is_marker_at(window_ + (marker - base_))) continue;
-        if (marker < kLengthSize) {  // no room in front of it for a length
-          next_ = marker + 1;
-          continue;
-        }
-        const uint32_t length = read_be32(window_ + (marker - kLengthSize - base_));
-        next_ = length == 0 ? marker + 1 : marker + length;
-        if (int64_t{length} > minimum_length_) {
-          *song = Song{marker - kFormHeaderSize, length};
-          return ScanResult::kFound;
-        }
-      }
-      // The chunk covered its 64 positions, or those up to the last where a whole marker fits.
-      const int64_t searched_end = std::min(chunk + static_cast<int64_t>(kChunkSize),
-                                            window_end - static_cast<int64_t>(kMarkerSize - 1));
-      next_ = std::max(next_, searched_end);
-    }
+    // Each marker moves the search on, past the song's data or past the marker where the song is
+    // empty; the markers inside a song just passed are no songs. Nothing here but that test
+    // depends on a song's length, so it runs fast however dense the markers are.
+    // In locals, so that the stores to next_ and *song don't make each marker load them again.
+    const int64_t base = base_;
+    const uint8_t* const window = window_;
+    const bool found = finder_.visit_markers(
+        static_cast<size_t>(std::min(next_ - base, static_cast<int64_t>(held_))), [&](size_t at) {
+          const int64_t marker = base + static_cast<int64_t>(at);
+          if (marker < kLengthSize) {  // no room in front of it for a length
+            next_ = marker + 1;
+          } else {
+            const uint32_t length = read_be32(window + at - kLengthSize);
+            next_ = length == 0 ? marker + 1 : marker + length;
+            if (int64_t{length} > minimum_length_) {
+              *song = Song{marker - kFormHeaderSize, length};
+              return MarkerFinder::kStop;
+            }
+          }
+          return static_cast<uint64_t>(next_ - base);
+        });
+    if (found) return ScanResult::kFound;
     switch (refill()) {
       case Fill::kMore:
         break;

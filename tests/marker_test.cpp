@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,18 +67,24 @@ TEST(FindMarker, EveryPositionAndLength) {
   }
 }
 
-// Markers, parts of them and "X" runs thrown together; each search, asked from every position in
-// turn or from random ones, must find what a byte-by-byte search finds.
+// Markers, parts of them and "X" runs thrown together.
+std::vector<uint8_t> marker_dense_bytes(std::mt19937& random, size_t max_size) {
+  const char alphabet[] = "XMIDTIMB";
+  std::vector<uint8_t> data(random() % max_size);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(alphabet[random() % 8]);
+  for (int copies = random() % 6; copies > 0 && !data.empty(); --copies) {
+    const size_t at = random() % data.size();
+    for (size_t i = 0; i < kMarkerSize && at + i < data.size(); ++i) data[at + i] = kMarker[i];
+  }
+  return data;
+}
+
+// Each search, asked from every position in turn or from random ones, must find what a
+// byte-by-byte search finds.
 TEST(MarkerFinder, AgreesWithNaiveSearchOnMarkerDenseBytes) {
   std::mt19937 random(11);
-  const char alphabet[] = "XMIDTIMB";
   for (int round = 0; round < 1500; ++round) {
-    std::vector<uint8_t> data(random() % 400);
-    for (uint8_t& byte : data) byte = static_cast<uint8_t>(alphabet[random() % 8]);
-    for (int copies = random() % 6; copies > 0 && !data.empty(); --copies) {
-      const size_t at = random() % data.size();
-      for (size_t i = 0; i < kMarkerSize && at + i < data.size(); ++i) data[at + i] = kMarker[i];
-    }
+    const std::vector<uint8_t> data = marker_dense_bytes(random, 400);
     for (const MarkerSearch& search : available_marker_searches()) {
       MarkerFinder finder(data.data(), data.size(), search);
       for (size_t from = 0; from <= data.size(); ++from) {
@@ -91,6 +98,44 @@ TEST(MarkerFinder, AgreesWithNaiveSearchOnMarkerDenseBytes) {
       }
     }
     ASSERT_EQ(find_marker(data.data(), data.size()), naive_find(data));
+  }
+}
+
+// A visitor that moves the search on by steps short and long (inside a chunk, to its edge, past
+// it, past the buffer) and stops after a while sees the markers a byte-by-byte search finds
+// from each position it asks for, and no others.
+TEST(MarkerFinder, VisitsTheMarkersFromWhereTheVisitorMovesTheSearch) {
+  const uint64_t steps[] = {1, 2, 7, 8, 9, 63, 64, 65, 130, 1000};
+  std::mt19937 random(12);
+  for (int round = 0; round < 1500; ++round) {
+    // Markers a few bytes apart, so that most chunks hold several.
+    std::vector<uint8_t> data = marker_dense_bytes(random, 600);
+    for (size_t at = random() % 16; at + kMarkerSize <= data.size(); at += 8 + random() % 16) {
+      std::memcpy(data.data() + at, kMarker, kMarkerSize);
+    }
+    const size_t from = random() % (data.size() + 1);
+    const size_t stop_after = 1 + random() % 30;
+    for (const MarkerSearch& search : available_marker_searches()) {
+      std::mt19937 step_random(round);
+      std::vector<size_t> visited;
+      MarkerFinder finder(data.data(), data.size(), search);
+      const bool stopped = finder.visit_markers(from, [&](size_t at) {
+        visited.push_back(at);
+        if (visited.size() == stop_after) return MarkerFinder::kStop;
+        return at + steps[step_random() % std::size(steps)];
+      });
+
+      std::mt19937 model_random(round);
+      std::vector<size_t> expected;
+      for (size_t at = naive_find(data, from); at < data.size();) {
+        expected.push_back(at);
+        if (expected.size() == stop_after) break;
+        const uint64_t go_on = at + steps[model_random() % std::size(steps)];
+        at = go_on < data.size() ? naive_find(data, static_cast<size_t>(go_on)) : data.size();
+      }
+      ASSERT_EQ(visited, expected) << search.name << ", round " << round << ", from " << from;
+      EXPECT_EQ(stopped, expected.size() == stop_after) << search.name << ", round " << round;
+    }
   }
 }
 

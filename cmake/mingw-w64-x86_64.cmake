@@ -24,6 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The C and C++ runtimes linked in, so the .exe runs without libstdc++-6.dll and friends.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release builds leave out the symbols and the static runtime's debug information, two thirds
+# of the .exe.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 
 # Runs the cross-built programs (tests, try_run) under Wine when it is there.
 find_program(WINE_PROGRAM NAMES wine wine64)

@@ -1,0 +1,74 @@
+# bash completion for sngcut: its options, file names for the source, folders after -o.
+
+_sngcut() {
+  # One line per option: its short form, its long form ("-" where it has none) and what it
+  # takes: "-" nothing, "dir" a folder, "number" a number.
+  local -a table=(
+    "-o --output-dir dir"
+    "-n --list -"
+    "-q --quiet -"
+    "-m --midi -"
+    "-h --help -"
+    "-V --version -"
+  )
+
+  local -a names=()
+  local -A takes=()
+  local line short long what
+  for line in "${table[@]}"; do
+    read -r short long what <<<"$line"
+    [[ $short != - ]] && names+=("$short") && takes[$short]=$what
+    [[ $long != - ]] && names+=("$long") && takes[$long]=$what
+  done
+
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local option="" options_over=""
+  # bash splits "--output-dir=DIR" at the "=", into "--output-dir", "=" and "DIR".
+  if [[ $cur == = ]]; then
+    option=$prev cur=""
+  elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
+    option=${COMP_WORDS[COMP_CWORD - 2]}
+  else
+    # Options end at "--" or at the first operand; one that takes an argument (alone, or last
+    # in a cluster such as -nqo) takes the next word.
+    local i j word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+      word=${COMP_WORDS[i]}
+      if [[ -n $option ]]; then
+        option=""
+      elif [[ $word == = ]]; then
+        ((i++)) # the argument after "--output-dir="
+      elif [[ $word == -- ]]; then
+        options_over=1
+        break
+      elif [[ $word == --* ]]; then
+        [[ ${COMP_WORDS[i + 1]} != = && ${takes[$word]:--} != - ]] && option=$word
+      elif [[ $word == -?* ]]; then
+        for ((j = 1; j < ${#word}; j++)); do
+          if [[ ${takes[-${word:j:1}]:--} != - ]]; then
+            ((j == ${#word} - 1)) && option=-${word:j:1}
+            break
+          fi
+        done
+      else
+        options_over=1
+        break
+      fi
+    done
+  fi
+
+  COMPREPLY=()
+  case ${option:+${takes[$option]}} in
+    dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+    ?*) ;; # a number: nothing to offer
+    *)
+      if [[ -z $options_over && $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      fi
+      ;;
+  esac
+}
+
+complete -o filenames -F _sngcut sngcut

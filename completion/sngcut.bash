@@ -8,6 +8,8 @@ _sngcut() {
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"
+    "- --progress -"
+    "- --no-progress -"
     "-h --help -"
     "-V --version -"
   )
@@ -29,8 +31,8 @@ _sngcut() {
   elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
     option=${COMP_WORDS[COMP_CWORD - 2]}
   else
-    # Options end at "--" or at the first operand; one that takes an argument (alone, or last
-    # in a cluster such as -nqo) takes the next word.
+    # Options come anywhere among the operands and end at "--"; one that takes an argument
+    # (alone, or last in a cluster such as -nqo) takes the next word.
     local i j word
     for ((i = 1; i < COMP_CWORD; i++)); do
       word=${COMP_WORDS[i]}
@@ -50,9 +52,6 @@ _sngcut() {
             break
           fi
         done
-      else
-        options_over=1
-        break
       fi
     done
   fi

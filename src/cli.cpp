@@ -18,7 +18,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   if (options.help) {
     std::fputs(kHelp, out);
   } else if (options.version) {
-    std::fputs("sngcut " SNGCUT_VERSION "\n", out);
+    std::fputs(kVersion, out);
   } else if (options.operands.empty()) {
     std::fputs(kUsage, err);
     return 1;

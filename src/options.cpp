@@ -26,6 +26,13 @@ const char kHelp[] =
     "input, whose songs are named stdin000.xmi, ...\n"
     "Exit status: 0 when the whole source was searched, 1 on an error.\n";
 
+const char kVersion[] = "sngcut " SNGCUT_VERSION
+                        "\n"
+                        "Copyright (c) 2026 The sngcut developers\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
+
 namespace {
 
 bool is_space(char c) {

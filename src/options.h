@@ -34,3 +34,5 @@ int32_t parse_minimum(const char* text);
 extern const char kUsage[];
 // What --help prints.
 extern const char kHelp[];
+// What --version prints.
+extern const char kVersion[];

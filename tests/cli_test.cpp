@@ -108,7 +108,8 @@ TEST(FrontEnd, HelpAndVersionGoToStandardOutput) {
     FakeDisk disk;
     const ToolRun output = run_tool(disk, {option});
     EXPECT_EQ(output.status, 0);
-    EXPECT_EQ(output.out, "sngcut " SNGCUT_VERSION "\n");
+    EXPECT_EQ(output.out.substr(0, output.out.find('\n') + 1), "sngcut " SNGCUT_VERSION "\n");
+    EXPECT_NE(output.out.find("\nLicense MIT"), std::string::npos) << output.out;
   }
 }
 

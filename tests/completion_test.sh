@@ -52,7 +52,8 @@ case $mode in
     expect 'GAME.DAT' sngcut --output-dir = songs -m G
     expect 'GAME.DAT' sngcut -osongs G
     expect '-x.DAT' sngcut -- -
-    expect '-x.DAT' sngcut GAME.DAT -
+    expect '--midi' sngcut GAME.DAT --mi
+    expect '--no-progress' sngcut GAME.DAT --no
     expect '--midi' sngcut -n --m
     ;;
   help)

@@ -5,6 +5,8 @@ _sngcut() {
   # takes: "-" nothing, "dir" a folder, "number" a number.
   local -a table=(
     "-o --output-dir dir"
+    "-s --min-size number"
+    "-r --recursive -"
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"

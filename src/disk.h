@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Which file a name or an open handle refers to, so that two spellings of one file compare equal.
 struct FileIdentity {
@@ -19,6 +20,13 @@ struct FileIdentity {
 using FileHandle = int64_t;
 
 enum class CreateResult { kCreated, kExists, kFailed };
+
+// One name in a folder, and what it is without following a symbolic link.
+struct FolderEntry {
+  enum Kind { kFile, kFolder, kOther };  // kOther: a link, a device, a pipe...
+  std::string name;
+  Kind kind;
+};
 
 class Disk {
  public:
@@ -47,6 +55,11 @@ class Disk {
   virtual bool make_folder(const std::string& path) = 0;
   // Whether `path` names a folder, following symbolic links.
   virtual bool is_folder(const std::string& path) = 0;
+  // The size of the file `path` names, following symbolic links (a disk device's too); -1 if it
+  // has none or names nothing.
+  virtual int64_t size_of(const std::string& path) = 0;
+  // The names in the folder `path`, but "." and "..", in no particular order.
+  virtual bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) = 0;
 
   // Makes the folder `path` and its missing parents; true if it exists when done.
   bool create_folders(const std::string& path);
@@ -81,4 +94,6 @@ class RealDisk : public Disk {
   bool remove(const std::string& path) override;
   bool make_folder(const std::string& path) override;
   bool is_folder(const std::string& path) override;
+  int64_t size_of(const std::string& path) override;
+  bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) override;
 };

@@ -1,4 +1,5 @@
 // The real file system on POSIX systems.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,7 +16,7 @@ FileIdentity identity_of(const struct stat& status) {
 
 // The size of what `fd` reads: a regular file's, or a disk device's (a disk image on
 // /dev/loop0), found at its end; -1 for a pipe or a terminal.
-int64_t size_of(int fd, const struct stat& status) {
+int64_t size_from(int fd, const struct stat& status) {
   if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
   if (!S_ISBLK(status.st_mode)) return -1;
   const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -43,7 +44,7 @@ bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
 #endif
   *file = fd;
   *identity = identity_of(status);
-  *size = size_of(fd, status);
+  *size = size_from(fd, status);
   return true;
 }
 
@@ -58,7 +59,7 @@ bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int
   }
   *file = fd;
   *identity = identity_of(status);
-  *size = size_of(fd, status);
+  *size = size_from(fd, status);
   return true;
 }
 
@@ -126,4 +127,42 @@ bool RealDisk::is_folder(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return failed(errno);
   return S_ISDIR(status.st_mode) || failed(ENOTDIR);
+}
+
+int64_t RealDisk::size_of(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
+  if (!S_ISBLK(status.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int64_t size = size_from(fd, status);
+  ::close(fd);
+  return size;
+}
+
+bool RealDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return failed(errno);
+  entries->clear();
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // lstat, not the entry's type, which some file systems leave unknown; a link is not followed.
+    struct stat status;
+    const std::string entry_path = path + (path.back() == '/' ? "" : "/") + name;
+    FolderEntry::Kind kind = FolderEntry::kOther;
+    if (::lstat(entry_path.c_str(), &status) == 0) {
+      kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+             : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                                       : FolderEntry::kOther;
+    }
+    entries->push_back({name, kind});
+  }
+  const int error = errno;
+  ::closedir(folder);
+  return error == 0 || failed(error);
 }

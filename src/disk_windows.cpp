@@ -167,3 +167,32 @@ bool RealDisk::make_folder(const std::string& path) {
 bool RealDisk::is_folder(const std::string& path) {
   return folder_exists(wide(path)) || failed(ERROR_DIRECTORY);
 }
+
+int64_t RealDisk::size_of(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
+  return static_cast<int64_t>(uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow);
+}
+
+bool RealDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
+  WIN32_FIND_DATAW found;
+  const std::string pattern = path + (path.back() == '/' || path.back() == '\\' ? "*" : "\\*");
+  const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
+  entries->clear();
+  do {
+    const std::string name = utf8(found.cFileName);
+    if (name == "." || name == "..") continue;
+    // A reparse point (a symbolic link, a junction) is not followed.
+    const DWORD attributes = found.dwFileAttributes;
+    const FolderEntry::Kind kind =
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FolderEntry::kOther
+        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FolderEntry::kFolder
+                                                         : FolderEntry::kFile;
+    entries->push_back({name, kind});
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES || failed(static_cast<int>(error));
+}

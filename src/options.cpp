@@ -1,19 +1,27 @@
 // Reads the command line: options, the source and the minimum.
 #include "options.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 const char kUsage[] = "Usage: sngcut <sourcefile> [minsize]\n";
 
 const char kHelp[] =
-    "Usage: sngcut [OPTION]... <sourcefile> [minsize]\n"
-    "Finds the XMIDI songs embedded in sourcefile and writes each one longer than minsize\n"
+    "Usage: sngcut [OPTION]... SOURCE...\n"
+    "  or:  sngcut [OPTION]... SOURCE MINSIZE\n"
+    "Finds the XMIDI songs embedded in each SOURCE and writes each one longer than MINSIZE\n"
     "bytes (default 0) as a stand-alone .xmi file, NAME000.xmi, NAME001.xmi, ..., where NAME\n"
     "is up to five characters of the source's name. One report line per song on standard\n"
     "output.\n"
     "\n"
     "  -o, --output-dir=DIR  write the song files into DIR (made if missing) instead of\n"
-    "                        the source's folder\n"
+    "                        the source's folder; with several sources, into\n"
+    "                        DIR/SOURCE-NAME/\n"
+    "  -s, --min-size=N      write only songs longer than N bytes; every operand is then\n"
+    "                        a source\n"
+    "  -r, --recursive       a folder stands for every file below it (with -o, songs go\n"
+    "                        into DIR/PATH-BELOW-IT/)\n"
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
@@ -22,9 +30,9 @@ const char kHelp[] =
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
-    "Options may come before or after the source; -- ends them. A source of - is standard\n"
+    "Options may come before or after the sources; -- ends them. A source of - is standard\n"
     "input, whose songs are named stdin000.xmi, ...\n"
-    "Exit status: 0 when the whole source was searched, 1 on an error.\n";
+    "Exit status: 0 when every source was searched, 1 on an error.\n";
 
 const char kVersion[] = "sngcut " SNGCUT_VERSION
                         "\n"
@@ -45,21 +53,48 @@ struct OptionSpec {
   char letter;
   const char* name;
   const char* argument;  // null: takes none
-  void (*apply)(Options& options, const std::string& value);
+  // False when the argument is not one the option takes.
+  bool (*apply)(Options& options, const std::string& value);
 };
+
+// Reads -s's value, which must be a whole number a minimum can hold; false if it isn't.
+bool set_minimum(Options& options, const std::string& value) {
+  if (!is_whole_number(value)) return false;
+  const size_t digits = value.find_first_of("0123456789");
+  // Leading zeros don't count towards what fits: 10 digits are the most 2^31 takes.
+  const size_t first = std::min(value.find_first_not_of('0', digits), value.size() - 1);
+  if (value.size() - first > 10) return false;
+  const int64_t magnitude = std::stoll(value.substr(first));
+  const int64_t number = value[0] == '-' ? -magnitude : magnitude;
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  options.minimum = static_cast<int32_t>(number);
+  options.minimum_given = true;
+  return true;
+}
 
 const OptionSpec kOptionSpecs[] = {
     {'o', "output-dir", "a folder",
-     [](Options& o, const std::string& value) { o.output_folder = value; }},
-    {'n', "list", nullptr, [](Options& o, const std::string&) { o.list = true; }},
-    {'q', "quiet", nullptr, [](Options& o, const std::string&) { o.quiet = true; }},
-    {'m', "midi", nullptr, [](Options& o, const std::string&) { o.midi = true; }},
+     [](Options& o, const std::string& value) {
+       o.output_folder = value;
+       return true;
+     }},
+    {'s', "min-size", "a number", set_minimum},
+    {'r', "recursive", nullptr, [](Options& o, const std::string&) { return o.recursive = true; }},
+    {'n', "list", nullptr, [](Options& o, const std::string&) { return o.list = true; }},
+    {'q', "quiet", nullptr, [](Options& o, const std::string&) { return o.quiet = true; }},
+    {'m', "midi", nullptr, [](Options& o, const std::string&) { return o.midi = true; }},
     {0, "progress", nullptr,
-     [](Options& o, const std::string&) { o.progress = ProgressMode::kAlways; }},
+     [](Options& o, const std::string&) {
+       o.progress = ProgressMode::kAlways;
+       return true;
+     }},
     {0, "no-progress", nullptr,
-     [](Options& o, const std::string&) { o.progress = ProgressMode::kNever; }},
-    {'h', "help", nullptr, [](Options& o, const std::string&) { o.help = true; }},
-    {'V', "version", nullptr, [](Options& o, const std::string&) { o.version = true; }},
+     [](Options& o, const std::string&) {
+       o.progress = ProgressMode::kNever;
+       return true;
+     }},
+    {'h', "help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
+    {'V', "version", nullptr, [](Options& o, const std::string&) { return o.version = true; }},
 };
 
 const OptionSpec* by_letter(char letter) {
@@ -88,6 +123,11 @@ const OptionSpec* by_name(std::string_view name, std::string* problem) {
   return nullptr;
 }
 
+std::string invalid(const OptionSpec& spec, const std::string& value) {
+  return spec.letter == 's' ? "invalid minimum size '" + value + "'"
+                            : "invalid argument '" + value + "' for '--" + spec.name + "'";
+}
+
 // Reads the option in argv[*i], and its argument, which may be the next one.
 std::string parse_option(int argc, const char* const* argv, int* i, Options* options) {
   const std::string_view arg = argv[*i];
@@ -113,8 +153,7 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     if (spec->argument != nullptr && value.empty()) {
       return "option '" + shown + "' needs " + spec->argument;
     }
-    spec->apply(*options, value);
-    return "";
+    return spec->apply(*options, value) ? "" : invalid(*spec, value);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
     const OptionSpec* spec = by_letter(arg[j]);
@@ -125,10 +164,10 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     }
     std::string value(arg.substr(j + 1));
     if (value.empty() && *i + 1 < argc) value = argv[++*i];
-    if (value.empty())
+    if (value.empty()) {
       return "option '-" + std::string(1, spec->letter) + "' needs " + spec->argument;
-    spec->apply(*options, value);
-    break;
+    }
+    return spec->apply(*options, value) ? "" : invalid(*spec, value);
   }
   return "";
 }
@@ -146,7 +185,7 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_over || arg.size() < 2 || arg[0] != '-' || is_negative_number(arg)) {
-      options->operands.push_back(argv[i]);
+      options->sources.push_back(argv[i]);
     } else if (arg == "--") {
       options_over = true;
     } else {
@@ -154,9 +193,18 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
       if (!problem.empty()) return problem;
     }
   }
-  // Only exactly two operands give a minimum; further ones leave it at 0.
-  if (options->operands.size() == 2) options->minimum = parse_minimum(options->operands[1].c_str());
+  // The classic command line: the source and its minimum, read as the tool always read it.
+  if (!options->minimum_given && options->sources.size() == 2 &&
+      is_whole_number(options->sources[1])) {
+    options->minimum = parse_minimum(options->sources[1].c_str());
+    options->sources.pop_back();
+  }
   return "";
+}
+
+bool is_whole_number(const std::string& text) {
+  const size_t digits = text.empty() || text[0] == '+' || text[0] == '-' ? 1 : 0;
+  return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
 int32_t parse_minimum(const char* text) {

@@ -14,21 +14,27 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
+  bool recursive = false;  // a folder stands for the files below it
   ProgressMode progress = ProgressMode::kAuto;
-  std::string output_folder;  // empty: beside the source
-  std::vector<std::string> operands;
-  int32_t minimum = 0;  // songs this long or shorter are passed over
+  std::string output_folder;  // empty: beside each source
+  std::vector<std::string> sources;
+  int32_t minimum = 0;         // songs this long or shorter are passed over
+  bool minimum_given = false;  // by -s, which makes every operand a source
 };
 
 // Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
 // options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated
-// where no other begins the same way, `--` ending the options and `-` an operand. Returns what
-// is wrong with them, or "" when nothing is.
+// where no other begins the same way, `--` ending the options and `-` an operand. Every operand
+// is a source, but for the classic `SOURCE MINSIZE`: exactly two operands, the second a whole
+// decimal number, and no -s. Returns what is wrong with them, or "" when nothing is.
 std::string parse_options(int argc, const char* const* argv, Options* options);
 
 // The minimum song length from its text, the way C's atoi reads it but with 32-bit wrap-around
 // in place of overflow: white space, a sign, digits up to the first non-digit; no digits is 0.
 int32_t parse_minimum(const char* text);
+
+// Whether `text` is a whole decimal number: an optional sign, then digits and nothing else.
+bool is_whole_number(const std::string& text);
 
 // The classic usage line, printed when there are no operands.
 extern const char kUsage[];

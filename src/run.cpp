@@ -33,17 +33,27 @@ bool shows_progress(ProgressMode mode, int64_t size, FILE* err) {
   return (size < 0 || size > kProgressMinimumSize) && platform::is_terminal(err);
 }
 
-// Keeps the progress display up to date while the scanner reads.
+// Keeps the progress display up to date while the scanner reads, counting the bytes of every
+// source of the run together.
 class ProgressWatcher : public ReadObserver {
  public:
   ProgressWatcher(FILE* terminal, int64_t total)
       : display_(terminal, total, platform::terminal_columns) {}
-  void read_up_to(int64_t offset) override { display_.update(offset, songs_); }
+  void read_up_to(int64_t offset) override {
+    read_ = offset;
+    display_.update(done_ + offset, songs_);
+  }
+  void next_source() {
+    done_ += read_;
+    read_ = 0;
+  }
   void count_song() { ++songs_; }
   void erase() { display_.erase(); }
 
  private:
   ProgressDisplay display_;
+  int64_t done_ = 0;  // bytes of the sources before this one
+  int64_t read_ = 0;  // of this one
   uint64_t songs_ = 0;
 };
 
@@ -65,44 +75,64 @@ class MidiBuffer : public ByteSink {
   bool too_large_ = false;
 };
 
-struct Run {
+// What the sources of one run share.
+struct Batch {
   Disk& disk;
   const Options& options;
-  std::string source_name;  // as the messages name it
-  NameRule names;
-  FileIdentity source_identity;
   FILE* out;
   FILE* err;
   ProgressWatcher* progress;  // null when not shown
   // Standard output failed (its reader went away, its disk is full): no more report lines,
   // but the songs are still written, and the run ends with the failure.
   int out_error = -1;  // the system's code for why, once it has failed
+  RunTotals totals;
 
   bool out_failed() const { return out_error >= 0; }
+  // Prints a line on standard output while it works; false once it has failed.
+  bool print(const std::string& line) {
+    if (out_failed()) return false;
+    std::fputs(line.c_str(), out);
+    // Out at once, so that it stays even if a signal ends the run before the next one.
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) out_error = errno;
+    return !out_failed();
+  }
+};
+
+// One source's part of the run.
+struct Run {
+  Batch& batch;
+  Disk& disk;
+  const Options& options;
+  const Source& source;
+  std::string source_name;  // as the messages name it
+  NameRule names;
+  FileIdentity source_identity;
+  bool folder_made = false;
+
   Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
 };
 
 // A warning about the song at `position`, on a line of its own.
 void warn(const Run& run, int64_t position, const char* what) {
-  if (run.progress != nullptr) run.progress->erase();
-  std::fprintf(run.err, "Warning: song at position %lld %s\n", static_cast<long long>(position),
-               what);
+  if (run.batch.progress != nullptr) run.batch.progress->erase();
+  std::fprintf(run.batch.err, "Warning: song at position %lld %s\n",
+               static_cast<long long>(position), what);
 }
 
 // Prints the song's report line; false once standard output has failed.
 bool report(Run& run, const Song& song) {
-  if (run.progress != nullptr) {
-    run.progress->count_song();
-    run.progress->erase();
+  ProgressWatcher* progress = run.batch.progress;
+  if (progress != nullptr) {
+    progress->count_song();
+    progress->erase();
   }
-  if (run.options.quiet || run.out_failed()) return !run.out_failed();
+  if (run.options.quiet) return !run.batch.out_failed();
   const ReportFigures figures = report_figures(song);
-  std::fprintf(run.out, "Found xmi-song at position: %lld, length: %lld Bytes\n",
-               static_cast<long long>(figures.position), static_cast<long long>(figures.length));
-  // Out before the song is written, so that it stays even if a signal ends the run then.
-  errno = 0;
-  if (std::fflush(run.out) != 0 || std::ferror(run.out)) run.out_error = errno;
-  return !run.out_failed();
+  char line[96];
+  std::snprintf(line, sizeof line, "Found xmi-song at position: %lld, length: %lld Bytes\n",
+                static_cast<long long>(figures.position), static_cast<long long>(figures.length));
+  return run.batch.print(line);
 }
 
 // What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
@@ -117,10 +147,23 @@ Failure failure_of(const Run& run, const CopyResult& copied, const SongFile& fil
   }
 }
 
+// The source's output folder, made with its parents before its first song file: a source
+// without songs leaves no folder behind.
+Failure make_output_folder(Run& run) {
+  const std::string& folder = run.source.output_folder;
+  if (run.folder_made || folder.empty()) return {};
+  if (!run.disk.create_folders(folder)) {
+    return {RunFailure::kCreateFailed, folder, run.disk.last_error()};
+  }
+  run.folder_made = true;
+  return {};
+}
+
 // The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
 // whole song of odd length. Its FORM data also goes to `midi`, if given.
-Failure write_song(const Run& run, SongScanner& scanner, const Song& song, uint64_t number,
+Failure write_song(Run& run, SongScanner& scanner, const Song& song, uint64_t number,
                    MidiBuffer* midi) {
+  if (Failure failure = make_output_folder(run)) return failure;
   SongFile file(run.disk);
   if (Failure failure = file.create(output_name(run.names, number), run.source_identity)) {
     return failure;
@@ -167,26 +210,26 @@ Failure list_song(const Run& run, SongScanner& scanner, const Song& song) {
   return copied.failure == RunFailure::kNone ? Failure{} : run.read_failure();
 }
 
-Failure standard_output_failure(const Run& run) {
-  return {RunFailure::kStandardOutputFailed, "standard output", run.out_error};
+Failure standard_output_failure(const Batch& batch) {
+  return {RunFailure::kStandardOutputFailed, "standard output", batch.out_error};
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
 Failure extract_songs(Run& run, FileHandle source) {
   SongScanner scanner(run.disk, source, run.options.minimum);
-  scanner.set_observer(run.progress);
+  scanner.set_observer(run.batch.progress);
   for (uint64_t number = 0;; ++number) {
     Song song;
     switch (scanner.next(&song)) {
       case ScanResult::kFound:
         break;
       case ScanResult::kEnd:
-        return run.out_failed() ? standard_output_failure(run) : Failure{};
+        return {};
       case ScanResult::kReadError:
         return run.read_failure();
     }
     // A list no one reads is of no use: nothing is left to do.
-    if (!report(run, song) && run.options.list) return standard_output_failure(run);
+    if (!report(run, song) && run.options.list) return standard_output_failure(run.batch);
     Failure failure;
     if (run.options.list) {
       failure = list_song(run, scanner, song);
@@ -198,43 +241,90 @@ Failure extract_songs(Run& run, FileHandle source) {
       failure = write_song(run, scanner, song, number, nullptr);
     }
     if (failure) return failure;
+    ++run.batch.totals.songs;
   }
+}
+
+// Opens the source and runs over it.
+Failure run_over_source(Batch& batch, const Source& source) {
+  const bool standard_input = source.path == "-";
+  Run run{batch,
+          batch.disk,
+          batch.options,
+          source,
+          standard_input ? "standard input" : source.path,
+          NameRule{source.named_after, source.output_folder},
+          {}};
+  Disk& disk = batch.disk;
+  FileHandle file;
+  int64_t size;
+  const bool opened = standard_input
+                          ? disk.open_standard_input(&file, &run.source_identity, &size)
+                          : disk.open_source(source.path, &file, &run.source_identity, &size);
+  if (!opened) {
+    Failure failure{RunFailure::kCantOpenSource, run.source_name, disk.last_error()};
+    if (!standard_input && disk.is_folder(source.path)) {
+      failure.detail = "is a folder; -r searches the files below it";
+    }
+    return failure;
+  }
+  const Failure failure = extract_songs(run, file);
+  disk.close(file);
+  return failure;
+}
+
+// Whether a source's failure leaves the other sources to be done: one that can't be read is
+// no reason to stop, a song file that can't be written is (a full disk won't get better).
+bool is_the_sources_own(const Failure& failure) {
+  return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed;
 }
 
 }  // namespace
 
-Failure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err) {
-  const std::string& operand = options.operands[0];
-  // "-" is standard input, whose songs are named as if it were a file called "stdin" in the
-  // current folder.
-  const bool standard_input = operand == "-";
-  const std::string_view named_as = standard_input ? std::string_view("stdin") : operand;
-  Run run{disk,
-          options,
-          standard_input ? "standard input" : operand,
-          NameRule{named_as, options.output_folder},
-          {},
-          out,
-          err,
-          nullptr};
-  FileHandle source;
-  int64_t size;
-  const bool opened = standard_input
-                          ? disk.open_standard_input(&source, &run.source_identity, &size)
-                          : disk.open_source(operand, &source, &run.source_identity, &size);
-  if (!opened) return {RunFailure::kCantOpenSource, run.source_name, disk.last_error()};
-  Failure failure;
-  if (!options.list && !options.output_folder.empty() &&
-      !disk.create_folders(options.output_folder)) {
-    failure = {RunFailure::kCreateFailed, options.output_folder, disk.last_error()};
-  }
+RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
+                       FILE* out, FILE* err) {
+  int64_t total = 0;
+  for (const Source& source : sources)
+    total = source.size < 0 || total < 0 ? -1 : total + source.size;
   std::optional<ProgressWatcher> progress;
-  if (shows_progress(options.progress, size, err)) {
-    progress.emplace(err, size);
-    run.progress = &*progress;
+  Batch batch{disk, options, out, err, nullptr, -1, {}};
+  if (shows_progress(options.progress, total, err)) {
+    progress.emplace(err, total);
+    batch.progress = &*progress;
   }
-  if (!failure) failure = extract_songs(run, source);
+  const bool several = sources.size() > 1;
+  RunOutcome outcome;
+  for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
+    const Source& source = sources[i];
+    // As ls heads each folder's names: a blank line between sources, then the source's name.
+    if (several && !options.quiet && !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") &&
+        options.list) {
+      outcome.failure = standard_output_failure(batch);
+      break;
+    }
+    Failure failure = run_over_source(batch, source);
+    if (progress) progress->next_source();
+    if (is_the_sources_own(failure)) {
+      if (progress) progress->erase();
+      std::fputs(message_for(failure).c_str(), err);
+      ++batch.totals.sources_failed;
+    } else {
+      ++batch.totals.sources_read;
+      outcome.failure = failure;
+    }
+  }
   if (progress) progress->erase();
-  disk.close(source);
-  return failure;
+  if (!outcome.failure && batch.out_failed()) outcome.failure = standard_output_failure(batch);
+  outcome.totals = batch.totals;
+  return outcome;
+}
+
+std::string summary_line(const RunTotals& totals, bool listed) {
+  const auto count = [](uint64_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string line = "sngcut: " + count(totals.songs, "song") + (listed ? " found" : " written") +
+                     ", " + count(totals.sources_read, "source") + " read";
+  if (totals.sources_failed > 0) line += ", " + std::to_string(totals.sources_failed) + " failed";
+  return line + "\n";
 }

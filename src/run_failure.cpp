@@ -26,13 +26,7 @@ const char* classic_message(RunFailure failure) {
 
 std::string message_for(const Failure& failure) {
   if (!failure) return "";
-  std::string reason;
-  if (failure.error != 0) {
-    reason = platform::error_text(failure.error);
-  } else if (failure.kind == RunFailure::kWouldOverwriteSource) {
-    reason = "is the input file itself";
-  } else {
-    reason = "failed";
-  }
+  std::string reason = failure.detail;
+  if (reason.empty()) reason = failure.error != 0 ? platform::error_text(failure.error) : "failed";
   return classic_message(failure.kind) + ("sngcut: " + failure.file + ": " + reason + "\n");
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 enum class RunFailure {
   kNone,
@@ -16,9 +17,14 @@ enum class RunFailure {
 // A failure, the file it concerns as the user named it, and the system's code for why
 // (0 where the failure is reason enough).
 struct Failure {
+  Failure() = default;
+  Failure(RunFailure kind, std::string file, int error = 0, std::string detail = {})
+      : kind(kind), file(std::move(file)), error(error), detail(std::move(detail)) {}
+
   RunFailure kind = RunFailure::kNone;
   std::string file;
   int error = 0;
+  std::string detail;  // said in place of the system's words, where set
 
   explicit operator bool() const { return kind != RunFailure::kNone; }
 };

@@ -18,7 +18,7 @@ SongFile::~SongFile() {
 Failure SongFile::create(const std::string& name, const FileIdentity& source) {
   FileIdentity existing;
   if (disk_.identify(name, &existing) && existing == source) {
-    return {RunFailure::kWouldOverwriteSource, name};
+    return {RunFailure::kWouldOverwriteSource, name, 0, "is the input file itself"};
   }
   name_ = name;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {

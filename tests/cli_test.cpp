@@ -25,7 +25,7 @@ TEST(FrontEnd, WithoutArgumentsPrintsUsage) {
   const ToolRun output = run_tool(disk, {});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.out, "");
-  EXPECT_EQ(output.err, "Usage: sngcut <sourcefile> [minsize]\n");
+  EXPECT_EQ(output.err, "Usage: sngcut <sourcefile> [minsize]\nTry 'sngcut --help'.\n");
 }
 
 // Report lines that can't be written are a failure, but no reason to lose songs; a list that
@@ -75,9 +75,9 @@ TEST(FrontEnd, MistakesAreReportedAndNothingIsWritten) {
       {{"--output-dir"}, "sngcut: option '--output-dir' needs a folder\nTry 'sngcut --help'.\n"},
       {{"--output-dir=", "G.DAT"},
        "sngcut: option '--output-dir' needs a folder\nTry 'sngcut --help'.\n"},
-      {{}, "Usage: sngcut <sourcefile> [minsize]\n"},
-      {{"-q"}, "Usage: sngcut <sourcefile> [minsize]\n"},
-      {{"--"}, "Usage: sngcut <sourcefile> [minsize]\n"},
+      {{}, "Usage: sngcut <sourcefile> [minsize]\nTry 'sngcut --help'.\n"},
+      {{"-q"}, "Usage: sngcut <sourcefile> [minsize]\nTry 'sngcut --help'.\n"},
+      {{"--"}, "Usage: sngcut <sourcefile> [minsize]\nTry 'sngcut --help'.\n"},
   };
   for (const auto& c : cases) {
     FakeDisk disk;

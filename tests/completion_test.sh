@@ -40,7 +40,8 @@ case $mode in
     mkdir songs sounds
     touch GAME.DAT SONGS.DAT -- -x.DAT
     # bash gives "--output-dir=s" as the three words "--output-dir", "=" and "s".
-    expect '--midi' sngcut --mi
+    expect '--midi' sngcut --mid
+    expect '--midi --min-size' sngcut --mi
     expect '--output-dir' sngcut --out
     expect 'songs sounds' sngcut -o ''
     expect 'songs' sngcut --output-dir son
@@ -52,9 +53,10 @@ case $mode in
     expect 'GAME.DAT' sngcut --output-dir = songs -m G
     expect 'GAME.DAT' sngcut -osongs G
     expect '-x.DAT' sngcut -- -
-    expect '--midi' sngcut GAME.DAT --mi
+    expect '--midi' sngcut GAME.DAT --mid
+    expect 'songs sounds' sngcut -r -o ''
     expect '--no-progress' sngcut GAME.DAT --no
-    expect '--midi' sngcut -n --m
+    expect '--midi' sngcut -n --mid
     ;;
   help)
     help=$("$3" --help) || { echo "$3 --help failed"; exit 1; }

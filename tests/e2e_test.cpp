@@ -217,11 +217,12 @@ TEST_F(EndToEnd, UsageAndErrors) {
     std::vector<std::string> args;
     std::string err;
   } const cases[] = {
-      {{}, "Usage: sngcut <sourcefile> [minsize]\n"},
+      {{}, "Usage: sngcut <sourcefile> [minsize]\nTry 'sngcut --help'.\n"},
       {{"missing.dat", "100"},
        failure_message("Couldn't open input file!\n", "missing.dat", "No such file or directory")},
       {{"folder.dat"},
-       failure_message("Couldn't open input file!\n", "folder.dat", "Is a directory")},
+       failure_message("Couldn't open input file!\n", "folder.dat",
+                       "is a folder; -r searches the files below it")},
   };
   for (const auto& c : cases) {
     const Result result = sngcut(work_, c.args);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -83,6 +84,11 @@ int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
 
 bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
   if (fails(kIdentify)) return failed(EIO);
+  const auto folder = std::find(folders.begin(), folders.end(), path);
+  if (folder != folders.end()) {  // a folder is known by its name: the fake has no other
+    *identity = FileIdentity{2, std::hash<std::string>()(path)};
+    return true;
+  }
   auto found = files.find(path);
   if (found == files.end()) return failed(ENOENT);
   *identity = identity_of(found->second);
@@ -142,4 +148,29 @@ bool FakeDisk::make_folder(const std::string& path) {
 bool FakeDisk::is_folder(const std::string& path) {
   if (fails(kIsFolder)) return failed(EIO);
   return has_folder(path) || failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
+}
+
+int64_t FakeDisk::size_of(const std::string& path) {
+  auto found = files.find(path);
+  return found == files.end() || !sizes_known ? -1 : static_cast<int64_t>(found->second->size());
+}
+
+bool FakeDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
+  if (fails(kListFolder)) return failed(EIO);
+  if (!has_folder(path)) return failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
+  const std::string prefix = path + "/";
+  // The names directly below: the part of a longer name after the prefix, up to no "/".
+  const auto below = [&](const std::string& name) {
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find('/', prefix.size()) == std::string::npos;
+  };
+  entries->clear();
+  for (const auto& file : files) {
+    if (below(file.first))
+      entries->push_back({file.first.substr(prefix.size()), FolderEntry::kFile});
+  }
+  for (const std::string& folder : folders) {
+    if (below(folder)) entries->push_back({folder.substr(prefix.size()), FolderEntry::kFolder});
+  }
+  return true;
 }

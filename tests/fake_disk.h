@@ -22,6 +22,7 @@ class FakeDisk : public Disk {
     kRemove,
     kMakeFolder,
     kIsFolder,
+    kListFolder,
     kCalls
   };
 
@@ -58,6 +59,8 @@ class FakeDisk : public Disk {
   bool remove(const std::string& path) override;
   bool make_folder(const std::string& path) override;
   bool is_folder(const std::string& path) override;
+  int64_t size_of(const std::string& path) override;
+  bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) override;
 
   // Whether open_source gives the source's size, as for a regular file.
   bool sizes_known = true;

@@ -38,15 +38,32 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     std::vector<const char*> args;
     std::string problem;
     std::string output_folder;
-    std::vector<std::string> operands;
+    std::vector<std::string> sources;
     int32_t minimum;
     bool list, quiet, midi;
   };
   const Case cases[] = {
       {{}, "", "", {}, 0, false, false, false},
       {{"G.DAT"}, "", "", {"G.DAT"}, 0, false, false, false},
-      {{"G.DAT", "300"}, "", "", {"G.DAT", "300"}, 300, false, false, false},
+      {{"G.DAT", "300"}, "", "", {"G.DAT"}, 300, false, false, false},
+      {{"G.DAT", "+300"}, "", "", {"G.DAT"}, 300, false, false, false},
+      {{"G.DAT", "4294967297"}, "", "", {"G.DAT"}, 1, false, false, false},  // as always read
       {{"G.DAT", "300", "x"}, "", "", {"G.DAT", "300", "x"}, 0, false, false, false},
+      {{"A.DAT", "B.DAT"}, "", "", {"A.DAT", "B.DAT"}, 0, false, false, false},
+      {{"G.DAT", "12abc"}, "", "", {"G.DAT", "12abc"}, 0, false, false, false},
+      {{"G.DAT", " 12"}, "", "", {"G.DAT", " 12"}, 0, false, false, false},
+      {{"A", "MISSING", "C"}, "", "", {"A", "MISSING", "C"}, 0, false, false, false},
+      {{"-s", "300", "G.DAT"}, "", "", {"G.DAT"}, 300, false, false, false},
+      {{"--min-size=-1", "G.DAT", "300"}, "", "", {"G.DAT", "300"}, -1, false, false, false},
+      {{"-s2147483647", "G.DAT"}, "", "", {"G.DAT"}, INT32_MAX, false, false, false},
+      {{"-s", "-2147483648", "G.DAT"}, "", "", {"G.DAT"}, INT32_MIN, false, false, false},
+      {{"-s", "0000000000007", "G"}, "", "", {"G"}, 7, false, false, false},
+      {{"-s", "abc", "G.DAT"}, "invalid minimum size 'abc'", "", {}, 0, false, false, false},
+      {{"-s", "12k", "G.DAT"}, "invalid minimum size '12k'", "", {}, 0, false, false, false},
+      {{"-s", "2147483648"}, "invalid minimum size '2147483648'", "", {}, 0, false, false, false},
+      {{"--min-size"}, "option '--min-size' needs a number", "", {}, 0, false, false, false},
+      {{"--mi", "G.DAT"}, "ambiguous option '--mi'", "", {}, 0, false, false, false},
+      {{"--mid", "G.DAT"}, "", "", {"G.DAT"}, 0, false, false, true},
       {{"-nqm", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
       {{"--list", "--quiet", "--midi", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
       {{"-oout", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false},
@@ -58,8 +75,8 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
       {{"G.DAT", "-n"}, "", "", {"G.DAT"}, 0, true, false, false},
       {{"G.DAT", "--list"}, "", "", {"G.DAT"}, 0, true, false, false},
       {{"G.DAT", "-o", "out"}, "", "out", {"G.DAT"}, 0, false, false, false},
-      {{"G.DAT", "-5"}, "", "", {"G.DAT", "-5"}, -5, false, false, false},
-      {{"G.DAT", "300", "--midi"}, "", "", {"G.DAT", "300"}, 300, false, false, true},
+      {{"G.DAT", "-5"}, "", "", {"G.DAT"}, -5, false, false, false},
+      {{"G.DAT", "300", "--midi"}, "", "", {"G.DAT"}, 300, false, false, true},
       {{"--lis", "--qu", "--out=o", "G.DAT"}, "", "o", {"G.DAT"}, 0, true, true, false},
       {{"--", "--list", "-q"}, "", "", {"--list", "-q"}, 0, false, false, false},
       {{"-x"}, "unknown option '-x'", "", {}, 0, false, false, false},
@@ -78,7 +95,7 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     EXPECT_EQ(problem, c.problem) << context;
     if (!problem.empty()) continue;
     EXPECT_EQ(options.output_folder, c.output_folder) << context;
-    EXPECT_EQ(options.operands, c.operands) << context;
+    EXPECT_EQ(options.sources, c.sources) << context;
     EXPECT_EQ(options.minimum, c.minimum) << context;
     EXPECT_EQ(options.list, c.list) << context;
     EXPECT_EQ(options.quiet, c.quiet) << context;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,10 @@ TEST(Run, WritesOnlySongsLongerThanTheMinimum) {
     std::vector<const char*> args;
     std::vector<uint32_t> written;
   } const cases[] = {
-      {{"S.DAT"}, {100, 101, 102}},
-      {{"S.DAT", "100"}, {101, 102}},
-      {{"S.DAT", "101"}, {102}},
-      {{"S.DAT", "102"}, {}},
-      {{"S.DAT", "101abc"}, {102}},
-      {{"S.DAT", "abc"}, {100, 101, 102}},
-      {{"S.DAT", "-1"}, {100, 101, 102}},
-      {{"S.DAT", "101", "x"}, {100, 101, 102}},  // a third argument: the minimum is not read
+      {{"S.DAT"}, {100, 101, 102}},    {{"S.DAT", "100"}, {101, 102}},
+      {{"S.DAT", "101"}, {102}},       {{"S.DAT", "102"}, {}},
+      {{"S.DAT", "+101"}, {102}},      {{"S.DAT", "-1"}, {100, 101, 102}},
+      {{"-s", "101", "S.DAT"}, {102}}, {{"S.DAT", "--min-size=100"}, {101, 102}},
   };
   for (const auto& c : cases) {
     FakeDisk disk;
@@ -341,6 +338,148 @@ TEST(Run, ADashIsStandardInput) {
   disk.fail(FakeDisk::kRead, 1);
   EXPECT_EQ(run(disk, {"-"}).err,
             "Error reading input file!\nsngcut: standard input: Input/output error\n");
+}
+
+// Several sources: each one's report lines under its name, a missing one reported and passed
+// over, a closing summary, status 1.
+TEST(Batch, DoesEverySourceInTurn) {
+  const Bytes first = fixture::song_of_length(256);
+  const Bytes second = fixture::song_of_length(301);
+  fixture::Blob a, c;
+  a.filler(100).song(first);
+  c.filler(50).song(second).song(first);
+  FakeDisk disk;
+  disk.add_file("A.DAT", a.data());
+  disk.add_file("d/C.DAT", c.data());
+  const ToolRun output = run(disk, {"A.DAT", "MISSING.DAT", "d/C.DAT"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, "A.DAT:\n" + report(a.markers()[0], 256) + "\nMISSING.DAT:\n\nd/C.DAT:\n" +
+                            report(c.markers()[0], 301) + report(c.markers()[1], 256));
+  EXPECT_EQ(output.err,
+            "Couldn't open input file!\nsngcut: MISSING.DAT: No such file or directory\n"
+            "sngcut: 3 songs written, 2 sources read, 1 failed\n");
+  EXPECT_EQ(disk.contents("A000.xmi"), fixture::standalone_xmi(first));
+  EXPECT_EQ(disk.contents("d/C000.xmi"), fixture::standalone_xmi(second));
+  EXPECT_EQ(disk.contents("d/C001.xmi"), fixture::standalone_xmi(first));
+
+  // Quiet: no report lines, no headers, no summary; the failure still said.
+  FakeDisk again;
+  again.add_file("A.DAT", a.data());
+  const ToolRun quiet = run(again, {"-q", "A.DAT", "MISSING.DAT"});
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err,
+            "Couldn't open input file!\nsngcut: MISSING.DAT: No such file or directory\n");
+}
+
+TEST(Batch, AWriteFailureStopsTheRun) {
+  fixture::Blob blob;
+  blob.filler(100).song(fixture::song_of_length(256));
+  FakeDisk disk;
+  disk.add_file("A.DAT", blob.data());
+  disk.add_file("B.DAT", blob.data());
+  disk.fail(FakeDisk::kWrite, 1);
+  const ToolRun output = run(disk, {"-q", "A.DAT", "B.DAT"});
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "Error writing output file!\nsngcut: A000.xmi: No space left on device\n");
+  EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 1) << "B.DAT was read after the disk was full";
+}
+
+// Where each source's songs go, and the plans refused before anything is read or written.
+TEST(Batch, SongFilesNeverShareAName) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256));
+  struct {
+    std::vector<const char*> args;
+    std::string err;                 // the refusal, or "" for a run
+    std::vector<std::string> files;  // written, besides the sources
+  } const cases[] = {
+      {{"MUSIC.XMI", "MUSIC.AD"},
+       "sngcut: 'MUSIC.XMI' and 'MUSIC.AD' would both write MUSIC000.xmi, ...; give each its own "
+       "folder with -o DIR\nTry 'sngcut --help'.\n",
+       {}},
+      {{"MT32MUS.DAT", "MT32SFX.DAT"}, "", {"MT32M000.xmi", "MT32S000.xmi"}},
+      {{"MUSIC.XMI", "./MUSIC.AD"},
+       "sngcut: 'MUSIC.XMI' and './MUSIC.AD' would both write MUSIC000.xmi, ...; give each its "
+       "own folder with -o DIR\nTry 'sngcut --help'.\n",
+       {}},
+      {{"--list", "MUSIC.XMI", "MUSIC.AD"}, "", {}},  // nothing written, nothing to clash
+      {{"MUSIC.XMI", "g/MUSIC.AD"}, "", {"MUSIC000.xmi", "g/MUSIC000.xmi"}},
+      {{"-o", "out", "MUSIC.XMI", "MUSIC.AD"},
+       "",
+       {"out/MUSIC.XMI/MUSIC000.xmi", "out/MUSIC.AD/MUSIC000.xmi"}},
+      {{"-o", "out", "MUSIC.XMI"}, "", {"out/MUSIC000.xmi"}},
+      {{"-o", "out", "MUSIC.XMI", "g/MUSIC.XMI"},
+       "sngcut: 'MUSIC.XMI' and 'g/MUSIC.XMI' would both write out/MUSIC.XMI/MUSIC000.xmi\n"
+       "Try 'sngcut --help'.\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    for (const char* name :
+         {"MUSIC.XMI", "MUSIC.AD", "MT32MUS.DAT", "MT32SFX.DAT", "g/MUSIC.AD", "g/MUSIC.XMI"}) {
+      disk.add_file(name, blob.data());
+    }
+    const ToolRun output = run(disk, c.args);
+    const std::string context = c.args[0] + std::string(" ") + c.args[1];
+    if (!c.err.empty()) {
+      EXPECT_EQ(output.err, c.err) << context;
+      EXPECT_EQ(output.status, 1) << context;
+      EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 0) << context;
+    } else {
+      EXPECT_EQ(output.status, 0) << context << ": " << output.err;
+    }
+    EXPECT_EQ(disk.files.size(), 6 + c.files.size()) << context;
+    for (const std::string& name : c.files) EXPECT_TRUE(disk.exists(name)) << context << name;
+  }
+}
+
+// -r: every file below a folder, in order, each one's songs in its own folder below -o's.
+TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(256));
+  FakeDisk disk;
+  disk.folders = {"GAME", "GAME/SOUND", "GAME/SOUND/DEEP", "GAME/EMPTY"};
+  disk.add_file("GAME/SOUND/MUSIC.XMI", blob.data());
+  disk.add_file("GAME/SOUND/DEEP/A.XMI", blob.data());
+  disk.add_file("GAME/README.TXT", Bytes(100, 't'));  // no songs: no folder, no file
+  disk.add_file("GAME/B.DAT", blob.data());
+  const ToolRun output = run(disk, {"-r", "-o", "out", "GAME"});
+  EXPECT_EQ(output.status, 0) << output.err;
+  const std::string song = report(blob.markers()[0], 256);
+  EXPECT_EQ(output.out, "GAME/B.DAT:\n" + song + "\nGAME/README.TXT:\n\nGAME/SOUND/DEEP/A.XMI:\n" +
+                            song + "\nGAME/SOUND/MUSIC.XMI:\n" + song);
+  for (const char* name : {"out/B.DAT/B000.xmi", "out/SOUND/DEEP/A.XMI/A000.xmi",
+                           "out/SOUND/MUSIC.XMI/MUSIC000.xmi"}) {
+    EXPECT_EQ(disk.contents(name), fixture::standalone_xmi(fixture::song_of_length(256))) << name;
+  }
+  EXPECT_EQ(std::count(disk.folders.begin(), disk.folders.end(), "out/README.TXT"), 0);
+
+  struct {
+    std::vector<const char*> args;
+    std::string err;
+  } const refused[] = {
+      {{"-r", "GAME"},
+       "sngcut: -r needs -o DIR: song files written into the folders searched would be found "
+       "again\nTry 'sngcut --help'.\n"},
+      {{"-r", "-o", "GAME/SOUND/songs", "GAME"},
+       "sngcut: the output folder 'GAME/SOUND/songs' is inside a folder being searched: its song "
+       "files would be found again\nTry 'sngcut --help'.\n"},
+      {{"-r", "-o", "GAME", "GAME"},
+       "sngcut: the output folder 'GAME' is inside a folder being searched: its song files would "
+       "be found again\nTry 'sngcut --help'.\n"},
+  };
+  for (const auto& c : refused) {
+    FakeDisk tree = disk;
+    const size_t files = tree.files.size();
+    const ToolRun refusal = run(tree, c.args);
+    EXPECT_EQ(refusal.status, 1) << c.args[1];
+    EXPECT_EQ(refusal.err, c.err) << c.args[1];
+    EXPECT_EQ(tree.files.size(), files) << c.args[1];
+  }
+  FakeDisk tree = disk;
+  const ToolRun listed = run(tree, {"-r", "--list", "GAME"});  // nothing written: no -o needed
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "sngcut: 3 songs found, 4 sources read\n");
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ std::string file_name(std::string path) {
   return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
 }
 
-// The folder part of a path, "" for a name in the current folder.
-std::string folder_of(const std::string& path) {
-  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
-  return folder_end == std::string::npos ? "" : path.substr(0, folder_end + 1);
-}
-
 // `path` without its "./" parts, so that two spellings of one folder compare equal.
 std::string without_dots(const std::string& path) {
   std::string result;

@@ -495,6 +495,57 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
 }
 
+// A game folder ripped in one run: several sources into -o, each in a folder of its own, and a
+// tree with -r; the plans that would write a name twice or into the tree are refused first.
+TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
+  const Bytes first = fixture::song_of_length(1001, 2);
+  const Bytes second = fixture::song_of_length(300, 3);
+  fixture::Blob one, two;
+  one.filler(700).song(first).filler(30);
+  two.filler(10).song(second).song(first);
+  fs::create_directories(work_ / "GAME" / "SOUND" / "A" / "B");
+  write_file(work_ / "GAME" / "MUSIC.XMI", one.data());
+  write_file(work_ / "GAME" / "MUSIC.AD", two.data());
+  write_file(work_ / "GAME" / "SOUND" / "A" / "B" / "DEEP.DAT", two.data());
+  write_file(work_ / "GAME" / "README.TXT", Bytes(5000, 'r'));
+
+  const Result several = sngcut(work_, {"-o", "out", "GAME/MUSIC.XMI", "GAME/MUSIC.AD"});
+  EXPECT_EQ(several.status, 0) << several.err;
+  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.XMI" / "MUSIC000.xmi"),
+            fixture::standalone_xmi(first));
+  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.AD" / "MUSIC000.xmi"),
+            fixture::standalone_xmi(second));
+  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.AD" / "MUSIC001.xmi"), fixture::standalone_xmi(first));
+  EXPECT_EQ(several.err, "sngcut: 3 songs written, 2 sources read\n");
+
+  // Beside each other, the two would write MUSIC000.xmi: refused, nothing written.
+  const Result clash = sngcut(work_, {"GAME/MUSIC.XMI", "GAME/MUSIC.AD"});
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.err.find("would both write GAME/MUSIC000.xmi"), std::string::npos) << clash.err;
+  EXPECT_FALSE(fs::exists(work_ / "GAME" / "MUSIC000.xmi"));
+
+  if (windows_build() == nullptr) {  // a symbolic link, which -r does not follow
+    fs::create_directory_symlink(work_ / "GAME" / "SOUND", work_ / "GAME" / "LOOP");
+  }
+  const Result tree = sngcut(work_, {"-r", "-o", "songs", "GAME"});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(names_in(work_ / "songs"), (std::set<std::string>{"MUSIC.AD", "MUSIC.XMI", "SOUND"}));
+  EXPECT_EQ(read_file(work_ / "songs" / "SOUND" / "A" / "B" / "DEEP.DAT" / "DEEP001.xmi"),
+            fixture::standalone_xmi(first));
+  EXPECT_EQ(read_file(work_ / "songs" / "MUSIC.XMI" / "MUSIC000.xmi"),
+            fixture::standalone_xmi(first));
+  EXPECT_EQ(tree.err, "sngcut: 5 songs written, 4 sources read\n");
+
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"-r", "GAME"}, {"-r", "-o", "GAME/SOUND/out", "GAME"}}) {
+    const Result result = sngcut(work_, refused);
+    EXPECT_EQ(result.status, 1) << refused[1];
+    EXPECT_EQ(result.out, "") << refused[1];
+  }
+  EXPECT_FALSE(fs::exists(work_ / "GAME" / "SOUND" / "out"));
+  EXPECT_FALSE(fs::exists(work_ / "GAME" / "MUSIC000.xmi"));
+}
+
 // `cat GAME.DAT | sngcut -`: standard input, read as it comes, named stdin.
 TEST_F(EndToEnd, ReadsStandardInputFromAPipe) {
   SKIP_FOR_WINDOWS_BUILD();

@@ -126,6 +126,10 @@ Bytes song(const SongSpec& recipe) {
   return form(timbres(recipe), events(recipe, true));
 }
 
+Bytes song_of_events(const Bytes& events) {
+  return form(timbres(SongSpec{}), events);
+}
+
 uint32_t shortest_song_length() {
   return static_cast<uint32_t>(song(kShortSpec).size() - 8);
 }

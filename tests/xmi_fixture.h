@@ -30,6 +30,10 @@ struct SongSpec {
 // Its FORM length is size() - 8; no IFF pad byte follows an odd one.
 Bytes song(const SongSpec& recipe);
 
+// A FORM XMID chunk like song()'s whose EVNT chunk holds exactly `events`: for songs a recipe
+// doesn't describe. Nothing is added, not even End of Track.
+Bytes song_of_events(const Bytes& events);
+
 // What follows the FORM chunk's 8-byte header: its data, which the MIDI conversion takes.
 Bytes form_data(const Bytes& song);
 

@@ -43,6 +43,6 @@ struct ProgramEvents {
 ProgramEvents mt32_program_change(uint8_t channel, uint8_t program, Mt32Conversion conversion);
 
 // Whether a control change of the song's is written: the song's bank select (controller 0) is
-// dropped, on every channel and in either conversion, since the mapping chooses the bank; its
-// bank select fine (controller 32) and every other controller are kept.
+// dropped, on every channel and in either conversion; its bank select fine (controller 32) and
+// every other controller are kept.
 bool mt32_keeps_control_change(uint8_t controller, Mt32Conversion conversion);

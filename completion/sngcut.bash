@@ -8,6 +8,7 @@ _sngcut() {
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"
+    "-a --all -"
     "- --progress -"
     "- --no-progress -"
     "-h --help -"

@@ -9,8 +9,9 @@ namespace {
 
 using fixture::Bytes;
 
-void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source) {
-  Bytes seed{read_size, minimum};
+void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source,
+                bool all = false) {
+  Bytes seed{read_size, minimum, static_cast<uint8_t>(all ? 1 : 0)};
   fixture::append(seed, source);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(seed.data(), 1, seed.size(), file) != seed.size() ||
@@ -40,5 +41,11 @@ int main(int argc, char** argv) {
   }
   write_seed(folder + "edge-lengths", 0, 0xFF, empties);
   write_seed(folder + "marker-at-start", 3, 0xFF, fixture::bare_marker(4));
+  fixture::SongSpec evnt_first;
+  evnt_first.chunks = {"EVNT"};
+  fixture::Blob every_first_chunk;
+  every_first_chunk.song(fixture::song(evnt_first)).filler(9).song(song);
+  every_first_chunk.bytes(fixture::bare_marker(20, "RBRN")).bytes(fixture::bare_marker(3, "EVNT"));
+  write_seed(folder + "every-first-chunk", 5, 0, every_first_chunk.data(), true);
   return 0;
 }

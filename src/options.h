@@ -14,6 +14,7 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
+  bool all = false;  // also the songs whose first chunk is EVNT or RBRN, not TIMB
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside the source
   std::vector<std::string> operands;

@@ -173,7 +173,8 @@ Failure standard_output_failure(const Run& run) {
 
 // The passes over the source: every song longer than the minimum is reported and written.
 Failure extract_songs(Run& run, FileHandle source) {
-  SongScanner scanner(run.disk, source, run.options.minimum);
+  SongScanner scanner(run.disk, source, run.options.minimum,
+                      run.options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst);
   scanner.set_observer(run.progress);
   for (uint64_t number = 0;; ++number) {
     Song song;

@@ -40,34 +40,51 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     std::string output_folder;
     std::vector<std::string> operands;
     int32_t minimum;
-    bool list, quiet, midi;
+    bool list, quiet, midi, all;
   };
   const Case cases[] = {
-      {{}, "", "", {}, 0, false, false, false},
-      {{"G.DAT"}, "", "", {"G.DAT"}, 0, false, false, false},
-      {{"G.DAT", "300"}, "", "", {"G.DAT", "300"}, 300, false, false, false},
-      {{"G.DAT", "300", "x"}, "", "", {"G.DAT", "300", "x"}, 0, false, false, false},
-      {{"-nqm", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
-      {{"--list", "--quiet", "--midi", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true},
-      {{"-oout", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false},
-      {{"-o", "out", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false},
-      {{"--output-dir=a/b", "G.DAT"}, "", "a/b", {"G.DAT"}, 0, false, false, false},
-      {{"--output-dir", "a", "G.DAT"}, "", "a", {"G.DAT"}, 0, false, false, false},
-      {{"--", "-n"}, "", "", {"-n"}, 0, false, false, false},
-      {{"-", "-n"}, "", "", {"-"}, 0, true, false, false},
-      {{"G.DAT", "-n"}, "", "", {"G.DAT"}, 0, true, false, false},
-      {{"G.DAT", "--list"}, "", "", {"G.DAT"}, 0, true, false, false},
-      {{"G.DAT", "-o", "out"}, "", "out", {"G.DAT"}, 0, false, false, false},
-      {{"G.DAT", "-5"}, "", "", {"G.DAT", "-5"}, -5, false, false, false},
-      {{"G.DAT", "300", "--midi"}, "", "", {"G.DAT", "300"}, 300, false, false, true},
-      {{"--lis", "--qu", "--out=o", "G.DAT"}, "", "o", {"G.DAT"}, 0, true, true, false},
-      {{"--", "--list", "-q"}, "", "", {"--list", "-q"}, 0, false, false, false},
-      {{"-x"}, "unknown option '-x'", "", {}, 0, false, false, false},
-      {{"--lists"}, "unknown option '--lists'", "", {}, 0, false, false, false},
-      {{"G.DAT", "-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false},
-      {{"--quiet=1"}, "unknown option '--quiet=1'", "", {}, 0, false, false, false},
-      {{"-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false},
-      {{"--output-dir="}, "option '--output-dir' needs a folder", "", {}, 0, false, false, false},
+      {{}, "", "", {}, 0, false, false, false, false},
+      {{"G.DAT"}, "", "", {"G.DAT"}, 0, false, false, false, false},
+      {{"G.DAT", "300"}, "", "", {"G.DAT", "300"}, 300, false, false, false, false},
+      {{"G.DAT", "300", "x"}, "", "", {"G.DAT", "300", "x"}, 0, false, false, false, false},
+      {{"-nqma", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true, true},
+      {{"--list", "--quiet", "--midi", "--all", "G.DAT"},
+       "",
+       "",
+       {"G.DAT"},
+       0,
+       true,
+       true,
+       true,
+       true},
+      {{"-oout", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false, false},
+      {{"-o", "out", "G.DAT"}, "", "out", {"G.DAT"}, 0, false, false, false, false},
+      {{"--output-dir=a/b", "G.DAT"}, "", "a/b", {"G.DAT"}, 0, false, false, false, false},
+      {{"--output-dir", "a", "G.DAT"}, "", "a", {"G.DAT"}, 0, false, false, false, false},
+      {{"--", "-n"}, "", "", {"-n"}, 0, false, false, false, false},
+      {{"-", "-n"}, "", "", {"-"}, 0, true, false, false, false},
+      {{"G.DAT", "-n"}, "", "", {"G.DAT"}, 0, true, false, false, false},
+      {{"G.DAT", "--list"}, "", "", {"G.DAT"}, 0, true, false, false, false},
+      {{"G.DAT", "-o", "out"}, "", "out", {"G.DAT"}, 0, false, false, false, false},
+      {{"G.DAT", "-5"}, "", "", {"G.DAT", "-5"}, -5, false, false, false, false},
+      {{"G.DAT", "300", "--midi"}, "", "", {"G.DAT", "300"}, 300, false, false, true, false},
+      {{"--lis", "--qu", "--out=o", "G.DAT"}, "", "o", {"G.DAT"}, 0, true, true, false, false},
+      {{"G.DAT", "--al"}, "", "", {"G.DAT"}, 0, false, false, false, true},
+      {{"--", "--list", "-q"}, "", "", {"--list", "-q"}, 0, false, false, false, false},
+      {{"-x"}, "unknown option '-x'", "", {}, 0, false, false, false, false},
+      {{"--lists"}, "unknown option '--lists'", "", {}, 0, false, false, false, false},
+      {{"G.DAT", "-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false, false},
+      {{"--quiet=1"}, "unknown option '--quiet=1'", "", {}, 0, false, false, false, false},
+      {{"-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false, false},
+      {{"--output-dir="},
+       "option '--output-dir' needs a folder",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"sngcut"};
@@ -83,6 +100,7 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     EXPECT_EQ(options.list, c.list) << context;
     EXPECT_EQ(options.quiet, c.quiet) << context;
     EXPECT_EQ(options.midi, c.midi) << context;
+    EXPECT_EQ(options.all, c.all) << context;
   }
 }
 

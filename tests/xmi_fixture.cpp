@@ -188,6 +188,22 @@ Bytes standalone_xmi(const Bytes& song) {
   return out;
 }
 
+Bytes xmid(const std::vector<Chunk>& chunks, bool pad_last) {
+  Bytes out;
+  append(out, std::string("XMID"));
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    put_chunk(out, chunks[i].id.c_str(), chunks[i].data);
+    if (chunks[i].data.size() % 2 == 1 && (pad_last || i + 1 < chunks.size())) out.push_back(0);
+  }
+  return out;
+}
+
+const Bytes kTimbres{1, 0, 0, 0};
+
+Bytes song_of_events(const Bytes& events) {
+  return xmid({{"TIMB", kTimbres}, {"EVNT", events}});
+}
+
 Bytes form_data(const Bytes& song) {
   return Bytes(song.begin() + 8, song.end());
 }

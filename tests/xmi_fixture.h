@@ -44,6 +44,18 @@ struct SongSpec {
 // follows an odd one.
 Bytes song(const SongSpec& recipe);
 
+// Form data written chunk by chunk, for what the recipes never do.
+struct Chunk {
+  std::string id;
+  Bytes data;
+};
+// "XMID" and the chunks, each odd one padded but the last unless `pad_last`.
+Bytes xmid(const std::vector<Chunk>& chunks, bool pad_last = false);
+// A TIMB chunk of one entry.
+extern const Bytes kTimbres;
+// Form data of a TIMB chunk and an EVNT chunk of hand-written events.
+Bytes song_of_events(const Bytes& events);
+
 // What follows the FORM chunk's 8-byte header: its data, which the MIDI conversion takes.
 Bytes form_data(const Bytes& song);
 

@@ -27,8 +27,7 @@ const Chunk* FormChunks::first(const char* id) const {
 
 FormChunks read_form_chunks(const uint8_t* form_data, size_t size) {
   FormChunks form;
-  form.is_xmid = size >= 4 && std::memcmp(form_data, "XMID", 4) == 0;
-  if (!form.is_xmid) return form;
+  if (size < 4 || std::memcmp(form_data, "XMID", 4) != 0) return form;
   size_t at = 4;
   while (at < size) {
     if (size - at < 8) return form;  // a header cut short, or bytes that are no chunk
@@ -91,8 +90,7 @@ bool EventReader::skip(uint32_t count) {
 }
 
 ReadResult EventReader::next(Event* event) {
-  if (over_) return last_;
-  while (at_ < end_) {
+  while (ended_ == ReadResult::kEvent && at_ < end_) {
     const size_t start = at_;
     const uint8_t status = data_[at_++];
     if (status < 0x80) {
@@ -101,13 +99,10 @@ ReadResult EventReader::next(Event* event) {
     }
     const ReadResult read = read_event(status, start, event);
     if (read == ReadResult::kEvent) return read;
-    over_ = true;
-    last_ = read;
-    return read;
+    ended_ = read;
   }
-  over_ = true;
-  last_ = ReadResult::kEnd;
-  return last_;
+  if (ended_ == ReadResult::kEvent) ended_ = ReadResult::kEnd;
+  return ended_;
 }
 
 // One event whose status byte has just been read from `start`.

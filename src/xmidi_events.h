@@ -19,7 +19,6 @@ struct Chunk {
 };
 
 struct FormChunks {
-  bool is_xmid = false;       // whether the form data begins with the form type "XMID"
   std::vector<Chunk> chunks;  // in order: each whose 8-byte header lies within the form data
   // Whether the form type is XMID and every chunk lies whole within the form data, which holds
   // nothing else; only the last chunk may lack the pad byte after odd-length data.
@@ -29,7 +28,8 @@ struct FormChunks {
 };
 
 // The chunks after "XMID" in the data of a FORM chunk (the bytes after "FORM" and its length),
-// of which `size` bytes are there. Reads nothing outside them.
+// of which `size` bytes are there; none where the form type is another. Reads nothing outside
+// the bytes.
 FormChunks read_form_chunks(const uint8_t* form_data, size_t size);
 
 enum class EventKind : uint8_t {
@@ -98,8 +98,7 @@ class EventReader {
   size_t end_;
   size_t at_ = 0;
   uint64_t now_ = 0;
-  bool over_ = false;
-  ReadResult last_ = ReadResult::kEnd;
+  ReadResult ended_ = ReadResult::kEvent;  // kEvent until the sequence ends or breaks
 };
 
 }  // namespace xmidi

@@ -93,13 +93,17 @@ class MarkerFinder {
   // so that dense markers cost no call each. Returns whether `visit` stopped it with kStop.
   template <class Visit>
   bool visit_markers(size_t from, Visit&& visit) {
+    // In locals: the visitor's stores could alias the members, which would then be loaded
+    // again for every candidate.
+    const uint8_t* const data = data_;
+    const MarkerSet markers = markers_;
     uint64_t go_on = from;
     while (go_on < size_ && size_ - go_on >= kMarkerSize) {
       const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
       if (found.mask == 0) return false;
       for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
         const size_t at = found.chunk + lowest_bit(mask);
-        if (at < go_on || !is_marker_at(data_ + at, markers_)) continue;
+        if (at < go_on || !is_marker_at(data + at, markers)) continue;
         go_on = visit(at);
       }
       go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);

@@ -9,7 +9,18 @@
 
 #include "xmidi_events.h"
 
-// SMF readers take at most four groups (28 bits), which the callers keep to; room for the
+namespace {
+
+// MIDI variable-length numbers hold at most 28 bits in four bytes.
+constexpr uint32_t kMaxVarlen = 0x0FFFFFFF;
+constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song sets none
+// MThd (14 bytes), the MTrk header (8) and the tempo event at time 0 (7).
+constexpr size_t kTrackStart = 22;
+constexpr size_t kTempoEventSize = 7;
+
+}  // namespace
+
+// SMF readers take at most four groups (kMaxVarlen), which the callers keep to; room for the
 // five that any 32-bit value needs keeps this safe whatever it is given.
 void put_varlen(std::vector<uint8_t>& to, uint32_t value) {
   uint8_t groups[5];
@@ -23,13 +34,6 @@ void put_varlen(std::vector<uint8_t>& to, uint32_t value) {
 }
 
 namespace {
-
-// MIDI variable-length numbers hold at most 28 bits in four bytes.
-constexpr uint32_t kMaxVarlen = 0x0FFFFFFF;
-constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song sets none
-// MThd (14 bytes), the MTrk header (8) and the tempo event at time 0 (7).
-constexpr size_t kTrackStart = 22;
-constexpr size_t kTempoEventSize = 7;
 
 struct Track {
   std::vector<uint8_t> bytes;

@@ -93,22 +93,10 @@ class MarkerFinder {
   // so that dense markers cost no call each. Returns whether `visit` stopped it with kStop.
   template <class Visit>
   bool visit_markers(size_t from, Visit&& visit) {
-    // In locals: the visitor's stores could alias the members, which would then be loaded
-    // again for every candidate.
-    const uint8_t* const data = data_;
-    const MarkerSet markers = markers_;
-    uint64_t go_on = from;
-    while (go_on < size_ && size_ - go_on >= kMarkerSize) {
-      const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
-      if (found.mask == 0) return false;
-      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-        const size_t at = found.chunk + lowest_bit(mask);
-        if (at < go_on || !is_marker_at(data + at, markers)) continue;
-        go_on = visit(at);
-      }
-      go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);
-    }
-    return go_on == kStop;
+    // One loop for each set, so that the confirm step of TIMB alone tests nothing more.
+    return markers_ == MarkerSet::kTimbFirst
+               ? visit_markers_of<MarkerSet::kTimbFirst>(from, visit)
+               : visit_markers_of<MarkerSet::kAnyFirstChunk>(from, visit);
   }
 
   // The index of the first marker at or after `from`, or the buffer's size if there is none.
@@ -122,6 +110,25 @@ class MarkerFinder {
   }
 
  private:
+  template <MarkerSet kMarkers, class Visit>
+  bool visit_markers_of(size_t from, Visit& visit) {
+    // In a local: the visitor's stores could alias the member, which would then be loaded
+    // again for every candidate.
+    const uint8_t* const data = data_;
+    uint64_t go_on = from;
+    while (go_on < size_ && size_ - go_on >= kMarkerSize) {
+      const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
+      if (found.mask == 0) return false;
+      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const size_t at = found.chunk + lowest_bit(mask);
+        if (at < go_on || !is_marker_at(data + at, kMarkers)) continue;
+        go_on = visit(at);
+      }
+      go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);
+    }
+    return go_on == kStop;
+  }
+
   // The candidates at or after `from` in the first chunk that holds any; a mask of 0 when there
   // are none left. Each still needs is_marker_at().
   ChunkCandidates candidates_from(size_t from) {

@@ -60,9 +60,9 @@ struct Event {
 // Meta event types and controllers that readers of the events act on.
 constexpr uint8_t kEndOfTrack = 0x2F;
 constexpr uint8_t kSetTempo = 0x51;
-constexpr uint8_t kForController =
-    116;  // the start of a loop; its value the times it plays, 0 forever
-constexpr uint8_t kNextController = 117;  // the end of a loop
+// FOR opens a loop, its value the times it plays (0: forever); NEXT closes it.
+constexpr uint8_t kForController = 116;
+constexpr uint8_t kNextController = 117;
 
 // The microseconds a quarter note that a tempo event (FF 51 03 tt tt tt) sets; std::nullopt for
 // any other event, a tempo event of another length among them.

@@ -39,11 +39,15 @@ void search(benchmark::State& state, MarkerSearch marker_search, int kind) {
 
 const bool kRegistered = [] {
   const char* kinds[] = {"random", "zeros", "x_dense"};
-  for (const MarkerSearch& marker_search : available_marker_searches()) {
-    for (int kind = 0; kind < 3; ++kind) {
-      benchmark::RegisterBenchmark(
-          (std::string("find_marker/") + marker_search.name + "/" + kinds[kind]).c_str(), search,
-          marker_search, kind);
+  // The TIMB marker alone, as by default, and every first chunk, as with --all.
+  for (const MarkerSet markers : {MarkerSet::kTimbFirst, MarkerSet::kAnyFirstChunk}) {
+    const std::string set = markers == MarkerSet::kTimbFirst ? "" : "all/";
+    for (const MarkerSearch& marker_search : available_marker_searches(markers)) {
+      for (int kind = 0; kind < 3; ++kind) {
+        benchmark::RegisterBenchmark(
+            ("find_marker/" + set + marker_search.name + "/" + kinds[kind]).c_str(), search,
+            marker_search, kind);
+      }
     }
   }
   return true;

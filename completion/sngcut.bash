@@ -10,6 +10,7 @@ _sngcut() {
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"
+    "-a --all -"
     "- --progress -"
     "- --no-progress -"
     "-h --help -"

@@ -1,4 +1,5 @@
-// Writes the fuzzer's seed inputs into a folder: make_corpus FOLDER.
+// Writes the fuzzers' seed inputs: make_corpus RUN_FOLDER SONG_FOLDER, the whole runs' seeds
+// (differential_fuzzer) into the first, songs' FORM data (song_fuzzer) into the second.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,9 +10,7 @@ namespace {
 
 using fixture::Bytes;
 
-void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source) {
-  Bytes seed{read_size, minimum};
-  fixture::append(seed, source);
+void write_file(const std::string& path, const Bytes& seed) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(seed.data(), 1, seed.size(), file) != seed.size() ||
       std::fclose(file) != 0) {
@@ -20,13 +19,46 @@ void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, con
   }
 }
 
+void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source,
+                bool all = false) {
+  Bytes seed{read_size, minimum, static_cast<uint8_t>(all ? 1 : 0)};
+  fixture::append(seed, source);
+  write_file(path, seed);
+}
+
+// Songs that use what the event walk reads: every kind of event, loops, each first chunk, no
+// tempo or End of Track, and one cut short.
+void write_song_seeds(const std::string& folder) {
+  const fixture::SongSpec plain;
+  write_file(folder + "plain", fixture::form_data(fixture::song(plain)));
+  fixture::SongSpec looping;
+  looping.chunks = {"EVNT"};
+  looping.controllers = {{0, 0, 116, 2}, {1, 9, 116, 0}, {3, 9, 117, 127}, {3, 0, 117, 127}};
+  write_file(folder + "loops", fixture::form_data(fixture::song(looping)));
+  fixture::SongSpec bare;
+  bare.chunks = {"RBRN", "TIMB", "EVNT"};
+  bare.tempo = 0;
+  bare.end_of_track = false;
+  bare.text = "odd";
+  write_file(folder + "no-tempo-no-end", fixture::form_data(fixture::song(bare)));
+  write_file(
+      folder + "every-event",
+      fixture::song_of_events({0xFF, 0x51, 3,    0x07, 0xA1, 0x20, 0xF0, 2,    0x7E, 0xF7, 0x80,
+                               60,   64,   0xA1, 60,   10,   0xB2, 7,    100,  0xC3, 5,    0xD4,
+                               9,    0xE5, 0,    64,   0x96, 60,   0,    0x81, 0x00, 0x7F, 0x97,
+                               61,   90,   5,    0xFF, 0x01, 2,    'h',  'i',  0xFF, 0x2F, 0}));
+  const Bytes song = fixture::form_data(fixture::song_of_length(301));
+  write_file(folder + "cut-short", Bytes(song.begin(), song.end() - 40));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_corpus FOLDER\n", stderr);
+  if (argc != 3) {
+    std::fputs("usage: make_corpus RUN_FOLDER SONG_FOLDER\n", stderr);
     return 1;
   }
+  write_song_seeds(std::string(argv[2]) + "/");
   const std::string folder = std::string(argv[1]) + "/";
   const Bytes song = fixture::song_of_length(fixture::shortest_song_length());
   fixture::Blob two_songs;
@@ -40,5 +72,11 @@ int main(int argc, char** argv) {
   }
   write_seed(folder + "edge-lengths", 0, 0xFF, empties);
   write_seed(folder + "marker-at-start", 3, 0xFF, fixture::bare_marker(4));
+  fixture::SongSpec evnt_first;
+  evnt_first.chunks = {"EVNT"};
+  fixture::Blob every_first_chunk;
+  every_first_chunk.song(fixture::song(evnt_first)).filler(9).song(song);
+  every_first_chunk.bytes(fixture::bare_marker(20, "RBRN")).bytes(fixture::bare_marker(3, "EVNT"));
+  write_seed(folder + "every-first-chunk", 5, 0, every_first_chunk.data(), true);
   return 0;
 }

@@ -15,6 +15,13 @@
 constexpr char kMarker[] = "XMIDTIMB";
 constexpr size_t kMarkerSize = 8;
 
+// Which first chunks make a marker. Songs whose FORM XMID goes straight to EVNT, or to RBRN,
+// are found only on request, so that the songs' numbering stays what it always was otherwise.
+enum class MarkerSet {
+  kTimbFirst,      // "XMIDTIMB" alone
+  kAnyFirstChunk,  // "XMIDTIMB", "XMIDEVNT" or "XMIDRBRN"
+};
+
 // Positions that may start a marker, a chunk of 64 at a time: bit i of `masks[k]` stands for
 // data[first_chunk + 64 * k + i]. The first mask is never 0 but when there are none left.
 constexpr size_t kChunkSize = 64;
@@ -33,18 +40,22 @@ struct ChunkCandidates {
 // One way of finding candidates, for the tests and benchmarks to run each one the CPU can.
 struct MarkerSearch {
   const char* name;
-  // Candidates, with "X" at a position and "B" seven bytes on, of the chunks from the first at
-  // or after `from` that holds any; only positions where a whole marker fits count.
+  MarkerSet markers;
+  // Candidates, with "X" at a position and the last byte of one of the markers seven bytes on,
+  // of the chunks from the first at or after `from` that holds any; only positions where a
+  // whole marker fits count.
   Candidates (*find_candidates)(const uint8_t* data, size_t from, size_t size);
 };
-std::vector<MarkerSearch> available_marker_searches();
+std::vector<MarkerSearch> available_marker_searches(MarkerSet markers = MarkerSet::kTimbFirst);
 // The widest the CPU runs.
-const MarkerSearch& best_marker_search();
+const MarkerSearch& best_marker_search(MarkerSet markers = MarkerSet::kTimbFirst);
 
-// Whether a whole marker starts at `at`: the one place that decides what a marker is. A
-// filter's candidate needs this to be a marker.
-inline bool is_marker_at(const uint8_t* at) {
-  return std::memcmp(at, kMarker, kMarkerSize) == 0;
+// Whether a whole marker of the set starts at `at`: the one place that decides what a marker
+// is. A filter's candidate needs this to be a marker.
+inline bool is_marker_at(const uint8_t* at, MarkerSet markers) {
+  if (std::memcmp(at, kMarker, kMarkerSize) == 0) return true;
+  return markers == MarkerSet::kAnyFirstChunk && (std::memcmp(at, "XMIDEVNT", kMarkerSize) == 0 ||
+                                                  std::memcmp(at, "XMIDRBRN", kMarkerSize) == 0);
 }
 
 // The index of the lowest set bit of a mask that is not 0.
@@ -67,7 +78,10 @@ inline unsigned lowest_bit(uint64_t mask) {
 class MarkerFinder {
  public:
   MarkerFinder(const uint8_t* data, size_t size, const MarkerSearch& search = best_marker_search())
-      : data_(data), size_(size), find_candidates_(search.find_candidates) {}
+      : data_(data),
+        size_(size),
+        markers_(search.markers),
+        find_candidates_(search.find_candidates) {}
 
   // A position past every buffer: returned by a visitor, it stops the visit.
   static constexpr uint64_t kStop = UINT64_MAX;
@@ -79,18 +93,10 @@ class MarkerFinder {
   // so that dense markers cost no call each. Returns whether `visit` stopped it with kStop.
   template <class Visit>
   bool visit_markers(size_t from, Visit&& visit) {
-    uint64_t go_on = from;
-    while (go_on < size_ && size_ - go_on >= kMarkerSize) {
-      const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
-      if (found.mask == 0) return false;
-      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
-        const size_t at = found.chunk + lowest_bit(mask);
-        if (at < go_on || !is_marker_at(data_ + at)) continue;
-        go_on = visit(at);
-      }
-      go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);
-    }
-    return go_on == kStop;
+    // One loop for each set, so that the confirm step of TIMB alone tests nothing more.
+    return markers_ == MarkerSet::kTimbFirst
+               ? visit_markers_of<MarkerSet::kTimbFirst>(from, visit)
+               : visit_markers_of<MarkerSet::kAnyFirstChunk>(from, visit);
   }
 
   // The index of the first marker at or after `from`, or the buffer's size if there is none.
@@ -104,6 +110,25 @@ class MarkerFinder {
   }
 
  private:
+  template <MarkerSet kMarkers, class Visit>
+  bool visit_markers_of(size_t from, Visit& visit) {
+    // In a local: the visitor's stores could alias the member, which would then be loaded
+    // again for every candidate.
+    const uint8_t* const data = data_;
+    uint64_t go_on = from;
+    while (go_on < size_ && size_ - go_on >= kMarkerSize) {
+      const ChunkCandidates found = candidates_from(static_cast<size_t>(go_on));
+      if (found.mask == 0) return false;
+      for (uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const size_t at = found.chunk + lowest_bit(mask);
+        if (at < go_on || !is_marker_at(data + at, kMarkers)) continue;
+        go_on = visit(at);
+      }
+      go_on = std::max<uint64_t>(go_on, found.chunk + kChunkSize);
+    }
+    return go_on == kStop;
+  }
+
   // The candidates at or after `from` in the first chunk that holds any; a mask of 0 when there
   // are none left. Each still needs is_marker_at().
   ChunkCandidates candidates_from(size_t from) {
@@ -125,6 +150,7 @@ class MarkerFinder {
 
   const uint8_t* data_;
   size_t size_;
+  MarkerSet markers_;
   Candidates (*find_candidates_)(const uint8_t*, size_t, size_t);
   // No batch yet: `from - batch_` is then past the batch for every `from` in the buffer.
   size_t batch_ = size_ + kBatchChunks * kChunkSize;

@@ -25,6 +25,8 @@ const char kHelp[] =
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
+    "  -a, --all             also find the songs with no TIMB chunk first (FORM XMID, then\n"
+    "                        EVNT or RBRN), numbered in turn with the others\n"
     "      --progress        show the progress line on standard error, whatever it is\n"
     "      --no-progress     never show the progress line\n"
     "  -h, --help            show this help and exit\n"
@@ -83,6 +85,7 @@ const OptionSpec kOptionSpecs[] = {
     {'n', "list", nullptr, [](Options& o, const std::string&) { return o.list = true; }},
     {'q', "quiet", nullptr, [](Options& o, const std::string&) { return o.quiet = true; }},
     {'m', "midi", nullptr, [](Options& o, const std::string&) { return o.midi = true; }},
+    {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {0, "progress", nullptr,
      [](Options& o, const std::string&) {
        o.progress = ProgressMode::kAlways;

@@ -15,6 +15,7 @@ struct Options {
   bool quiet = false;
   bool midi = false;
   bool recursive = false;  // a folder stands for the files below it
+  bool all = false;        // also the songs whose first chunk is EVNT or RBRN, not TIMB
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;

@@ -216,7 +216,8 @@ Failure standard_output_failure(const Batch& batch) {
 
 // The passes over the source: every song longer than the minimum is reported and written.
 Failure extract_songs(Run& run, FileHandle source) {
-  SongScanner scanner(run.disk, source, run.options.minimum);
+  SongScanner scanner(run.disk, source, run.options.minimum,
+                      run.options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst);
   scanner.set_observer(run.batch.progress);
   for (uint64_t number = 0;; ++number) {
     Song song;

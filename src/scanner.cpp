@@ -22,13 +22,15 @@ uint32_t read_be32(const uint8_t* bytes) {
 
 }  // namespace
 
-SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, size_t block_size)
+SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
+                         size_t block_size)
     : disk_(disk),
       source_(source),
       minimum_length_(minimum_length),
+      search_(best_marker_search(markers)),
       block_size_(block_size),
       storage_(new uint8_t[kMaxKept + kPageSize + block_size]),
-      finder_(nullptr, 0) {
+      finder_(nullptr, 0, search_) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(storage_.get()) + kMaxKept;
   block_ = storage_.get() + kMaxKept + ((kPageSize - start % kPageSize) % kPageSize);
   window_ = block_;
@@ -52,7 +54,7 @@ SongScanner::Fill SongScanner::refill() {
 
   const int64_t count = disk_.read(source_, block_, block_size_);
   if (count > 0) held_ += static_cast<size_t>(count);
-  finder_ = MarkerFinder(window_, held_);
+  finder_ = MarkerFinder(window_, held_, search_);
   if (observer_ != nullptr && count > 0) observer_->read_up_to(base_ + static_cast<int64_t>(held_));
   return count < 0 ? Fill::kError : count == 0 ? Fill::kEnd : Fill::kMore;
 }

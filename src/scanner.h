@@ -33,8 +33,8 @@ class SongScanner {
   // block to stay in the CPU's cache between the read and the search.
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 
-  // Finds the songs longer than `minimum_length` bytes.
-  SongScanner(Disk& disk, FileHandle source, int64_t minimum_length,
+  // Finds the songs longer than `minimum_length` bytes whose marker is one of `markers`.
+  SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
               size_t block_size = kDefaultBlockSize);
 
   void set_observer(ReadObserver* observer) { observer_ = observer; }
@@ -56,6 +56,7 @@ class SongScanner {
   Disk& disk_;
   FileHandle source_;
   int64_t minimum_length_;
+  const MarkerSearch& search_;
   size_t block_size_;
   std::unique_ptr<uint8_t[]> storage_;
   uint8_t* block_;    // where each block is read: page-aligned, which the kernel copies faster

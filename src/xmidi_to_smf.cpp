@@ -7,6 +7,8 @@
 #include <queue>
 #include <tuple>
 
+#include "xmidi_events.h"
+
 namespace {
 
 // MIDI variable-length numbers hold at most 28 bits in four bytes.
@@ -15,73 +17,6 @@ constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song 
 // MThd (14 bytes), the MTrk header (8) and the tempo event at time 0 (7).
 constexpr size_t kTrackStart = 22;
 constexpr size_t kTempoEventSize = 7;
-
-// The bytes of one chunk; reads never leave [at, end).
-struct Cursor {
-  const uint8_t* data = nullptr;
-  size_t at = 0;
-  size_t end = 0;
-};
-
-bool read_byte(Cursor& in, uint8_t* value) {
-  if (in.at >= in.end) return false;
-  *value = in.data[in.at++];
-  return true;
-}
-
-bool read_varlen(Cursor& in, uint32_t* value) {
-  uint32_t result = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint8_t byte = 0;
-    if (!read_byte(in, &byte)) return false;
-    result = result << 7 | (byte & 0x7F);
-    if ((byte & 0x80) == 0) {
-      *value = result;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool skip(Cursor& in, uint32_t count) {
-  if (count > in.end - in.at) return false;
-  in.at += count;
-  return true;
-}
-
-// Data bytes of a channel message; XMIDI has no running status, so each must be below 0x80.
-bool read_data(Cursor& in, uint8_t* data, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!read_byte(in, &data[i]) || data[i] >= 0x80) return false;
-  }
-  return true;
-}
-
-uint32_t read_be32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
-}
-
-// Walks the IFF chunks after "XMID", all of which must lie within the bytes, and returns the
-// first EVNT chunk's data. Only the last chunk may lack the pad byte after odd-length data.
-bool find_events(const uint8_t* data, size_t size, Cursor* events) {
-  if (size < 4 || std::memcmp(data, "XMID", 4) != 0) return false;
-  bool found = false;
-  size_t at = 4;
-  while (at < size) {
-    if (size - at < 8) return false;
-    const uint32_t length = read_be32(data + at + 4);
-    const size_t begin = at + 8;
-    if (length > size - begin) return false;
-    if (!found && std::memcmp(data + at, "EVNT", 4) == 0) {
-      *events = Cursor{data, begin, begin + length};
-      found = true;
-    }
-    at = begin + length;
-    if (length % 2 == 1 && at < size) ++at;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -177,87 +112,45 @@ bool finish(Conversion& c) {
   return put_other(c.track, c.now, end_of_track, 3);
 }
 
-enum class Step { kMore, kEnd, kBad };
-
-bool copy_channel(Conversion& c, Cursor& in, uint8_t status, int count) {
-  uint8_t data[2];
-  return read_data(in, data, count) && put_channel(c.track, c.now, status, data, count);
-}
-
-bool copy_note(Conversion& c, Cursor& in, uint8_t status) {
-  uint8_t data[2];
-  uint32_t duration = 0;
-  if (!read_data(in, data, 2) || !read_varlen(in, &duration)) return false;
-  if (!put_channel(c.track, c.now, status, data, 2)) return false;
-  c.note_offs.push(
-      NoteOff{c.now + duration, c.notes++, static_cast<uint8_t>(0x80 | (status & 0x0F)), data[0]});
-  return true;
-}
-
-// FF type length data. Tempo events are left out: the delays already hold the timing.
-Step copy_meta(Conversion& c, Cursor& in, size_t start) {
-  uint8_t type = 0;
-  uint32_t length = 0;
-  if (!read_byte(in, &type) || !read_varlen(in, &length)) return Step::kBad;
-  const size_t data_at = in.at;
-  if (!skip(in, length)) return Step::kBad;
-  if (type == 0x2F) return Step::kEnd;
-  if (type == 0x51) {
-    if (length == 3 && !c.tempo) {
-      c.tempo = uint32_t{in.data[data_at]} << 16 | uint32_t{in.data[data_at + 1]} << 8 |
-                in.data[data_at + 2];
-    }
-    return Step::kMore;
+// Copies one event; notes get their Note Offs queued, tempo events are left out: the delays
+// already hold the timing, and the song's first tempo picks the division.
+bool copy_event(Conversion& c, const xmidi::Event& event) {
+  switch (event.kind) {
+    case xmidi::EventKind::kChannel:
+      return put_channel(c.track, c.now, event.status, event.data, event.data_size);
+    case xmidi::EventKind::kNote:
+      if (!put_channel(c.track, c.now, event.status, event.data, 2)) return false;
+      c.note_offs.push(NoteOff{c.now + event.duration, c.notes++,
+                               static_cast<uint8_t>(0x80 | event.channel()), event.data[0]});
+      return true;
+    case xmidi::EventKind::kMeta:
+      if (event.meta_type == xmidi::kSetTempo) {
+        if (!c.tempo) c.tempo = xmidi::tempo_of(event);
+        return true;
+      }
+      return put_other(c.track, c.now, event.bytes, event.size);
+    case xmidi::EventKind::kSysEx:
+      return put_other(c.track, c.now, event.bytes, event.size);
   }
-  return put_other(c.track, c.now, in.data + start, in.at - start) ? Step::kMore : Step::kBad;
-}
-
-bool copy_sysex(Conversion& c, Cursor& in, size_t start) {
-  uint32_t length = 0;
-  return read_varlen(in, &length) && skip(in, length) &&
-         put_other(c.track, c.now, in.data + start, in.at - start);
-}
-
-// One event whose status byte has just been read from `start`.
-Step copy_event(Conversion& c, Cursor& in, uint8_t status, size_t start) {
-  bool ok = false;
-  switch (status >> 4) {
-    case 0x8:
-    case 0xA:
-    case 0xB:
-    case 0xE:
-      ok = copy_channel(c, in, status, 2);
-      break;
-    case 0xC:
-    case 0xD:
-      ok = copy_channel(c, in, status, 1);
-      break;
-    case 0x9:
-      ok = copy_note(c, in, status);
-      break;
-    default:
-      if (status == 0xFF) return copy_meta(c, in, start);
-      ok = (status == 0xF0 || status == 0xF7) && copy_sysex(c, in, start);
-      break;
-  }
-  return ok ? Step::kMore : Step::kBad;
+  return false;
 }
 
 // Runs through the events up to FF 2F, or up to the chunk's end where there is none.
-bool copy_events(Conversion& c, Cursor in) {
-  while (in.at < in.end) {
-    const size_t start = in.at;
-    const uint8_t status = in.data[in.at++];
-    if (status < 0x80) {  // a delay byte; a run of them adds up
-      c.now += status;
-      continue;
+bool copy_events(Conversion& c, xmidi::EventReader events) {
+  xmidi::Event event;
+  for (;;) {
+    switch (events.next(&event)) {
+      case xmidi::ReadResult::kEvent:
+        break;
+      case xmidi::ReadResult::kEnd:
+        c.now = events.now();
+        return finish(c);
+      case xmidi::ReadResult::kBroken:
+        return false;
     }
-    if (!release_due(c)) return false;
-    const Step step = copy_event(c, in, status, start);
-    if (step == Step::kBad) return false;
-    if (step == Step::kEnd) break;
+    c.now = event.time;
+    if (!release_due(c) || !copy_event(c, event)) return false;
   }
-  return finish(c);
 }
 
 // SMF ticks a quarter note: the multiple of 3 nearest to the quarter's length in 1/120 s, so the
@@ -288,12 +181,15 @@ void put_headers(std::vector<uint8_t>& file, uint16_t division, uint32_t track_l
 }  // namespace
 
 std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_t size) {
-  Cursor events;
-  if (!find_events(form_data, size, &events)) return std::nullopt;
+  const xmidi::FormChunks form = xmidi::read_form_chunks(form_data, size);
+  const xmidi::Chunk* events = form.first("EVNT");
+  if (!form.whole || events == nullptr) return std::nullopt;
   Conversion c;
   // The headers and the tempo event go in front once the song's first tempo is known.
   c.track.bytes.resize(kTrackStart + kTempoEventSize);
-  if (!copy_events(c, events)) return std::nullopt;
+  if (!copy_events(c, xmidi::EventReader(form_data + events->data_at, events->length))) {
+    return std::nullopt;
+  }
   const uint64_t track_length = c.track.bytes.size() - kTrackStart;
   if (track_length > UINT32_MAX) return std::nullopt;
   put_headers(c.track.bytes, division_for(c.tempo.value_or(kDefaultTempo)),

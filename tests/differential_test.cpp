@@ -17,6 +17,23 @@ const uint32_t kEdgeLengths[] = {0,      1,    2,     3,          7,         8,
                                  9,      0x58, 0x158, 0xFFFF,     0x10000,   0x10001,
                                  0x5858, 300,  301,   0x7FFFFFFF, 0xFFFFFFFF};
 
+const char* const kFirstChunks[] = {"TIMB", "EVNT", "RBRN"};
+
+// TIMB half the time, so that the classic marker stays as dense as the others together.
+const char* some_first_chunk(std::mt19937& random) {
+  return random() % 2 == 0 ? "TIMB" : kFirstChunks[random() % std::size(kFirstChunks)];
+}
+
+// A real song that begins with TIMB, EVNT or RBRN.
+Bytes some_song(std::mt19937& random) {
+  if (random() % 2 == 0) return fixture::song_of_length(fixture::shortest_song_length());
+  fixture::SongSpec recipe;
+  recipe.notes = {{0, 0, 60, 100, 40}};
+  recipe.chunks = random() % 2 == 0 ? std::vector<std::string>{"EVNT"}
+                                    : std::vector<std::string>{"RBRN", "EVNT"};
+  return fixture::song(recipe);
+}
+
 Bytes generate_source(std::mt19937& random) {
   Bytes source;
   const int pieces = static_cast<int>(random() % 12);
@@ -31,22 +48,24 @@ Bytes generate_source(std::mt19937& random) {
         source.insert(source.end(), random() % 12, 'X');
         break;
       case 2: {  // part of a marker
-        const std::string marker = "XMIDTIMB";
+        const std::string marker = std::string("XMID") + some_first_chunk(random);
         source.insert(source.end(), marker.begin(), marker.begin() + 1 + random() % 7);
         break;
       }
       case 3:  // a marker behind an edge-value length
         fixture::append(source,
-                        fixture::bare_marker(kEdgeLengths[random() % std::size(kEdgeLengths)]));
+                        fixture::bare_marker(kEdgeLengths[random() % std::size(kEdgeLengths)],
+                                             some_first_chunk(random)));
         break;
       case 4:  // a marker with whatever is in front of it
-        fixture::append(source, std::string("XMIDTIMB"));
+        fixture::append(source, std::string("XMID") + some_first_chunk(random));
         break;
       case 5:  // a short length that ends within the next pieces
-        fixture::append(source, fixture::bare_marker(static_cast<uint32_t>(random() % 64)));
+        fixture::append(source, fixture::bare_marker(static_cast<uint32_t>(random() % 64),
+                                                     some_first_chunk(random)));
         break;
       case 6:  // a real song, sometimes cut short by the end
-        fixture::append(source, fixture::song_of_length(fixture::shortest_song_length()));
+        fixture::append(source, some_song(random));
         if (random() % 4 == 0) source.resize(source.size() - random() % 20);
         break;
       default:  // 0xFF bytes
@@ -65,9 +84,11 @@ TEST(Differential, ScannerAgreesWithTheModel) {
     const Bytes source = generate_source(random);
     const size_t max_read = kMaxReads[random() % std::size(kMaxReads)];
     const int64_t minimum = kMinimums[random() % std::size(kMinimums)];
-    const std::string difference = compare_with_model(source, minimum, max_read);
-    ASSERT_EQ(difference, "") << "round " << round << ", " << source.size() << " bytes, reads of "
-                              << max_read << ", minimum " << minimum;
+    for (const bool all : {false, true}) {
+      const std::string difference = compare_with_model(source, minimum, max_read, all);
+      ASSERT_EQ(difference, "") << "round " << round << ", " << source.size() << " bytes, reads of "
+                                << max_read << ", minimum " << minimum << (all ? ", --all" : "");
+    }
   }
 }
 
@@ -79,9 +100,13 @@ TEST(Differential, LongSourcesAgreeWithTheModel) {
     for (int i = 0; i < 40; ++i) {
       blob.filler(random() % 3000);
       blob.song(fixture::song_of_length(fixture::shortest_song_length() + 3 + random() % 5000));
-      blob.bytes(fixture::bare_marker(kEdgeLengths[random() % std::size(kEdgeLengths)]));
+      blob.bytes(fixture::bare_marker(kEdgeLengths[random() % std::size(kEdgeLengths)],
+                                      some_first_chunk(random)));
+      blob.song(some_song(random));
     }
-    EXPECT_EQ(compare_with_model(blob.data(), 0, max_read), "") << max_read;
+    for (const bool all : {false, true}) {
+      EXPECT_EQ(compare_with_model(blob.data(), 0, max_read, all), "") << max_read << all;
+    }
   }
 }
 

@@ -211,6 +211,45 @@ TEST_F(EndToEnd, ExtractsEverySongNextToTheSource) {
   EXPECT_EQ(read_file(work_ / "data" / "GAMEDATA.BIN"), blob.data());
 }
 
+// --all: songs of each first chunk, numbered in the order they lie, written byte for byte and
+// converted; without it, the numbering is that of the TIMB songs alone.
+TEST_F(EndToEnd, AllFindsSongsOfEveryFirstChunk) {
+  fixture::SongSpec evnt_first, rbrn_first;
+  evnt_first.chunks = {"EVNT"};
+  evnt_first.notes = {{0, 2, 50, 90, 100}, {20, 3, 57, 90, 80}};
+  rbrn_first.chunks = {"RBRN", "TIMB", "EVNT"};
+  const Bytes songs[] = {fixture::song(evnt_first), fixture::song_of_length(1001, 2),
+                         fixture::song(rbrn_first)};
+  fixture::Blob blob(5);
+  blob.filler(300).song(songs[0]).filler(200).song(songs[1]).song(songs[2]).filler(50);
+  write_file(work_ / "ALL.DAT", blob.data());
+
+  const Result all = sngcut(work_, {"--all", "--midi", "ALL.DAT"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, "");
+  std::string expected_report;
+  for (size_t i = 0; i < std::size(songs); ++i) {
+    expected_report += report(blob.markers()[i], static_cast<uint32_t>(songs[i].size() - 8));
+    char name[16];
+    std::snprintf(name, sizeof name, "ALL%03zu", i);
+    EXPECT_EQ(read_file(work_ / (std::string(name) + ".xmi")), fixture::standalone_xmi(songs[i]))
+        << name;
+    const Bytes data = fixture::form_data(songs[i]);
+    const std::optional<smf::File> midi =
+        smf::read_smf(read_file(work_ / (std::string(name) + ".mid")));
+    ASSERT_TRUE(midi.has_value()) << name;
+    EXPECT_EQ(midi->timeline, smf::read_xmidi(data.data(), data.size())) << name;
+  }
+  EXPECT_EQ(all.out, expected_report);
+
+  fs::create_directory(work_ / "timb");
+  const Result classic = sngcut(work_, {"-o", "timb", "ALL.DAT"});
+  EXPECT_EQ(classic.status, 0);
+  EXPECT_EQ(classic.out, report(blob.markers()[1], 1001));
+  EXPECT_EQ(names_in(work_ / "timb"), std::set<std::string>{"ALL000.xmi"});
+  EXPECT_EQ(read_file(work_ / "timb" / "ALL000.xmi"), fixture::standalone_xmi(songs[1]));
+}
+
 TEST_F(EndToEnd, UsageAndErrors) {
   fs::create_directory(work_ / "folder.dat");
   struct {

@@ -131,7 +131,7 @@ Bytes probe_song(const std::vector<ProbeGroup>& groups) {
     events.push_back(kGroupTicks);
   }
   fixture::append(events, Bytes{0xFF, 0x2F, 0});
-  return fixture::song_of_events(events);
+  return fixture::song_with_events(events);
 }
 
 // What a group becomes; without a conversion, the events as they are.

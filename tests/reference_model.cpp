@@ -37,14 +37,23 @@ std::string describe(const char* what, const std::string& expected, const std::s
   return std::string(what) + " differs:\n  expected: " + expected + "\n  actual:   " + actual;
 }
 
+bool is_marker(const Bytes& source, int64_t at, bool all) {
+  const char* const markers[] = {"XMIDTIMB", "XMIDEVNT", "XMIDRBRN"};
+  for (const char* marker : markers) {
+    if (std::memcmp(source.data() + at, marker, 8) == 0) return true;
+    if (!all) break;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum) {
+std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum, bool all) {
   std::vector<ModelSong> songs;
   const int64_t size = static_cast<int64_t>(source.size());
   int64_t at = 0;
   while (at + 8 <= size) {
-    if (std::memcmp(source.data() + at, "XMIDTIMB", 8) != 0) {
+    if (!is_marker(source, at, all)) {
       ++at;
       continue;
     }
@@ -66,8 +75,8 @@ std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum) {
   return songs;
 }
 
-std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_read) {
-  const std::vector<ModelSong> songs = model_run(source, minimum);
+std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_read, bool all) {
+  const std::vector<ModelSong> songs = model_run(source, minimum, all);
   std::string out, err;
   for (const ModelSong& song : songs) {
     out += "Found xmi-song at position: " + std::to_string(song.position) +
@@ -82,7 +91,9 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_
   disk.max_read = max_read;
   disk.add_file("S.DAT", source);
   const std::string minimum_text = std::to_string(minimum);
-  const ToolRun run = run_tool(disk, {"S.DAT", minimum_text.c_str()});
+  std::vector<const char*> args{"S.DAT", minimum_text.c_str()};
+  if (all) args.push_back("--all");
+  const ToolRun run = run_tool(disk, args);
   if (run.status != 0) return describe("status", "0", std::to_string(run.status));
   if (run.out != out) return describe("standard output", out, run.out);
   if (run.err != err) return describe("standard error", err, run.err);

@@ -14,9 +14,11 @@ struct ModelSong {
   bool cut_short;
 };
 
-// Every song a run over `source` with that minimum writes, found byte by byte.
-std::vector<ModelSong> model_run(const fixture::Bytes& source, int64_t minimum);
+// Every song a run over `source` with that minimum writes, found byte by byte; with `all`
+// (--all), those whose first chunk is EVNT or RBRN too.
+std::vector<ModelSong> model_run(const fixture::Bytes& source, int64_t minimum, bool all = false);
 
 // Runs the tool on an in-memory disk that hands out at most `max_read` bytes a read, and
 // compares everything it does with the model. Empty when they agree; else the first difference.
-std::string compare_with_model(const fixture::Bytes& source, int64_t minimum, size_t max_read);
+std::string compare_with_model(const fixture::Bytes& source, int64_t minimum, size_t max_read,
+                               bool all = false);

@@ -54,9 +54,10 @@ class CollectingSink : public ByteSink {
 // Every song of `source`; when `copies` is given, each song's copied bytes too.
 std::vector<Found> scan(const Bytes& source, size_t block_size,
                         std::vector<Bytes>* copies = nullptr,
-                        std::vector<CopyResult>* results = nullptr) {
+                        std::vector<CopyResult>* results = nullptr,
+                        MarkerSet markers = MarkerSet::kTimbFirst) {
   FakeDisk disk;
-  SongScanner scanner(disk, open_source(disk, source), kEverySong, block_size);
+  SongScanner scanner(disk, open_source(disk, source), kEverySong, markers, block_size);
   std::vector<Found> found;
   Song song;
   ScanResult result;
@@ -155,6 +156,40 @@ TEST(SongScanner, FindsTheSongsOfEachSource) {
   }
 }
 
+// With every first chunk, songs that begin with EVNT or RBRN are found in turn with the TIMB ones
+// and bounded the same way; without, they are bytes like any others.
+TEST(SongScanner, FindsSongsOfEveryFirstChunkOnlyWhenAskedTo) {
+  fixture::SongSpec evnt_first;
+  evnt_first.chunks = {"EVNT"};
+  fixture::SongSpec rbrn_first;
+  rbrn_first.chunks = {"RBRN", "TIMB", "EVNT"};
+  const Bytes timb = fixture::song_of_length(300);
+  const Bytes evnt = fixture::song(evnt_first);
+  const Bytes rbrn = fixture::song(rbrn_first);
+  fixture::Blob blob;
+  blob.filler(70).song(evnt).filler(3).song(timb).song(rbrn).text("XMIDCAT XMIDFORM");
+  // A bare EVNT marker whose length covers a TIMB one.
+  const int64_t tail = static_cast<int64_t>(blob.data().size()) + 8;
+  blob.bytes(fixture::bare_marker(40, "EVNT")).filler(10).bytes(fixture::bare_marker(3)).filler(30);
+  const std::vector<int64_t>& at = blob.markers();
+
+  for (size_t block_size : kBlockSizes) {
+    std::vector<Bytes> copies;
+    EXPECT_EQ(scan(blob.data(), block_size, &copies, nullptr, MarkerSet::kAnyFirstChunk),
+              (std::vector<Found>{{at[0], static_cast<uint32_t>(evnt.size() - 8)},
+                                  {at[1], 300},
+                                  {at[2], static_cast<uint32_t>(rbrn.size() - 8)},
+                                  {tail, 40}}))  // and the TIMB marker inside it is no song
+        << block_size;
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(copies[0], fixture::form_data(evnt));
+    EXPECT_EQ(copies[2], fixture::form_data(rbrn));
+    EXPECT_EQ(scan(blob.data(), block_size),
+              (std::vector<Found>{{at[1], 300}, {tail + 8 + 10 + 8, 3}}))
+        << block_size;
+  }
+}
+
 // A song too short to be written still ends its search pass at its end.
 TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   const Bytes inner = fixture::bare_marker(500);
@@ -165,7 +200,7 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   fixture::append(source, fixture::song_of_length(300));
   for (size_t block_size : kBlockSizes) {
     FakeDisk disk;
-    SongScanner scanner(disk, open_source(disk, source), 100, block_size);
+    SongScanner scanner(disk, open_source(disk, source), 100, MarkerSet::kTimbFirst, block_size);
     Song song;
     ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
     EXPECT_EQ(song.form_length, 300u) << block_size;
@@ -212,7 +247,7 @@ TEST(SongScanner, ReportsReadErrors) {
     FakeDisk disk;
     const FileHandle file = open_source(disk, concat({Bytes(500), song}));
     disk.fail(FakeDisk::kRead, failing_read);
-    SongScanner scanner(disk, file, kEverySong, 1024);
+    SongScanner scanner(disk, file, kEverySong, MarkerSet::kTimbFirst, 1024);
     Song found;
     ScanResult scanned = scanner.next(&found);
     CopyResult copied;

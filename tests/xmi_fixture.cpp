@@ -63,19 +63,29 @@ void put_padding_events(Bytes& to, size_t size, std::mt19937& random) {
   }
 }
 
+void put_controllers(Bytes& to, const SongSpec& recipe, size_t before_note) {
+  for (const Controller& controller : recipe.controllers) {
+    if (controller.before_note != before_note) continue;
+    to.push_back(static_cast<uint8_t>(0xB0 | controller.channel));
+    to.push_back(controller.number);
+    to.push_back(controller.value);
+  }
+}
+
 Bytes events(const SongSpec& recipe, bool with_end) {
-  Bytes out{0xFF,
-            0x51,
-            0x03,
-            static_cast<uint8_t>(recipe.tempo >> 16),
-            static_cast<uint8_t>(recipe.tempo >> 8),
-            static_cast<uint8_t>(recipe.tempo)};
+  Bytes out;
+  if (recipe.tempo != 0) {
+    append(out, Bytes{0xFF, 0x51, 0x03, static_cast<uint8_t>(recipe.tempo >> 16),
+                      static_cast<uint8_t>(recipe.tempo >> 8), static_cast<uint8_t>(recipe.tempo)});
+  }
   out.push_back(0xC0);
   out.push_back(recipe.program);
   uint32_t last_end = 0, now = 0;
-  for (const Note& note : recipe.notes) {
+  for (size_t i = 0; i < recipe.notes.size(); ++i) {
+    const Note& note = recipe.notes[i];
     put_delay(out, note.delay);
     now += note.delay;
+    put_controllers(out, recipe, i);
     out.push_back(static_cast<uint8_t>(0x90 | note.channel));
     out.push_back(note.key);
     out.push_back(note.velocity);
@@ -83,6 +93,7 @@ Bytes events(const SongSpec& recipe, bool with_end) {
     last_end = std::max(last_end, now + note.duration);
   }
   put_delay(out, last_end - now);  // let the last notes finish before the end
+  put_controllers(out, recipe, recipe.notes.size());
   if (!recipe.text.empty()) {
     out.push_back(0xFF);
     out.push_back(0x01);
@@ -107,7 +118,12 @@ Bytes form(const Bytes& timb, const Bytes& evnt) {
   return out;
 }
 
-const SongSpec kShortSpec{500000, 0, {{0, 0, 60, 100, 40}, {40, 0, 67, 100, 40}}, ""};
+SongSpec short_spec() {
+  SongSpec spec;
+  spec.notes = {{0, 0, 60, 100, 40}, {40, 0, 67, 100, 40}};
+  return spec;
+}
+const SongSpec kShortSpec = short_spec();
 
 }  // namespace
 
@@ -123,10 +139,25 @@ void put_be32(Bytes& to, uint32_t value) {
 }
 
 Bytes song(const SongSpec& recipe) {
-  return form(timbres(recipe), events(recipe, true));
+  Bytes data;
+  append(data, std::string("XMID"));
+  for (const std::string& id : recipe.chunks) {
+    if (id == "TIMB") {
+      put_chunk(data, "TIMB", timbres(recipe));
+    } else if (id == "EVNT") {
+      put_chunk(data, "EVNT", events(recipe, recipe.end_of_track));
+    } else if (id == "RBRN") {
+      put_chunk(data, "RBRN", Bytes{0, 0});  // no branches
+    } else {
+      put_chunk(data, id.c_str(), Bytes{});
+    }
+  }
+  Bytes out;
+  put_chunk(out, "FORM", data);
+  return out;
 }
 
-Bytes song_of_events(const Bytes& events) {
+Bytes song_with_events(const Bytes& events) {
   return form(timbres(SongSpec{}), events);
 }
 
@@ -161,15 +192,31 @@ Bytes standalone_xmi(const Bytes& song) {
   return out;
 }
 
+Bytes xmid(const std::vector<Chunk>& chunks, bool pad_last) {
+  Bytes out;
+  append(out, std::string("XMID"));
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    put_chunk(out, chunks[i].id.c_str(), chunks[i].data);
+    if (chunks[i].data.size() % 2 == 1 && (pad_last || i + 1 < chunks.size())) out.push_back(0);
+  }
+  return out;
+}
+
+const Bytes kTimbres{1, 0, 0, 0};
+
+Bytes song_of_events(const Bytes& events) {
+  return xmid({{"TIMB", kTimbres}, {"EVNT", events}});
+}
+
 Bytes form_data(const Bytes& song) {
   return Bytes(song.begin() + 8, song.end());
 }
 
-Bytes bare_marker(uint32_t form_length) {
+Bytes bare_marker(uint32_t form_length, const char* first_chunk) {
   Bytes out;
   append(out, std::string("FORM"));
   put_be32(out, form_length);
-  append(out, std::string("XMIDTIMB"));
+  append(out, std::string("XMID") + std::string(first_chunk, 4));
   return out;
 }
 

@@ -30,30 +30,10 @@ Bytes form_data(const fixture::SongSpec& recipe) {
   return form_data(fixture::song(recipe));
 }
 
-struct Chunk {
-  std::string id;
-  Bytes data;
-};
-
-// "XMID" and the chunks, each odd one padded but the last unless `pad_last`.
-Bytes xmid(const std::vector<Chunk>& chunks, bool pad_last = false) {
-  Bytes out;
-  fixture::append(out, std::string("XMID"));
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    fixture::append(out, chunks[i].id);
-    fixture::put_be32(out, static_cast<uint32_t>(chunks[i].data.size()));
-    fixture::append(out, chunks[i].data);
-    if (chunks[i].data.size() % 2 == 1 && (pad_last || i + 1 < chunks.size())) out.push_back(0);
-  }
-  return out;
-}
-
-const Bytes kTimbres{1, 0, 0, 0};
-
-// A song of hand-written events, for what the fixture's songs never do.
-Bytes song_of_events(const Bytes& events) {
-  return xmid({{"TIMB", kTimbres}, {"EVNT", events}});
-}
+using fixture::Chunk;
+using fixture::kTimbres;
+using fixture::song_of_events;
+using fixture::xmid;
 
 Bytes operator+(Bytes a, const Bytes& b) {
   fixture::append(a, b);

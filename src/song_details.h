@@ -1,0 +1,34 @@
+// What one XMIDI song holds, read from its own chunks: for people and scripts to tell songs apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SongDetails {
+  // The ids of the FORM XMID's chunks in order ("TIMB", "EVNT", ...): four bytes each, whatever
+  // they are; those whose header the song holds.
+  std::vector<std::string> chunks;
+  // Whether the chunks lie whole, one is EVNT, and its events read to the end of the sequence.
+  // --midi converts exactly these songs (but one whose silences outlast an SMF delta, over
+  // 2^28 ticks).
+  bool playable = false;
+  // XMIDI ticks (1/120 s) at the end of the sequence: its End of Track, or the end of its EVNT
+  // chunk. For a song that isn't playable, this and the figures below count the events before
+  // its events break off or stop making sense.
+  uint64_t ticks = 0;
+  uint64_t notes = 0;             // Note Ons: every 9n event
+  std::vector<uint8_t> channels;  // the MIDI channels, 1 to 16, any channel message uses; ascending
+  std::optional<uint32_t> tempo;  // the first tempo event's microseconds a quarter note
+  uint32_t loops = 0;             // FOR controllers (116), each opening a loop up to a NEXT (117)
+  bool endless_loop = false;      // whether a FOR has the count 0: the song plays forever
+
+  double seconds() const { return static_cast<double>(ticks) / 120.0; }
+};
+
+// The details of a song from the data of its FORM XMID chunk (the bytes after "FORM" and its
+// length, starting with "XMID"), of which `size` bytes are there: fewer than the FORM length
+// says where the song was cut short. Reads nothing outside them.
+SongDetails song_details(const uint8_t* form_data, size_t size);

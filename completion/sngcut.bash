@@ -10,6 +10,8 @@ _sngcut() {
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"
+    "-j --json -"
+    "-v --verbose -"
     "-a --all -"
     "- --progress -"
     "- --no-progress -"

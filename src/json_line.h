@@ -17,6 +17,9 @@ class JsonLine {
   JsonLine& field(std::string_view name, const char* text) {
     return field(name, std::string_view(text));
   }
+  JsonLine& field(std::string_view name, const std::string& text) {
+    return field(name, std::string_view(text));
+  }
   JsonLine& field(std::string_view name, int64_t number);
   JsonLine& field(std::string_view name, uint64_t number) {
     return field(name, static_cast<int64_t>(number));

@@ -27,6 +27,10 @@ const char kHelp[] =
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
     "  -a, --all             also find the songs with no TIMB chunk first (FORM XMID, then\n"
     "                        EVNT or RBRN), numbered in turn with the others\n"
+    "  -j, --json            one JSON object a line for each song, with its details, in\n"
+    "                        place of the report line\n"
+    "  -v, --verbose         under each report line, the song's duration, notes, channels,\n"
+    "                        chunks and loops\n"
     "      --progress        show the progress line on standard error, whatever it is\n"
     "      --no-progress     never show the progress line\n"
     "  -h, --help            show this help and exit\n"
@@ -86,6 +90,8 @@ const OptionSpec kOptionSpecs[] = {
     {'q', "quiet", nullptr, [](Options& o, const std::string&) { return o.quiet = true; }},
     {'m', "midi", nullptr, [](Options& o, const std::string&) { return o.midi = true; }},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
+    {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
+    {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
     {0, "progress", nullptr,
      [](Options& o, const std::string&) {
        o.progress = ProgressMode::kAlways;

@@ -15,6 +15,8 @@ struct Options {
   bool quiet = false;
   bool midi = false;
   bool recursive = false;  // a folder stands for the files below it
+  bool json = false;       // one JSON object a song in place of the report line
+  bool verbose = false;    // a line of the song's details under each report line
   bool all = false;        // also the songs whose first chunk is EVNT or RBRN, not TIMB
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source

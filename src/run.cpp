@@ -12,7 +12,9 @@
 #include "platform.h"
 #include "progress.h"
 #include "scanner.h"
+#include "song_details.h"
 #include "song_file.h"
+#include "song_report.h"
 #include "xmi_header.h"
 #include "xmidi_to_smf.h"
 
@@ -57,8 +59,9 @@ class ProgressWatcher : public ReadObserver {
   uint64_t songs_ = 0;
 };
 
-// Keeps a song's FORM data for its conversion to MIDI, up to a size no real song reaches.
-class MidiBuffer : public ByteSink {
+// Keeps a song's FORM data, for its conversion to MIDI and its details, up to a size no real
+// song reaches.
+class SongBuffer : public ByteSink {
  public:
   bool take(const uint8_t* data, size_t size) override {
     too_large_ = too_large_ || bytes_.size() + size > kMaxMidiSongSize;
@@ -68,6 +71,10 @@ class MidiBuffer : public ByteSink {
   bool too_large() const { return too_large_; }
   std::optional<std::vector<uint8_t>> to_midi() const {
     return xmidi_to_smf(bytes_.data(), bytes_.size());
+  }
+  std::optional<SongDetails> details() const {
+    if (too_large_) return std::nullopt;
+    return song_details(bytes_.data(), bytes_.size());
   }
 
  private:
@@ -120,19 +127,15 @@ void warn(const Run& run, int64_t position, const char* what) {
                static_cast<long long>(position), what);
 }
 
-// Prints the song's report line; false once standard output has failed.
-bool report(Run& run, const Song& song) {
-  ProgressWatcher* progress = run.batch.progress;
-  if (progress != nullptr) {
-    progress->count_song();
-    progress->erase();
-  }
+// Prints `line` of the song's report, unless quiet; false once standard output has failed.
+bool report(Run& run, const std::string& line) {
+  if (run.batch.progress != nullptr) run.batch.progress->erase();
   if (run.options.quiet) return !run.batch.out_failed();
-  const ReportFigures figures = report_figures(song);
-  char line[96];
-  std::snprintf(line, sizeof line, "Found xmi-song at position: %lld, length: %lld Bytes\n",
-                static_cast<long long>(figures.position), static_cast<long long>(figures.length));
   return run.batch.print(line);
+}
+
+Failure standard_output_failure(const Batch& batch) {
+  return {RunFailure::kStandardOutputFailed, "standard output", batch.out_error};
 }
 
 // What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
@@ -159,59 +162,89 @@ Failure make_output_folder(Run& run) {
   return {};
 }
 
-// The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
-// whole song of odd length. Its FORM data also goes to `midi`, if given.
-Failure write_song(Run& run, SongScanner& scanner, const Song& song, uint64_t number,
-                   MidiBuffer* midi) {
-  if (Failure failure = make_output_folder(run)) return failure;
-  SongFile file(run.disk);
-  if (Failure failure = file.create(output_name(run.names, number), run.source_identity)) {
-    return failure;
+void warn_if_cut_short(const Run& run, const SongRecord& record) {
+  if (record.truncated) {
+    warn(run, report_figures(record.song).position, "runs past the end of the input file!");
   }
+}
+
+// The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
+// whole song of odd length. Its FORM data also goes to `buffer`, if given.
+Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
+  if (Failure failure = make_output_folder(run)) return failure;
+  const Song& song = record.song;
+  const std::string name = output_name(run.names, record.index);
+  SongFile file(run.disk);
+  if (Failure failure = file.create(name, run.source_identity)) return failure;
   const auto header = xmi_header(song.form_length);
   if (!file.take(header.data(), header.size())) return file.write_failure();
   ByteSinks sinks{&file};
-  if (midi != nullptr) sinks.add(midi);
+  if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(song, sinks);
   if (Failure failure = failure_of(run, copied, file)) return failure;
-  if (copied.cut_short) {
-    warn(run, report_figures(song).position, "runs past the end of the input file!");
-  } else if (needs_pad(song.form_length)) {
+  record.truncated = copied.cut_short;
+  warn_if_cut_short(run, record);
+  if (!copied.cut_short && needs_pad(song.form_length)) {
     const uint8_t pad = 0;
     if (!file.take(&pad, 1)) return file.write_failure();
   }
-  return file.commit();
+  if (Failure failure = file.commit()) return failure;
+  record.file = name;
+  return {};
 }
 
 // Writes NAMEnnn.mid beside the song's file; a song that can't be converted gets a warning.
-Failure write_midi(const Run& run, const Song& song, const MidiBuffer& midi, uint64_t number) {
-  const int64_t position = report_figures(song).position;
-  if (midi.too_large()) {
+Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer) {
+  const int64_t position = report_figures(record.song).position;
+  if (buffer.too_large()) {
     warn(run, position, "is larger than 64 MiB, no MIDI written");
     return {};
   }
-  const std::optional<std::vector<uint8_t>> smf = midi.to_midi();
+  const std::optional<std::vector<uint8_t>> smf = buffer.to_midi();
   if (!smf) {
     warn(run, position, "has no playable XMIDI sequence, no MIDI written");
     return {};
   }
-  return write_whole_file(run.disk, output_name(run.names, number, ".mid"), run.source_identity,
-                          *smf);
+  const std::string name = output_name(run.names, record.index, ".mid");
+  if (Failure failure = write_whole_file(run.disk, name, run.source_identity, *smf)) {
+    return failure;
+  }
+  record.midi_file = name;
+  return {};
 }
 
-// Reads a listed song through, to learn whether it is whole.
-Failure list_song(const Run& run, SongScanner& scanner, const Song& song) {
-  ByteSinks none;
-  const CopyResult copied = scanner.copy(song, none);
-  if (copied.cut_short) {
-    warn(run, report_figures(song).position, "runs past the end of the input file!");
-  }
+// Reads a listed song through, to learn whether it is whole, into `buffer` if given.
+Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
+  ByteSinks sinks;
+  if (buffer != nullptr) sinks.add(buffer);
+  const CopyResult copied = scanner.copy(record.song, sinks);
+  record.truncated = copied.cut_short;
+  warn_if_cut_short(run, record);
   // Nothing is written, so only the read can fail.
   return copied.failure == RunFailure::kNone ? Failure{} : run.read_failure();
 }
 
-Failure standard_output_failure(const Batch& batch) {
-  return {RunFailure::kStandardOutputFailed, "standard output", batch.out_error};
+// Lists or writes the song, as the options say, and reports it.
+Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
+  const Options& options = run.options;
+  const bool describes = options.json || options.verbose;
+  // A list no one reads is of no use: nothing is left to do.
+  if (!options.json && !report(run, classic_report_line(record.song)) && options.list) {
+    return standard_output_failure(run.batch);
+  }
+  SongBuffer buffer;
+  SongBuffer* keeps = describes || (options.midi && !options.list) ? &buffer : nullptr;
+  Failure failure = options.list ? list_song(run, scanner, record, keeps)
+                                 : write_song(run, scanner, record, keeps);
+  if (!failure && options.midi && !options.list) failure = write_midi(run, record, buffer);
+  if (failure) return failure;
+  if (!describes) return {};
+  record.details = buffer.details();
+  const std::string line = options.json     ? json_record(record)
+                           : record.details ? details_line(*record.details)
+                                            : "  (too large to read)\n";
+  if (!report(run, line) && options.list) return standard_output_failure(run.batch);
+  return {};
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
@@ -229,19 +262,12 @@ Failure extract_songs(Run& run, FileHandle source) {
       case ScanResult::kReadError:
         return run.read_failure();
     }
-    // A list no one reads is of no use: nothing is left to do.
-    if (!report(run, song) && run.options.list) return standard_output_failure(run.batch);
-    Failure failure;
-    if (run.options.list) {
-      failure = list_song(run, scanner, song);
-    } else if (run.options.midi) {
-      MidiBuffer midi;
-      failure = write_song(run, scanner, song, number, &midi);
-      if (!failure) failure = write_midi(run, song, midi, number);
-    } else {
-      failure = write_song(run, scanner, song, number, nullptr);
-    }
-    if (failure) return failure;
+    if (run.batch.progress != nullptr) run.batch.progress->count_song();
+    SongRecord record;
+    record.source = run.source.path;
+    record.index = number;
+    record.song = song;
+    if (Failure failure = handle_song(run, scanner, record)) return failure;
     ++run.batch.totals.songs;
   }
 }
@@ -298,8 +324,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];
     // As ls heads each folder's names: a blank line between sources, then the source's name.
-    if (several && !options.quiet && !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") &&
-        options.list) {
+    if (several && !options.quiet && !options.json &&
+        !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") && options.list) {
       outcome.failure = standard_output_failure(batch);
       break;
     }

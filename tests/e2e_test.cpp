@@ -585,6 +585,35 @@ TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
   EXPECT_FALSE(fs::exists(work_ / "GAME" / "MUSIC000.xmi"));
 }
 
+// --json --list describes every song of the bundled sample, one object a line, writing nothing.
+TEST_F(EndToEnd, JsonDescribesTheBundledSample) {
+  write_file(work_ / "GAME.DAT", read_file(SNGCUT_SAMPLE));
+  const Result result = sngcut(work_, {"--json", "--list", "GAME.DAT"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(names_in(work_), std::set<std::string>{"GAME.DAT"});
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = result.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(result.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << result.out;
+  const int64_t positions[] = {719, 2291, 2441, 3850};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("{\"source\":\"GAME.DAT\",\"index\":" + std::to_string(i) +
+                                 ",\"position\":" + std::to_string(positions[i]) + ",",
+                             0),
+              0u)
+        << lines[i];
+    EXPECT_NE(lines[i].find(",\"form_offset\":" + std::to_string(positions[i] - 6) + ","),
+              std::string::npos)
+        << lines[i];
+    EXPECT_NE(
+        lines[i].find("\"file\":null,\"midi_file\":null,\"truncated\":false,\"playable\":true"),
+        std::string::npos)
+        << lines[i];
+    EXPECT_EQ(lines[i].back(), '}');
+  }
+}
+
 // `cat GAME.DAT | sngcut -`: standard input, read as it comes, named stdin.
 TEST_F(EndToEnd, ReadsStandardInputFromAPipe) {
   SKIP_FOR_WINDOWS_BUILD();

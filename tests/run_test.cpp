@@ -482,4 +482,46 @@ TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
   EXPECT_EQ(listed.err, "sngcut: 3 songs found, 4 sources read\n");
 }
 
+// --json describes each song, written or listed, with every field; -v adds a line for people.
+TEST(Describe, JsonAndVerboseDescribeEachSong) {
+  const Bytes song = fixture::song(fixture::SongSpec{});
+  fixture::Blob blob;
+  blob.filler(100).song(song);
+  const int64_t marker = blob.markers()[0];
+  const std::string source = "d/\xFFsongs \"1\".DAT";  // not UTF-8, and quoted
+  const std::string figures = "\"index\":0,\"position\":" + std::to_string(marker - 2) +
+                              ",\"length\":" + std::to_string(song.size() - 6) +
+                              ",\"form_offset\":" + std::to_string(marker - 8) +
+                              ",\"form_length\":" + std::to_string(song.size() - 8);
+  const std::string details =
+      "\"truncated\":false,\"playable\":true,\"chunks\":[\"TIMB\",\"EVNT\"],\"duration\":1.250,"
+      "\"notes\":3,\"channels\":[1,10],\"tempo\":500000,\"loops\":{\"count\":0,\"endless\":false}}"
+      "\n";
+  struct {
+    std::vector<const char*> args;
+    std::string out;
+  } const cases[] = {
+      {{"--json", "--list"},
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+           ",\"file\":null,\"midi_file\":null," + details},
+      {{"-j", "--midi"},
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\"," +
+           details},
+      {{"-v", "-n"},
+       report(marker, static_cast<uint32_t>(song.size() - 8)) +
+           "  0:01.3  3 notes  channels 1,10  TIMB EVNT\n"},
+      {{"-v", "-q"}, ""},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file(source, blob.data());
+    std::vector<const char*> args = c.args;
+    args.push_back(source.c_str());
+    const ToolRun output = run(disk, args);
+    EXPECT_EQ(output.status, 0) << c.args[0] << " " << c.args[1] << ": " << output.err;
+    EXPECT_EQ(output.out, c.out) << c.args[0] << " " << c.args[1];
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@ _sngcut() {
     "-n --list -"
     "-q --quiet -"
     "-m --midi -"
+    "-T --threads number"
     "- --progress -"
     "- --no-progress -"
     "-h --help -"

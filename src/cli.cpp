@@ -7,8 +7,10 @@
 #include "options.h"
 #include "run.h"
 
-int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err) {
+int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
+               const ScanTuning& tuning) {
   Options options;
+  options.tuning = tuning;
   const std::string problem = parse_options(argc, argv, &options);
   if (!problem.empty()) {
     std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());

@@ -17,6 +17,8 @@ const char kHelp[] =
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
+    "  -T, --threads=N       read a large file with N threads (0, the default: one for each\n"
+    "                        CPU, up to 8; 1: the calling thread alone)\n"
     "      --progress        show the progress line on standard error, whatever it is\n"
     "      --no-progress     never show the progress line\n"
     "  -h, --help            show this help and exit\n"
@@ -40,13 +42,23 @@ bool is_space(char c) {
 }
 
 // One option: its letter (0 for none), its long name, and what it does to the options with its
-// argument, if it takes one (`argument` names what the argument is, for the error message).
+// argument, if it takes one (`argument` names what the argument is, for the error message;
+// `accepts`, where given, says whether a value is one).
 struct OptionSpec {
   char letter;
   const char* name;
   const char* argument;  // null: takes none
   void (*apply)(Options& options, const std::string& value);
+  bool (*accepts)(const std::string& value) = nullptr;
 };
+
+// A count of threads: a whole number from 0 to kMaxThreads, in plain digits.
+bool is_thread_count(const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos) {
+    return false;
+  }
+  return std::stoi(value) <= kMaxThreads;
+}
 
 const OptionSpec kOptionSpecs[] = {
     {'o', "output-dir", "a folder",
@@ -54,6 +66,8 @@ const OptionSpec kOptionSpecs[] = {
     {'n', "list", nullptr, [](Options& o, const std::string&) { o.list = true; }},
     {'q', "quiet", nullptr, [](Options& o, const std::string&) { o.quiet = true; }},
     {'m', "midi", nullptr, [](Options& o, const std::string&) { o.midi = true; }},
+    {'T', "threads", "a number of threads",
+     [](Options& o, const std::string& value) { o.threads = std::stoi(value); }, is_thread_count},
     {0, "progress", nullptr,
      [](Options& o, const std::string&) { o.progress = ProgressMode::kAlways; }},
     {0, "no-progress", nullptr,
@@ -88,6 +102,16 @@ const OptionSpec* by_name(std::string_view name, std::string* problem) {
   return nullptr;
 }
 
+// Applies the option `spec`, spelled `shown`, with its argument `value`, if it is one.
+std::string apply(const OptionSpec& spec, const std::string& shown, const std::string& value,
+                  Options* options) {
+  if (spec.accepts != nullptr && !spec.accepts(value)) {
+    return "invalid argument '" + value + "' for '" + shown + "'";
+  }
+  spec.apply(*options, value);
+  return "";
+}
+
 // Reads the option in argv[*i], and its argument, which may be the next one.
 std::string parse_option(int argc, const char* const* argv, int* i, Options* options) {
   const std::string_view arg = argv[*i];
@@ -113,8 +137,7 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     if (spec->argument != nullptr && value.empty()) {
       return "option '" + shown + "' needs " + spec->argument;
     }
-    spec->apply(*options, value);
-    return "";
+    return apply(*spec, shown, value, options);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
     const OptionSpec* spec = by_letter(arg[j]);
@@ -125,10 +148,9 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     }
     std::string value(arg.substr(j + 1));
     if (value.empty() && *i + 1 < argc) value = argv[++*i];
-    if (value.empty())
-      return "option '-" + std::string(1, spec->letter) + "' needs " + spec->argument;
-    spec->apply(*options, value);
-    break;
+    const std::string shown = "-" + std::string(1, spec->letter);
+    if (value.empty()) return "option '" + shown + "' needs " + spec->argument;
+    return apply(*spec, shown, value, options);
   }
   return "";
 }

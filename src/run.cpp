@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "output_name.h"
 #include "platform.h"
 #include "progress.h"
+#include "scan_choice.h"
 #include "scanner.h"
 #include "song_file.h"
 #include "xmi_header.h"
@@ -172,8 +174,10 @@ Failure standard_output_failure(const Run& run) {
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
-Failure extract_songs(Run& run, FileHandle source) {
-  SongScanner scanner(run.disk, source, run.options.minimum);
+// `size` as make_scanner() takes it.
+Failure extract_songs(Run& run, FileHandle source, int64_t size) {
+  const std::unique_ptr<SongScanner> chosen = make_scanner(run.disk, source, size, run.options);
+  SongScanner& scanner = *chosen;
   scanner.set_observer(run.progress);
   for (uint64_t number = 0;; ++number) {
     Song song;
@@ -233,7 +237,7 @@ Failure run_over_source(Disk& disk, const Options& options, FILE* out, FILE* err
     progress.emplace(err, size);
     run.progress = &*progress;
   }
-  if (!failure) failure = extract_songs(run, source);
+  if (!failure) failure = extract_songs(run, source, standard_input ? -1 : size);
   if (progress) progress->erase();
   disk.close(source);
   return failure;

@@ -55,6 +55,8 @@ case $mode in
     expect '--midi' sngcut GAME.DAT --mi
     expect '--no-progress' sngcut GAME.DAT --no
     expect '--midi' sngcut -n --m
+    expect '' sngcut -T ''
+    expect 'GAME.DAT' sngcut --threads 4 G
     ;;
   help)
     help=$("$3" --help) || { echo "$3 --help failed"; exit 1; }

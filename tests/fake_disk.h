@@ -1,9 +1,11 @@
 // An in-memory file system for the tests and the fuzzer, where any call can be made to fail.
+// Its calls may come from several threads at once, as a parallel scan makes them.
 #pragma once
 
 #include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ class FakeDisk : public Disk {
     kRemove,
     kMakeFolder,
     kIsFolder,
+    kCreateUnnamed,
+    kLink,
     kCalls
   };
 
@@ -34,6 +38,11 @@ class FakeDisk : public Disk {
   Contents standard_input = std::make_shared<std::vector<uint8_t>>();
   // At most this many bytes a read, to cut the source into small blocks.
   size_t max_read = SIZE_MAX;
+  // A read of the byte at this offset of a source fails, as on a bad sector (-1: none).
+  int64_t unreadable_at = -1;
+  // Whether files with no name can be made and linked, as on Linux; without, as on other
+  // systems, song files are written under a temporary name.
+  bool unnamed_files = false;
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
@@ -50,9 +59,14 @@ class FakeDisk : public Disk {
                    int64_t* size) override;
   bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
+  int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
+  bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
+  bool create_unnamed(const std::string& path, FileHandle* file) override;
+  CreateResult link_unnamed(FileHandle file, const std::string& path) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
+  bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
@@ -67,9 +81,14 @@ class FakeDisk : public Disk {
     Contents contents;
     size_t position = 0;
     bool writable = false;
+    bool regular = false;  // a source with a size
+    bool unnamed = false;  // made by create_unnamed(), not linked yet
   };
 
   OpenFile& opened(FileHandle file);
+  // The bytes a read at `position` hands out; -1 with `*error` set when it fails.
+  int64_t read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size, int* error);
+
   bool has_folder(const std::string& path) const;
   // Counts the call; true if this one is to fail.
   bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
@@ -78,4 +97,5 @@ class FakeDisk : public Disk {
   std::array<int, kCalls> fail_at_{};
   std::map<FileHandle, OpenFile> open_;
   FileHandle next_handle_ = 3;
+  std::mutex lock_;  // held through each call
 };

@@ -35,8 +35,9 @@ const char* message_for(FakeDisk::Call call) {
   }
 }
 
-const char* const kCallNames[] = {"open",  "read",   "identify", "create",      "write",
-                                  "close", "rename", "remove",   "make folder", "is folder"};
+const char* const kCallNames[] = {"open",        "read",      "identify",       "create",
+                                  "write",       "close",     "rename",         "remove",
+                                  "make folder", "is folder", "create unnamed", "link"};
 static_assert(std::size(kCallNames) == FakeDisk::kCalls, "a name for every call");
 
 // The runs the faults are injected into: one beside the source, one into folders it makes.

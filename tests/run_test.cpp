@@ -163,7 +163,8 @@ TEST(Run, FailuresEndTheRunWithTheirMessage) {
        1},
       {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
-      {FakeDisk::kWrite, 3,
+      // A song's header goes out with its data: one write a song here.
+      {FakeDisk::kWrite, 2,
        "Error writing output file!\nsngcut: G001.xmi: No space left on device\n", 2},
       {FakeDisk::kClose, 2, "Error writing output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
@@ -287,7 +288,7 @@ TEST(Midi, IsWrittenWholeOrNotAtAll) {
     const char* message;
   } const cases[] = {
       {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
-      {FakeDisk::kWrite, 3,
+      {FakeDisk::kWrite, 2,
        "Error writing output file!\nsngcut: G000.mid: No space left on device\n"},
       {FakeDisk::kRename, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
   };

@@ -15,7 +15,7 @@ namespace {
 using fixture::Bytes;
 
 // Block sizes that put markers and length fields across block edges, and the tool's own.
-const size_t kBlockSizes[] = {1, 2, 3, 7, 8, 13, 64, SongScanner::kDefaultBlockSize};
+const size_t kBlockSizes[] = {1, 2, 3, 7, 8, 13, 64, SequentialScanner::kDefaultBlockSize};
 
 // A minimum that lets songs of length 0 through.
 constexpr int64_t kEverySong = -1;
@@ -56,7 +56,7 @@ std::vector<Found> scan(const Bytes& source, size_t block_size,
                         std::vector<Bytes>* copies = nullptr,
                         std::vector<CopyResult>* results = nullptr) {
   FakeDisk disk;
-  SongScanner scanner(disk, open_source(disk, source), kEverySong, block_size);
+  SequentialScanner scanner(disk, open_source(disk, source), kEverySong, block_size);
   std::vector<Found> found;
   Song song;
   ScanResult result;
@@ -165,7 +165,7 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   fixture::append(source, fixture::song_of_length(300));
   for (size_t block_size : kBlockSizes) {
     FakeDisk disk;
-    SongScanner scanner(disk, open_source(disk, source), 100, block_size);
+    SequentialScanner scanner(disk, open_source(disk, source), 100, block_size);
     Song song;
     ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
     EXPECT_EQ(song.form_length, 300u) << block_size;
@@ -212,7 +212,7 @@ TEST(SongScanner, ReportsReadErrors) {
     FakeDisk disk;
     const FileHandle file = open_source(disk, concat({Bytes(500), song}));
     disk.fail(FakeDisk::kRead, failing_read);
-    SongScanner scanner(disk, file, kEverySong, 1024);
+    SequentialScanner scanner(disk, file, kEverySong, 1024);
     Song found;
     ScanResult scanned = scanner.next(&found);
     CopyResult copied;

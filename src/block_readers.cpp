@@ -11,7 +11,7 @@ namespace {
 
 // Slots for each worker: enough that workers need not wait while the scanning thread writes a
 // song, few enough that the markers they hold stay small.
-constexpr size_t kSlotsPerWorker = 2;
+constexpr size_t kSlotsPerWorker = 4;
 constexpr uintptr_t kPageSize = 4096;
 
 }  // namespace
@@ -43,7 +43,7 @@ BlockReaders::~BlockReaders() {
     stopping_ = true;
   }
   claimable_.notify_all();
-  free_.notify_all();
+  for (Slot& slot : slots_) slot.free.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -55,11 +55,10 @@ const BlockScan& BlockReaders::wait_for(int64_t index) {
 }
 
 void BlockReaders::release_through(int64_t index) {
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    released_ = index + 1;
+  const std::lock_guard<std::mutex> hold(lock_);
+  for (; released_ <= index; ++released_) {
+    slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_one();
   }
-  free_.notify_all();
 }
 
 void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
@@ -107,9 +106,9 @@ void BlockReaders::work() {
         claimable_.notify_one();
       }
       const int64_t slots = static_cast<int64_t>(slots_.size());
-      free_.wait(hold, [&] { return stopping_ || index < released_ + slots; });
-      if (stopping_) return;
       Slot& slot = slots_[static_cast<size_t>(index % slots)];
+      slot.free.wait(hold, [&] { return stopping_ || index < released_ + slots; });
+      if (stopping_) return;
       std::swap(slot.scan, scan);
       slot.block = index;
     }

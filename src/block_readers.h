@@ -38,6 +38,9 @@ class BlockReaders {
   struct Slot {
     int64_t block = -1;  // the block whose scan it holds
     BlockScan scan;
+    // Its block released, for the one worker that waits to fill it: waking the others too
+    // would cost the scanning thread a wake-up each.
+    std::condition_variable free;
   };
 
   void work();
@@ -50,7 +53,6 @@ class BlockReaders {
 
   std::mutex lock_;                    // guards all below but the threads
   std::condition_variable claimable_;  // a block to claim, or stopping
-  std::condition_variable free_;       // a slot released, or stopping
   std::condition_variable ready_;      // a slot filled
   std::vector<Slot> slots_;            // block i goes in slot i % size
   int64_t next_claim_ = 0;

@@ -9,8 +9,9 @@ namespace {
 
 using fixture::Bytes;
 
-void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source) {
-  Bytes seed{read_size, minimum};
+void write_seed_for(const std::string& path, uint8_t read_size, uint8_t minimum, uint8_t scan,
+                    const Bytes& source) {
+  Bytes seed{read_size, minimum, scan};
   fixture::append(seed, source);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(seed.data(), 1, seed.size(), file) != seed.size() ||
@@ -18,6 +19,13 @@ void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, con
     std::perror(path.c_str());
     std::exit(1);
   }
+}
+
+// The seed `path` for the sequential scan, and `path`-parallel for 3 workers on blocks of 17
+// bytes, with files that have no name.
+void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source) {
+  write_seed_for(path, read_size, minimum, 0, source);
+  write_seed_for(path + "-parallel", read_size, minimum, 0xC1, source);
 }
 
 }  // namespace

@@ -345,7 +345,8 @@ TEST_F(EndToEnd, PipesAndDevicesAreSources) {
   EXPECT_EQ(null.out, "");
 }
 
-// Positions past 2 GiB and 4 GiB print in full; the holes read as zeros, quickly.
+// Positions past 2 GiB and 4 GiB print in full, read by one thread and by workers; the holes
+// read as zeros, quickly.
 TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
   const Bytes song = fixture::song_of_length(300);
   const int64_t size = int64_t{5} << 30;
@@ -359,31 +360,39 @@ TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
     }
   }
   fs::resize_file(work_ / "BIG.DAT", static_cast<uintmax_t>(size));
-  const Result result = sngcut(work_, {"BIG.DAT"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            report(markers[0], 300) + report(markers[1], 300) + report(markers[2], 300));
-  EXPECT_EQ(read_file(work_ / "BIG002.xmi"), fixture::standalone_xmi(song));
+  for (const char* threads : {"-T1", "-T4"}) {
+    const Result result = sngcut(work_, {threads, "BIG.DAT"});
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.out,
+              report(markers[0], 300) + report(markers[1], 300) + report(markers[2], 300))
+        << threads;
+    EXPECT_EQ(read_file(work_ / "BIG002.xmi"), fixture::standalone_xmi(song)) << threads;
+  }
 }
 
-// Cut off mid-run, the source ends sooner; what was written is whole.
+// Cut off mid-run, the source ends sooner, for one thread as for workers, whose reads come
+// back short; what was written is whole. Large, so that the run is still reading when the
+// source is cut: the holes read fast.
 TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
   SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(300);
-  {
-    std::ofstream file(work_ / "S.DAT", std::ios::binary);
-    file.write(reinterpret_cast<const char*>(song.data()),
-               static_cast<std::streamsize>(song.size()));
+  for (const char* threads : {"-T1", "-T4"}) {
+    {
+      std::ofstream file(work_ / "S.DAT", std::ios::binary);
+      file.write(reinterpret_cast<const char*>(song.data()),
+                 static_cast<std::streamsize>(song.size()));
+    }
+    fs::resize_file(work_ / "S.DAT", uintmax_t{64} << 30);
+    const Child child = spawn(work_, command({threads, "S.DAT"}));
+    ASSERT_TRUE(appears(work_ / "S000.xmi"));
+    fs::resize_file(work_ / "S.DAT", 1 << 20);
+    const Result result = finish(child);
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.err, "") << threads;
+    EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"})) << threads;
+    EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song)) << threads;
+    fs::remove(work_ / "S000.xmi");
   }
-  fs::resize_file(work_ / "S.DAT", uintmax_t{4} << 30);
-  const Child child = spawn(work_, command({"S.DAT"}));
-  ASSERT_TRUE(appears(work_ / "S000.xmi"));
-  fs::resize_file(work_ / "S.DAT", 1 << 20);
-  const Result result = finish(child);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
-  EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
 }
 
 // What sngcut draws on a pseudo-terminal of `columns` columns as its standard error, with TERM

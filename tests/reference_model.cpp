@@ -66,7 +66,7 @@ std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum) {
   return songs;
 }
 
-std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_read) {
+std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSetting& setting) {
   const std::vector<ModelSong> songs = model_run(source, minimum);
   std::string out, err;
   for (const ModelSong& song : songs) {
@@ -79,10 +79,17 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_
   }
 
   FakeDisk disk;
-  disk.max_read = max_read;
+  disk.max_read = setting.max_read;
+  disk.unnamed_files = setting.unnamed_files;
   disk.add_file("S.DAT", source);
   const std::string minimum_text = std::to_string(minimum);
-  const ToolRun run = run_tool(disk, {"S.DAT", minimum_text.c_str()});
+  const std::string threads = "-T" + std::to_string(setting.workers);
+  ScanTuning tuning;
+  if (setting.workers > 1) {
+    tuning.block_size = setting.block_size;
+    tuning.parallel_minimum_size = 0;
+  }
+  const ToolRun run = run_tool(disk, {threads.c_str(), "S.DAT", minimum_text.c_str()}, tuning);
   if (run.status != 0) return describe("status", "0", std::to_string(run.status));
   if (run.out != out) return describe("standard output", out, run.out);
   if (run.err != err) return describe("standard error", err, run.err);

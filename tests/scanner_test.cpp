@@ -29,10 +29,13 @@ std::ostream& operator<<(std::ostream& out, const ScanWay& way) {
 
 // Block sizes that put markers and length fields across block edges, and the tool's own; the
 // parallel scanner's smallest blocks, and odd ones.
-const ScanWay kWays[] = {{1, 1},  {1, 2},  {1, 3},  {1, 7},  {1, 8},
-                         {1, 13}, {1, 64}, {1, SongScanner::kDefaultBlockSize},
-                         {3, 16}, {2, 17}, {4, 19}, {3, 23}, {8, 64},
-                         {3, SongScanner::kDefaultBlockSize}};
+const ScanWay kWays[] = {{1, 1},  {1, 2},
+                         {1, 3},  {1, 7},
+                         {1, 8},  {1, 13},
+                         {1, 64}, {1, SongScanner::kDefaultBlockSize},
+                         {3, 16}, {2, 17},
+                         {4, 19}, {3, 23},
+                         {8, 64}, {3, SongScanner::kDefaultBlockSize}};
 
 // A minimum that lets songs of length 0 through.
 constexpr int64_t kEverySong = -1;
@@ -66,8 +69,8 @@ std::unique_ptr<SongScanner> scanner_of(FakeDisk& disk, const Bytes& source, int
   if (way.workers == 1) {
     return std::make_unique<SequentialScanner>(disk, file, minimum, way.block_size);
   }
-  return std::make_unique<ParallelScanner>(disk, file, static_cast<int64_t>(source.size()),
-                                           minimum, way.workers, way.block_size);
+  return std::make_unique<ParallelScanner>(disk, file, static_cast<int64_t>(source.size()), minimum,
+                                           way.workers, way.block_size);
 }
 
 class CollectingSink : public ByteSink {

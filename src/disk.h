@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 // Which file a name or an open handle refers to, so that two spellings of one file compare equal.
 struct FileIdentity {
@@ -49,6 +50,10 @@ class Disk {
   // The identity of the file `path` names, following symbolic links; false if it names none.
   virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
 
+  // True when `path` named nothing as its folder was first used in this run, so that a look
+  // at it can be left out; false where the disk can't tell. The name may have been taken
+  // since, which making it finds.
+  virtual bool was_absent(const std::string& path);
   // Creates `path` for writing; kExists if something of that name is already there.
   virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
   // Creates a file with no name in the folder that `path` names a file of, to be given that
@@ -107,6 +112,7 @@ class RealDisk : public Disk {
   int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
   bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
   bool create_unnamed(const std::string& path, FileHandle* file) override;
   CreateResult link_unnamed(FileHandle file, const std::string& path) override;
@@ -126,6 +132,9 @@ class RealDisk : public Disk {
 
   int64_t folder_ = -1;
   std::string folder_path_;
+  // The names in it when it was opened, if it held few enough to list.
+  std::unordered_set<std::string> folder_names_;
+  bool folder_listed_ = false;
   bool folder_has_unnamed_files_ = true;  // until the file system says otherwise
   bool link_through_proc_ = false;        // linking by handle needs a privilege, /proc none
 };

@@ -1,5 +1,6 @@
 // The real file system on POSIX systems; on Linux, song files made with no name and linked
 // once whole.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -33,6 +34,35 @@ PathParts split(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {".", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A folder with more names than this is not listed: a name's look-up costs less than keeping
+// them all.
+constexpr size_t kMaxListedNames = 100000;
+
+// The names in the folder `folder`; false if it can't be read or holds too many.
+bool list_names(int folder, std::unordered_set<std::string>* names) {
+  names->clear();
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  bool whole = true;
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    if (names->size() == kMaxListedNames) {
+      whole = false;
+      break;
+    }
+    names->insert(entry->d_name);
+  }
+  whole = whole && errno == 0;
+  ::closedir(listing);
+  if (!whole) names->clear();
+  return whole;
 }
 
 CreateResult create_result(int error) {
@@ -79,6 +109,7 @@ int64_t RealDisk::folder_of(const std::string& path, std::string* name) {
   folder_ = fd;
   folder_path_ = std::move(parts.folder);
   folder_has_unnamed_files_ = true;
+  folder_listed_ = list_names(fd, &folder_names_);
   return folder_;
 }
 
@@ -153,6 +184,11 @@ bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   if (::fstatat(folder, name.c_str(), &status, 0) != 0) return failed(errno);
   *identity = identity_of(status);
   return true;
+}
+
+bool RealDisk::was_absent(const std::string& path) {
+  std::string name;
+  return folder_of(path, &name) != AT_FDCWD && folder_listed_ && folder_names_.count(name) == 0;
 }
 
 CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {

@@ -120,6 +120,11 @@ bool RealDisk::is_regular_file(FileHandle file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// Names are looked at each time on Windows.
+bool RealDisk::was_absent(const std::string&) {
+  return false;
+}
+
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   // No access asked for, and every sharing allowed, so that a file open elsewhere (the source
   // itself) is identified too; backup semantics open folders as well.

@@ -38,11 +38,18 @@ Failure SongFile::make_temporary(Make make) {
 }
 
 Failure SongFile::create(const std::string& name, const FileIdentity& source) {
-  FileIdentity existing;
-  const bool exists = disk_.identify(name, &existing);
-  if (exists && existing == source) return {RunFailure::kWouldOverwriteSource, name};
   name_ = name;
-  if (!exists && disk_.create_unnamed(name, &file_)) {
+  source_ = source;
+  // A name that was free at the start is no source's, unless one is linked to it meanwhile,
+  // which commit() finds: it needs no look.
+  bool free = disk_.was_absent(name);
+  if (!free) {
+    FileIdentity existing;
+    const bool exists = disk_.identify(name, &existing);
+    if (exists && existing == source) return {RunFailure::kWouldOverwriteSource, name};
+    free = !exists;
+  }
+  if (free && disk_.create_unnamed(name, &file_)) {
     open_ = true;
     unnamed_ = true;
     return {};
@@ -90,8 +97,13 @@ Failure SongFile::commit() {
           disk_.remove(name_);
           return failure;
         }
-      case CreateResult::kExists:
-        // The name was taken since create(): replaced as a name taken before is.
+      case CreateResult::kExists: {
+        // The name was taken since create(): replaced as a name taken before is, unless it is
+        // the source's.
+        FileIdentity existing;
+        if (disk_.identify(name_, &existing) && existing == source_) {
+          return {RunFailure::kWouldOverwriteSource, name_};
+        }
         if (Failure failure = make_temporary([&](const std::string& temporary) {
               return disk_.link_unnamed(file_, temporary);
             })) {
@@ -99,6 +111,7 @@ Failure SongFile::commit() {
         }
         unnamed_ = false;
         break;
+      }
       case CreateResult::kFailed:
         return {RunFailure::kCreateFailed, name_, disk_.last_error()};
     }

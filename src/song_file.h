@@ -46,6 +46,7 @@ class SongFile : public ByteSink {
 
   Disk& disk_;
   std::string name_;
+  FileIdentity source_;
   std::string temporary_;  // empty when there is none to remove
   FileHandle file_ = 0;
   bool open_ = false;

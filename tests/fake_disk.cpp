@@ -120,6 +120,17 @@ bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool FakeDisk::was_absent(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (!lists_folders) return false;
+  if (!listed_once_) {
+    for (const auto& file : files) listed_.push_back(file.first);
+    listed_.insert(listed_.end(), folders.begin(), folders.end());
+    listed_once_ = true;
+  }
+  return std::count(listed_.begin(), listed_.end(), path) == 0;
+}
+
 CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kCreate)) {

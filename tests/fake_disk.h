@@ -43,6 +43,8 @@ class FakeDisk : public Disk {
   // Whether files with no name can be made and linked, as on Linux; without, as on other
   // systems, song files are written under a temporary name.
   bool unnamed_files = false;
+  // Whether was_absent() tells, by the names there were at its first call.
+  bool lists_folders = false;
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
@@ -62,6 +64,7 @@ class FakeDisk : public Disk {
   int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
   bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
   bool create_unnamed(const std::string& path, FileHandle* file) override;
   CreateResult link_unnamed(FileHandle file, const std::string& path) override;
@@ -96,6 +99,8 @@ class FakeDisk : public Disk {
   std::array<int, kCalls> calls_{};
   std::array<int, kCalls> fail_at_{};
   std::map<FileHandle, OpenFile> open_;
+  std::vector<std::string> listed_;  // the names at the first was_absent(), once listed
+  bool listed_once_ = false;
   FileHandle next_handle_ = 3;
   std::mutex lock_;  // held through each call
 };

@@ -60,17 +60,24 @@ ScanTuning small_blocks() {
   return tuning;
 }
 
-// A disk holding S.DAT, with or without files that have no name.
-void prepare(FakeDisk& disk, const Bytes& source, bool unnamed_files) {
+// The disks: song files under temporary names; with no name; with no name, in folders listed
+// so that new names need no look.
+enum class DiskKind { kTemporaryNames, kUnnamedFiles, kUnnamedFilesInListedFolders };
+const char* const kDiskKinds[] = {"temporary names", "files with no name",
+                                  "files with no name in listed folders"};
+
+// A disk of that kind holding S.DAT.
+void prepare(FakeDisk& disk, const Bytes& source, DiskKind kind) {
   disk.max_read = 1000;  // several reads, some ending inside a song
-  disk.unnamed_files = unnamed_files;
+  disk.unnamed_files = kind != DiskKind::kTemporaryNames;
+  disk.lists_folders = kind == DiskKind::kUnnamedFilesInListedFolders;
   disk.add_file("S.DAT", source);
 }
 
-std::string describe(const RunCase& run_case, bool unnamed_files) {
+std::string describe(const RunCase& run_case, DiskKind kind) {
   std::string text;
   for (const char* arg : run_case.args) text += std::string(arg) + " ";
-  return text + (unnamed_files ? "(files with no name)" : "(temporary names)");
+  return text + "(" + kDiskKinds[static_cast<int>(kind)] + ")";
 }
 
 Bytes three_songs() {
@@ -113,22 +120,23 @@ TEST(FaultInjection, EveryFailingCallEndsCleanly) {
   ASSERT_EQ(songs.size(), 3u);
 
   int injected = 0, failed_with_message = 0, harmless = 0;
-  for (const bool unnamed_files : {false, true}) {
+  for (const DiskKind kind : {DiskKind::kTemporaryNames, DiskKind::kUnnamedFiles,
+                              DiskKind::kUnnamedFilesInListedFolders}) {
     for (const RunCase& run_case : kRuns) {
       FakeDisk clean;
-      prepare(clean, source, unnamed_files);
+      prepare(clean, source, kind);
       ASSERT_EQ(run_tool(clean, run_case.args, small_blocks()).status, 0)
-          << describe(run_case, unnamed_files);
+          << describe(run_case, kind);
 
       for (int call = 0; call < FakeDisk::kCalls; ++call) {
         const auto which = static_cast<FakeDisk::Call>(call);
         for (int nth = 1; nth <= clean.calls(which); ++nth) {
           FakeDisk disk;
-          prepare(disk, source, unnamed_files);
+          prepare(disk, source, kind);
           disk.fail(which, nth);
           const ToolRun run = run_tool(disk, run_case.args, small_blocks());
-          const std::string context = describe(run_case, unnamed_files) + ": " + kCallNames[call] +
-                                      " #" + std::to_string(nth);
+          const std::string context =
+              describe(run_case, kind) + ": " + kCallNames[call] + " #" + std::to_string(nth);
           ++injected;
           if (run.status == 0) {
             // Only a failure the run can do without: a name that can't be looked up is a name

@@ -81,6 +81,7 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSe
   FakeDisk disk;
   disk.max_read = setting.max_read;
   disk.unnamed_files = setting.unnamed_files;
+  disk.lists_folders = setting.unnamed_files;  // as on Linux
   disk.add_file("S.DAT", source);
   const std::string minimum_text = std::to_string(minimum);
   const std::string threads = "-T" + std::to_string(setting.workers);

@@ -17,7 +17,8 @@ TEST(ScanChoice, WorkersForLargeRegularFilesWhereThereAreCpus) {
       {0, kLarge, true, 15, 8},      // the automatic choice stops at 8
       {0, kLarge, true, 4, 4},       //
       {0, kLarge, true, 3, 3},       //
-      {0, kLarge, true, 2, 1},       // too few CPUs
+      {0, kLarge, true, 2, 2},       //
+      {0, kLarge, true, 1, 1},       // too few CPUs
       {0, kLarge - 1, true, 15, 1},  // too small to be worth it
       {0, kLarge, false, 15, 1},     // a device
       {0, -1, false, 15, 1},         // a pipe, standard input

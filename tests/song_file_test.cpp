@@ -135,18 +135,32 @@ TEST(SongFile, WithNoNameUntilWholeANewFileNeedsNoTemporary) {
   }
 }
 
-// A name taken between the start of a file and its link is replaced, as one taken before.
-TEST(SongFile, ANameTakenMeanwhileIsReplaced) {
-  Destination destination;
-  destination.disk.unnamed_files = true;
-  SongFile file(destination.disk);
-  ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
-  const Bytes bytes(100, 'n');
-  EXPECT_TRUE(file.take(bytes.data(), bytes.size()));
-  destination.disk.add_file("OUT000.xmi", Bytes(7, 'o'));
-  EXPECT_EQ(file.commit().kind, RunFailure::kNone);
-  EXPECT_EQ(destination.disk.contents("OUT000.xmi"), bytes);
-  EXPECT_EQ(destination.disk.files.size(), 2u);
+// A name taken between the start of a file and its link is replaced, as one taken before, but
+// never by the source, whether the name was looked at or was known to be free at the start.
+TEST(SongFile, ANameTakenMeanwhileIsReplacedUnlessItIsTheSource) {
+  for (const bool lists_folders : {false, true}) {
+    for (const bool by_the_source : {false, true}) {
+      Destination destination;
+      FakeDisk& disk = destination.disk;
+      disk.unnamed_files = true;
+      disk.lists_folders = lists_folders;
+      SongFile file(disk);
+      ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
+      EXPECT_EQ(disk.calls(FakeDisk::kIdentify), lists_folders ? 0 : 1);
+      const Bytes bytes(100, 'n');
+      EXPECT_TRUE(file.take(bytes.data(), bytes.size()));
+      if (by_the_source) {
+        disk.add_link("OUT000.xmi", "SOURCE");
+      } else {
+        disk.add_file("OUT000.xmi", Bytes(7, 'o'));
+      }
+      EXPECT_EQ(file.commit().kind,
+                by_the_source ? RunFailure::kWouldOverwriteSource : RunFailure::kNone);
+      EXPECT_EQ(disk.contents("OUT000.xmi"), by_the_source ? Bytes(100, 's') : bytes);
+      EXPECT_EQ(disk.contents("SOURCE"), Bytes(100, 's'));
+      EXPECT_EQ(disk.files.size(), 2u);
+    }
+  }
 }
 
 // The song's file as a run writes it, through every block size's way of cutting the song.

@@ -1,9 +1,11 @@
 // Writes the benchmark's sources into a folder: make_sources FOLDER SIZE_MIB.
 // SIZE_MIB sets the large sources (1024 for the real run); the worst cases get a quarter of it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "xmi_fixture.h"
 
@@ -13,16 +15,23 @@ using fixture::Bytes;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
+// A file written in pieces of `piece` bytes, each one write() of its own: how a file is written
+// decides how the page cache holds it (in folios as large as the writes, up to some MiB), and
+// so how fast it is read back.
 class Output {
  public:
-  explicit Output(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (file_ == nullptr) fail();
+  explicit Output(const std::string& path, size_t piece = kMiB)
+      : path_(path), file_(std::fopen(path.c_str(), "wb")), piece_(piece) {
+    if (file_ == nullptr || std::setvbuf(file_, nullptr, _IONBF, 0) != 0) fail();
   }
   ~Output() {
     if (std::fclose(file_) != 0) fail();
   }
   void write(const uint8_t* data, size_t size) {
-    if (std::fwrite(data, 1, size, file_) != size) fail();
+    for (size_t at = 0; at < size; at += piece_) {
+      const size_t count = std::min(piece_, size - at);
+      if (std::fwrite(data + at, 1, count, file_) != count) fail();
+    }
   }
   void write(const Bytes& bytes) { write(bytes.data(), bytes.size()); }
   void seek(int64_t offset) {
@@ -36,11 +45,14 @@ class Output {
   }
   std::string path_;
   FILE* file_;
+  size_t piece_;
 };
 
-// `size` bytes of `fill` with `songs` songs spread evenly through them.
-void spread_songs(const std::string& path, uint64_t size, int songs, bool random_fill) {
-  Output out(path);
+// `size` bytes of `fill` with `songs` songs spread evenly through them, written `piece` bytes
+// at a time.
+void spread_songs(const std::string& path, uint64_t size, int songs, bool random_fill,
+                  size_t piece = kMiB) {
+  Output out(path, piece);
   std::mt19937_64 random(42);
   Bytes chunk(kMiB);
   const Bytes song = fixture::song_of_length(4000);
@@ -82,18 +94,23 @@ int main(int argc, char** argv) {
   const uint64_t size = std::strtoull(argv[2], nullptr, 10) * kMiB;
 
   spread_songs(folder + "/random.bin", size, 100, true);
+  spread_songs(folder + "/random-4k.bin", size, 100, true, 4096);
   spread_songs(folder + "/zeros.bin", size, 100, false);
   spread_songs(folder + "/quarter-random.bin", size / 4, 1, true);
   spread_songs(folder + "/small.bin", kMiB, 1, true);
-  {
-    Output out(folder + "/songs.bin");  // 10,000 songs of 1 KiB, back to back
+  for (const int count : {10000, 100000}) {  // songs of 1 KiB, back to back
+    Output out(folder + "/songs-" + std::to_string(count) + ".bin");
     const Bytes song = fixture::song_of_length(1024 - 8);
-    for (int i = 0; i < 10000; ++i) out.write(song);
+    Bytes songs;
+    for (int i = 0; i < count; ++i) fixture::append(songs, song);
+    out.write(songs);
   }
-  {
-    Output out(folder + "/sparse.bin");  // holes, and one song near the end
+  // Holes, and one song near the end: 4 times the size, and 64 MiB.
+  for (const auto& sparse : {std::make_pair("/sparse.bin", 4 * size),
+                             std::make_pair("/sparse-64m.bin", 64 * kMiB)}) {
+    Output out(folder + sparse.first);
     const Bytes song = fixture::song_of_length(4000);
-    out.seek(static_cast<int64_t>(4 * size - song.size() - 1000));
+    out.seek(static_cast<int64_t>(sparse.second - song.size() - 1000));
     out.write(song);
     out.write(Bytes(1000));
   }

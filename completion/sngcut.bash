@@ -13,6 +13,7 @@ _sngcut() {
     "-j --json -"
     "-v --verbose -"
     "-a --all -"
+    "-T --threads number"
     "- --progress -"
     "- --no-progress -"
     "-h --help -"

@@ -19,11 +19,16 @@ void write_file(const std::string& path, const Bytes& seed) {
   }
 }
 
+// The seed `path` for the sequential scan, and `path`-parallel for 3 workers on blocks of 18
+// bytes, with files that have no name.
 void write_seed(const std::string& path, uint8_t read_size, uint8_t minimum, const Bytes& source,
                 bool all = false) {
-  Bytes seed{read_size, minimum, static_cast<uint8_t>(all ? 1 : 0)};
-  fixture::append(seed, source);
-  write_file(path, seed);
+  const uint8_t with_all = all ? 1 : 0;
+  for (const uint8_t scan : {uint8_t{0}, uint8_t{0x80 | 0x21 << 1}}) {
+    Bytes seed{read_size, minimum, static_cast<uint8_t>(scan | with_all)};
+    fixture::append(seed, source);
+    write_file(scan == 0 ? path : path + "-parallel", seed);
+  }
 }
 
 // Songs that use what the event walk reads: every kind of event, loops, each first chunk, no

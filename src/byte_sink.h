@@ -11,6 +11,9 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual bool take(const uint8_t* data, size_t size) = 0;
+  // Whether the bytes are needed at all: a scanner that has to read them again to hand them
+  // over can save the reads where they are not.
+  virtual bool wants_bytes() const { return true; }
 };
 
 // Hands the same bytes to each of its sinks in turn; with none it only lets the copy run
@@ -25,6 +28,7 @@ class ByteSinks : public ByteSink {
     }
     return true;
   }
+  bool wants_bytes() const override { return !sinks_.empty(); }
 
  private:
   std::vector<ByteSink*> sinks_;

@@ -18,8 +18,10 @@ int usage_error(FILE* err, const std::string& problem) {
 
 }  // namespace
 
-int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err) {
+int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
+               const ScanTuning& tuning) {
   Options options;
+  options.tuning = tuning;
   const std::string problem = parse_options(argc, argv, &options);
   if (!problem.empty()) return usage_error(err, problem);
   RunOutcome outcome;

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "disk.h"
+#include "scan_tuning.h"
 
 // Runs the tool: writes every song longer than the minimum, prints a report line for each on
-// `out` and messages on `err`. Returns the exit status.
-int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err);
+// `out` and messages on `err`. Returns the exit status. Tests give their own `tuning`.
+int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
+               const ScanTuning& tuning = ScanTuning{});

@@ -5,6 +5,10 @@
 
 #include "platform.h"
 
+bool Disk::was_absent(const std::string&) {
+  return false;
+}
+
 bool Disk::create_folders(const std::string& path) {
   const std::vector<std::string> folders = platform::folders_along(path);
   if (folders.empty()) return is_folder(path);  // a root, such as "/" or "C:\"

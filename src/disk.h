@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Which file a name or an open handle refers to, so that two spellings of one file compare equal.
@@ -28,6 +29,12 @@ struct FolderEntry {
   Kind kind;
 };
 
+// Bytes to write, one of several that go out together.
+struct ByteSpan {
+  const uint8_t* data;
+  size_t size;
+};
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -40,13 +47,34 @@ class Disk {
   virtual bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) = 0;
   // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
   virtual int64_t read(FileHandle file, uint8_t* data, size_t size) = 0;
+  // Reads up to `size` bytes at `offset`, leaving the file's position alone: the count read,
+  // 0 at the end of the file, or -1 with the system's code in `*error`. Safe to call on one
+  // file from several threads at once, so it notes nothing in the Disk: the thread that uses
+  // the bytes passes a failure on with note_failure().
+  virtual int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset,
+                          int* error) = 0;
+  // Whether `file` is a regular file, which read_at() can read in pieces at once.
+  virtual bool is_regular_file(FileHandle file) = 0;
   // The identity of the file `path` names, following symbolic links; false if it names none.
   virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
 
+  // True when `path` named nothing as its folder was first used in this run, so that a look
+  // at it can be left out; false where the disk can't tell. The name may have been taken
+  // since, which making it finds.
+  virtual bool was_absent(const std::string& path);
   // Creates `path` for writing; kExists if something of that name is already there.
   virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
+  // Creates a file with no name in the folder that `path` names a file of, to be given that
+  // name by link_unnamed() once it is whole. Unlinked, it vanishes with its handle or the
+  // process, even one killed by SIGKILL. False where the file system or the system has no such
+  // files; a temporary name must do there.
+  virtual bool create_unnamed(const std::string& path, FileHandle* file) = 0;
+  // Gives the unnamed `file` the name `path`, whole; kExists if that name is taken.
+  virtual CreateResult link_unnamed(FileHandle file, const std::string& path) = 0;
   // Writes all `size` bytes, or fails.
   virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
+  // Writes the pieces in order, all of them or fail: in one call where the system can.
+  virtual bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
   virtual bool close(FileHandle file) = 0;
   // Puts `from` in the place of `to`, replacing whatever entry `to` was.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
@@ -67,6 +95,8 @@ class Disk {
   // The system's code for why the last call that failed did (errno, or GetLastError() on
   // Windows), for the message; platform::error_text() says it in words.
   int last_error() const { return last_error_; }
+  // Notes `error` as the last failure's: one that read_at() gave on another thread.
+  void note_failure(int error) { last_error_ = error; }
 
  protected:
   // Notes why a call failed; returns false, so that a failing call can end with it.
@@ -79,16 +109,28 @@ class Disk {
   int last_error_ = 0;
 };
 
-// The operating system's file system.
+// The operating system's file system. On POSIX it keeps the folder of the song files open, so
+// that each one is made and named relative to it instead of by walking its path each time.
 class RealDisk : public Disk {
  public:
+  RealDisk() = default;
+  ~RealDisk() override;
+  RealDisk(const RealDisk&) = delete;
+  RealDisk& operator=(const RealDisk&) = delete;
+
   bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                    int64_t* size) override;
   bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
+  int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
+  bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
+  bool create_unnamed(const std::string& path, FileHandle* file) override;
+  CreateResult link_unnamed(FileHandle file, const std::string& path) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
+  bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
@@ -96,4 +138,18 @@ class RealDisk : public Disk {
   bool is_folder(const std::string& path) override;
   int64_t size_of(const std::string& path) override;
   bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) override;
+
+ private:
+  // What `path` is resolved against, and `*name` the rest of it: the handle of its folder,
+  // opened when that differs from the last path's, or where the folder can't be opened the
+  // current folder's, with all of `path`.
+  int64_t folder_of(const std::string& path, std::string* name);
+
+  int64_t folder_ = -1;
+  std::string folder_path_;
+  // The names in it when it was opened, if it held few enough to list.
+  std::unordered_set<std::string> folder_names_;
+  bool folder_listed_ = false;
+  bool folder_has_unnamed_files_ = true;  // until the file system says otherwise
+  bool link_through_proc_ = false;        // linking by handle needs a privilege, /proc none
 };

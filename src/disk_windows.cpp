@@ -58,6 +58,9 @@ bool describe(HANDLE handle, FileIdentity* identity, int64_t* size) {
 
 }  // namespace
 
+// Song files are named by path on Windows: no folder handle is kept.
+RealDisk::~RealDisk() = default;
+
 bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
   const HANDLE handle = CreateFileW(
@@ -96,6 +99,32 @@ int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
   return -1;
 }
 
+int64_t RealDisk::read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) {
+  // On a handle opened for synchronous reads, the offset given reads there and nowhere else.
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer));
+  DWORD count = 0;
+  if (ReadFile(handle_of(file), data, wanted, &count, &at)) return count;
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_HANDLE_EOF) return 0;
+  *error = static_cast<int>(failure);
+  return -1;
+}
+
+bool RealDisk::is_regular_file(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(handle_of(file)) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle_of(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Names are looked at each time on Windows.
+bool RealDisk::was_absent(const std::string&) {
+  return false;
+}
+
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   // No access asked for, and every sharing allowed, so that a file open elsewhere (the source
   // itself) is identified too; backup semantics open folders as well.
@@ -126,6 +155,24 @@ CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
   }
   *file = file_of(handle);
   return CreateResult::kCreated;
+}
+
+// Windows has no files without a name that a name can be given later: song files are written
+// under a temporary name there.
+bool RealDisk::create_unnamed(const std::string&, FileHandle*) {
+  return failed(ERROR_NOT_SUPPORTED);
+}
+
+CreateResult RealDisk::link_unnamed(FileHandle, const std::string&) {
+  failed(ERROR_NOT_SUPPORTED);
+  return CreateResult::kFailed;
+}
+
+bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!write(file, pieces[i].data, pieces[i].size)) return false;
+  }
+  return true;
 }
 
 bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {

@@ -12,7 +12,9 @@
 void install_interrupt_handlers();
 
 // Blocks the handled signals for its lifetime, so that creating or renaming a file and noting
-// it happen together. Blocks nest: one ends by putting back what it found.
+// it happen together. Blocks nest: one ends by putting back what it found. On POSIX it is the
+// calling thread's mask: threads started inside a block keep the signals blocked, so that they
+// all go to the thread that writes the files.
 class InterruptBlock {
  public:
   InterruptBlock();

@@ -35,7 +35,7 @@ extern "C" void on_interrupt(int signal_number) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal_number);
 }
 
@@ -69,7 +69,7 @@ void install_interrupt_handlers() {
 InterruptBlock::InterruptBlock() {
   const sigset_t set = handled_signals();
   sigset_t before;
-  sigprocmask(SIG_BLOCK, &set, &before);
+  pthread_sigmask(SIG_BLOCK, &set, &before);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
     if (sigismember(&before, kHandledSignals[i]) == 0) blocked_here_ |= 1u << i;
   }
@@ -81,7 +81,7 @@ InterruptBlock::~InterruptBlock() {
   for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
     if ((blocked_here_ & 1u << i) != 0) sigaddset(&set, kHandledSignals[i]);
   }
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void remove_on_interrupt(const std::string& path) {

@@ -14,6 +14,14 @@
 // "XMIDTIMB": the form type XMID followed by the id of its first chunk, TIMB.
 constexpr char kMarker[] = "XMIDTIMB";
 constexpr size_t kMarkerSize = 8;
+// The big-endian length of a marker's song, in the bytes in front of the marker.
+constexpr size_t kLengthSize = 4;
+
+inline uint32_t length_before(const uint8_t* marker) {
+  const uint8_t* bytes = marker - kLengthSize;
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+         uint32_t{bytes[3]};
+}
 
 // Which first chunks make a marker. Songs whose FORM XMID goes straight to EVNT, or to RBRN,
 // are found only on request, so that the songs' numbering stays what it always was otherwise.

@@ -31,6 +31,8 @@ const char kHelp[] =
     "                        place of the report line\n"
     "  -v, --verbose         under each report line, the song's duration, notes, channels,\n"
     "                        chunks and loops\n"
+    "  -T, --threads=N       read a file of 64 MiB or more with N threads (0, the default:\n"
+    "                        one for each CPU, up to 8; 1: one thread)\n"
     "      --progress        show the progress line on standard error, whatever it is\n"
     "      --no-progress     never show the progress line\n"
     "  -h, --help            show this help and exit\n"
@@ -54,7 +56,8 @@ bool is_space(char c) {
 }
 
 // One option: its letter (0 for none), its long name, and what it does to the options with its
-// argument, if it takes one (`argument` names what the argument is, for the error message).
+// argument, if it takes one (`argument` names what the argument is, for the error message;
+// `accepts`, where given, says whether a value is one).
 struct OptionSpec {
   char letter;
   const char* name;
@@ -78,6 +81,15 @@ bool set_minimum(Options& options, const std::string& value) {
   return true;
 }
 
+// A count of threads: a whole number from 0 to kMaxThreads, in plain digits.
+bool set_threads(Options& options, const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos) {
+    return false;
+  }
+  options.threads = std::stoi(value);
+  return options.threads <= kMaxThreads;
+}
+
 const OptionSpec kOptionSpecs[] = {
     {'o', "output-dir", "a folder",
      [](Options& o, const std::string& value) {
@@ -92,6 +104,7 @@ const OptionSpec kOptionSpecs[] = {
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
+    {'T', "threads", "a number of threads", set_threads},
     {0, "progress", nullptr,
      [](Options& o, const std::string&) {
        o.progress = ProgressMode::kAlways;
@@ -132,9 +145,9 @@ const OptionSpec* by_name(std::string_view name, std::string* problem) {
   return nullptr;
 }
 
-std::string invalid(const OptionSpec& spec, const std::string& value) {
+std::string invalid(const OptionSpec& spec, const std::string& shown, const std::string& value) {
   return spec.letter == 's' ? "invalid minimum size '" + value + "'"
-                            : "invalid argument '" + value + "' for '--" + spec.name + "'";
+                            : "invalid argument '" + value + "' for '" + shown + "'";
 }
 
 // Reads the option in argv[*i], and its argument, which may be the next one.
@@ -162,7 +175,7 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     if (spec->argument != nullptr && value.empty()) {
       return "option '" + shown + "' needs " + spec->argument;
     }
-    return spec->apply(*options, value) ? "" : invalid(*spec, value);
+    return spec->apply(*options, value) ? "" : invalid(*spec, shown, value);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
     const OptionSpec* spec = by_letter(arg[j]);
@@ -173,10 +186,9 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     }
     std::string value(arg.substr(j + 1));
     if (value.empty() && *i + 1 < argc) value = argv[++*i];
-    if (value.empty()) {
-      return "option '-" + std::string(1, spec->letter) + "' needs " + spec->argument;
-    }
-    return spec->apply(*options, value) ? "" : invalid(*spec, value);
+    const std::string shown = "-" + std::string(1, spec->letter);
+    if (value.empty()) return "option '" + shown + "' needs " + spec->argument;
+    return spec->apply(*options, value) ? "" : invalid(*spec, shown, value);
   }
   return "";
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scan_tuning.h"
+
 // Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
 enum class ProgressMode { kAuto, kAlways, kNever };
 
@@ -23,7 +25,12 @@ struct Options {
   std::vector<std::string> sources;
   int32_t minimum = 0;         // songs this long or shorter are passed over
   bool minimum_given = false;  // by -s, which makes every operand a source
+  int32_t threads = 0;         // -T: the workers that scan a large file; 0 chooses, 1 is none
+  ScanTuning tuning;           // not from the command line: the tool's figures, or a test's
 };
+
+// The most threads -T takes.
+constexpr int32_t kMaxThreads = 64;
 
 // Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
 // options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated

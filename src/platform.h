@@ -25,6 +25,9 @@ bool is_terminal(FILE* stream);
 // use, so that a window made narrower is followed.
 int terminal_columns(FILE* stream);
 
+// How many CPUs this process may run on: its affinity (taskset, a container's limit), at least 1.
+int usable_cpus();
+
 // The system's words for an error code that Disk::last_error() gave: strerror() on POSIX,
 // FormatMessage() on Windows.
 std::string error_text(int error);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "output_name.h"
 #include "platform.h"
 #include "progress.h"
+#include "scan_choice.h"
 #include "scanner.h"
 #include "song_details.h"
 #include "song_file.h"
@@ -248,9 +250,10 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
 }
 
 // The passes over the source: every song longer than the minimum is reported and written.
-Failure extract_songs(Run& run, FileHandle source) {
-  SongScanner scanner(run.disk, source, run.options.minimum,
-                      run.options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst);
+// `size` as make_scanner() takes it.
+Failure extract_songs(Run& run, FileHandle source, int64_t size) {
+  const std::unique_ptr<SongScanner> chosen = make_scanner(run.disk, source, size, run.options);
+  SongScanner& scanner = *chosen;
   scanner.set_observer(run.batch.progress);
   for (uint64_t number = 0;; ++number) {
     Song song;
@@ -295,7 +298,7 @@ Failure run_over_source(Batch& batch, const Source& source) {
     }
     return failure;
   }
-  const Failure failure = extract_songs(run, file);
+  const Failure failure = extract_songs(run, file, standard_input ? -1 : size);
   disk.close(file);
   return failure;
 }

@@ -1,4 +1,4 @@
-// The search passes over the source, and the copy of a song's bytes.
+// The sequential search passes over the source, and the copy of a song's bytes.
 #include "scanner.h"
 
 #include <algorithm>
@@ -9,21 +9,14 @@
 
 namespace {
 
-// Bytes in front of a marker that hold its length.
-constexpr int64_t kLengthSize = 4;
 // A refill keeps at most a length field and a marker cut short by the block's end.
 constexpr size_t kMaxKept = kLengthSize + kMarkerSize - 1;
 constexpr uintptr_t kPageSize = 4096;
 
-uint32_t read_be32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
-}
-
 }  // namespace
 
-SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
-                         size_t block_size)
+SequentialScanner::SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length,
+                                     MarkerSet markers, size_t block_size)
     : disk_(disk),
       source_(source),
       minimum_length_(minimum_length),
@@ -36,7 +29,7 @@ SongScanner::SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, 
   window_ = block_;
 }
 
-SongScanner::Fill SongScanner::refill() {
+SequentialScanner::Fill SequentialScanner::refill() {
   // Keep the bytes from the length field of a marker that may start at next_. The buffer then
   // always holds the four bytes in front of any marker found at or after next_, however far
   // back an earlier block read them. Of the positions held, only the last seven can still start
@@ -45,7 +38,7 @@ SongScanner::Fill SongScanner::refill() {
   // has room for in front of the block, whatever the caller did.
   const int64_t end = base_ + static_cast<int64_t>(held_);
   next_ = std::max(next_, end - static_cast<int64_t>(kMarkerSize - 1));
-  const int64_t keep_from = std::clamp(next_ - kLengthSize, base_, end);
+  const int64_t keep_from = std::clamp(next_ - static_cast<int64_t>(kLengthSize), base_, end);
   const size_t kept = static_cast<size_t>(end - keep_from);
   std::memmove(block_ - kept, window_ + (keep_from - base_), kept);
   window_ = block_ - kept;
@@ -59,7 +52,7 @@ SongScanner::Fill SongScanner::refill() {
   return count < 0 ? Fill::kError : count == 0 ? Fill::kEnd : Fill::kMore;
 }
 
-ScanResult SongScanner::next(Song* song) {
+ScanResult SequentialScanner::next(Song* song) {
   for (;;) {
     // Each marker moves the search on, past the song's data or past the marker where the song is
     // empty; the markers inside a song just passed are no songs. Nothing here but that test
@@ -70,16 +63,9 @@ ScanResult SongScanner::next(Song* song) {
     const bool found = finder_.visit_markers(
         static_cast<size_t>(std::min(next_ - base, static_cast<int64_t>(held_))), [&](size_t at) {
           const int64_t marker = base + static_cast<int64_t>(at);
-          if (marker < kLengthSize) {  // no room in front of it for a length
-            next_ = marker + 1;
-          } else {
-            const uint32_t length = read_be32(window + at - kLengthSize);
-            next_ = length == 0 ? marker + 1 : marker + length;
-            if (int64_t{length} > minimum_length_) {
-              *song = Song{marker - kFormHeaderSize, length};
-              return MarkerFinder::kStop;
-            }
-          }
+          const bool room = marker >= static_cast<int64_t>(kLengthSize);
+          const uint32_t length = room ? length_before(window + at) : 0;
+          if (is_song(marker, length, minimum_length_, &next_, song)) return MarkerFinder::kStop;
           return static_cast<uint64_t>(next_ - base);
         });
     if (found) return ScanResult::kFound;
@@ -94,7 +80,7 @@ ScanResult SongScanner::next(Song* song) {
   }
 }
 
-CopyResult SongScanner::copy(const Song& song, ByteSink& sink) {
+CopyResult SequentialScanner::copy(const Song& song, ByteSink& sink) {
   int64_t at = song.data_offset();
   // Bytes already dropped can't be copied: a caller's mistake, which must not become a song
   // file with the wrong bytes in it, so it ends the process in release builds too.

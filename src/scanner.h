@@ -1,4 +1,5 @@
-// Finds the XMIDI songs in a source, reading it forward once in large blocks.
+// Finds the XMIDI songs in a source: what the run loop asks of a scanner, the rule that makes a
+// marker a song, and the sequential scanner that reads the source forward once in large blocks.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include "disk.h"
 #include "marker.h"
 #include "run_failure.h"
+#include "scan_tuning.h"
 #include "song.h"
 
 // Told how far the source has been read, after each block.
@@ -27,26 +29,55 @@ struct CopyResult {
   bool cut_short = false;
 };
 
+// The search passes over one source. A read that fails is reported by the call that needed
+// it, with the reason in the disk's last_error().
 class SongScanner {
  public:
-  // Large enough that a read costs little more than the copy it makes, small enough for the
-  // block to stay in the CPU's cache between the read and the search.
-  static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+  static constexpr size_t kDefaultBlockSize = ScanTuning::kDefaultBlockSize;
 
-  // Finds the songs longer than `minimum_length` bytes whose marker is one of `markers`.
-  SongScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
-              size_t block_size = kDefaultBlockSize);
+  virtual ~SongScanner() = default;
 
   void set_observer(ReadObserver* observer) { observer_ = observer; }
 
   // Finds the next song longer than the minimum. Each search begins after the previous song's
   // data (one byte after its marker where that song is empty), whether that song was long enough
   // or not, so no song is found twice.
-  ScanResult next(Song* song);
+  virtual ScanResult next(Song* song) = 0;
 
   // Hands the data of `song`'s FORM chunk to `sink` in order, as far as the source holds it.
-  // Only for the song that next() returned last, whose bytes the scanner still holds.
-  CopyResult copy(const Song& song, ByteSink& sink);
+  // Only for the song that next() returned last.
+  virtual CopyResult copy(const Song& song, ByteSink& sink) = 0;
+
+ protected:
+  ReadObserver* observer_ = nullptr;
+};
+
+// The pass rule for a marker at `marker` whose song is `length` bytes long: moves `*next`, where
+// the search goes on, past the song's data, or past the marker where the song is empty, and
+// says whether the song is longer than `minimum_length`, filling `*song` if so. A marker with no
+// room for a length in front of it is no song; its `length` is not looked at.
+inline bool is_song(int64_t marker, uint32_t length, int64_t minimum_length, int64_t* next,
+                    Song* song) {
+  if (marker < static_cast<int64_t>(kLengthSize)) {
+    *next = marker + 1;
+    return false;
+  }
+  *next = length == 0 ? marker + 1 : marker + length;
+  if (int64_t{length} <= minimum_length) return false;
+  *song = Song{marker - kFormHeaderSize, length};
+  return true;
+}
+
+// Reads the source forward in blocks: for pipes, standard input, devices and small files.
+class SequentialScanner : public SongScanner {
+ public:
+  // Finds the songs longer than `minimum_length` bytes whose marker is one of `markers`.
+  SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
+                    size_t block_size = kDefaultBlockSize);
+
+  ScanResult next(Song* song) override;
+  // Copies from the bytes it holds: the song's first bytes are among them.
+  CopyResult copy(const Song& song, ByteSink& sink) override;
 
  private:
   enum class Fill { kMore, kEnd, kError };
@@ -65,5 +96,4 @@ class SongScanner {
   int64_t base_ = 0;  // source offset of window_[0]
   int64_t next_ = 0;  // source offset where the next search begins
   MarkerFinder finder_;
-  ReadObserver* observer_ = nullptr;
 };

@@ -1,6 +1,8 @@
-// Owns a destination file from its creation to its rename, and its removal on failure or on a
+// Owns a destination file from its creation to its name, and its removal on failure or on a
 // signal: the file system seam only makes the calls.
 #include "song_file.h"
+
+#include <cstring>
 
 #include "interrupt.h"
 
@@ -15,36 +17,67 @@ SongFile::~SongFile() {
   discard();
 }
 
-Failure SongFile::create(const std::string& name, const FileIdentity& source) {
-  FileIdentity existing;
-  if (disk_.identify(name, &existing) && existing == source) {
-    return {RunFailure::kWouldOverwriteSource, name, 0, "is the input file itself"};
-  }
-  name_ = name;
+template <class Make>
+Failure SongFile::make_temporary(Make make) {
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string temporary = name + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
-    // The file and the note of it that a signal's handler reads come into being together.
+    const std::string temporary = name_ + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
+    // The file's name and the note of it that a signal's handler reads come into being together.
     InterruptBlock block;
-    switch (disk_.create_new(temporary, &file_)) {
+    switch (make(temporary)) {
       case CreateResult::kCreated:
         remove_on_interrupt(temporary);
         temporary_ = temporary;
-        open_ = true;
         return {};
       case CreateResult::kExists:
         continue;
       case CreateResult::kFailed:
-        return {RunFailure::kCreateFailed, name, disk_.last_error()};
+        return {RunFailure::kCreateFailed, name_, disk_.last_error()};
     }
   }
-  return {RunFailure::kCreateFailed, name, disk_.last_error()};
+  return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+}
+
+Failure SongFile::create(const std::string& name, const FileIdentity& source) {
+  name_ = name;
+  source_ = source;
+  // A name that was free at the start is no source's, unless one is linked to it meanwhile,
+  // which commit() finds: it needs no look.
+  bool free = disk_.was_absent(name);
+  if (!free) {
+    FileIdentity existing;
+    const bool exists = disk_.identify(name, &existing);
+    if (exists && existing == source)
+      return {RunFailure::kWouldOverwriteSource, name, 0, "is the input file itself"};
+    free = !exists;
+  }
+  if (free && disk_.create_unnamed(name, &file_)) {
+    open_ = true;
+    unnamed_ = true;
+    return {};
+  }
+  Failure failure = make_temporary(
+      [&](const std::string& temporary) { return disk_.create_new(temporary, &file_); });
+  open_ = !failure;
+  return failure;
+}
+
+bool SongFile::write_out(const uint8_t* data, size_t size) {
+  const ByteSpan pieces[] = {{held_, held_size_}, {data, size}};
+  const bool written = held_size_ == 0 ? disk_.write(file_, data, size)
+                                       : disk_.write_pieces(file_, pieces, size == 0 ? 1 : 2);
+  held_size_ = 0;
+  if (!written) write_error_ = disk_.last_error();
+  return written;
 }
 
 bool SongFile::take(const uint8_t* data, size_t size) {
   if (!open_ || write_error_ != 0) return false;
-  if (disk_.write(file_, data, size)) return true;
-  write_error_ = disk_.last_error();
-  return false;
+  if (held_size_ + size <= kHoldSize) {
+    std::memcpy(held_ + held_size_, data, size);
+    held_size_ += size;
+    return true;
+  }
+  return write_out(data, size);
 }
 
 Failure SongFile::write_failure() const {
@@ -53,6 +86,37 @@ Failure SongFile::write_failure() const {
 
 Failure SongFile::commit() {
   if (!open_ || write_error_ != 0) return write_failure();
+  if (held_size_ > 0 && !write_out(nullptr, 0)) return write_failure();
+  if (unnamed_) {
+    switch (disk_.link_unnamed(file_, name_)) {
+      case CreateResult::kCreated:
+        unnamed_ = open_ = false;
+        if (disk_.close(file_)) return {};
+        {
+          // Not whole, as far as anyone can tell: it goes again.
+          const Failure failure{RunFailure::kWriteFailed, name_, disk_.last_error()};
+          disk_.remove(name_);
+          return failure;
+        }
+      case CreateResult::kExists: {
+        // The name was taken since create(): replaced as a name taken before is, unless it is
+        // the source's.
+        FileIdentity existing;
+        if (disk_.identify(name_, &existing) && existing == source_) {
+          return {RunFailure::kWouldOverwriteSource, name_, 0, "is the input file itself"};
+        }
+        if (Failure failure = make_temporary([&](const std::string& temporary) {
+              return disk_.link_unnamed(file_, temporary);
+            })) {
+          return failure;
+        }
+        unnamed_ = false;
+        break;
+      }
+      case CreateResult::kFailed:
+        return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+    }
+  }
   open_ = false;
   if (!disk_.close(file_)) return {RunFailure::kWriteFailed, name_, disk_.last_error()};
   InterruptBlock block;

@@ -57,6 +57,8 @@ case $mode in
     expect 'songs sounds' sngcut -r -o ''
     expect '--no-progress' sngcut GAME.DAT --no
     expect '--midi' sngcut -n --mid
+    expect '' sngcut -T ''
+    expect 'GAME.DAT' sngcut --threads 4 G
     ;;
   help)
     help=$("$3" --help) || { echo "$3 --help failed"; exit 1; }

@@ -1,10 +1,15 @@
-// The real scanner, reading through the disk in small and odd blocks, against the plain model,
-// on thousands of sources dense with markers, parts of markers and edge-value lengths.
+// The real scanners, reading through the disk in small and odd blocks, against the plain model,
+// on thousands of sources dense with markers, parts of markers and edge-value lengths; and the
+// parallel scan against the sequential one where a read fails.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <string>
 
+#include "fake_disk.h"
 #include "reference_model.h"
+#include "tool_run.h"
 #include "xmi_fixture.h"
 
 namespace {
@@ -76,18 +81,33 @@ Bytes generate_source(std::mt19937& random) {
   return source;
 }
 
-TEST(Differential, ScannerAgreesWithTheModel) {
+// A parallel scan's blocks: its smallest, odd sizes, and a page.
+const size_t kParallelBlocks[] = {16, 17, 19, 23, 31, 64, 4096};
+
+// The sequential scan, and a parallel one with small blocks and a few workers, over the same
+// source, reads cut as small as a byte; files with and without names to link.
+TEST(Differential, BothScansAgreeWithTheModel) {
   std::mt19937 random(20261220);
   const size_t kMaxReads[] = {1, 2, 3, 5, 7, 8, 11, 13, 64, 1 << 20};
   const int64_t kMinimums[] = {-1, 0, 1, 2, 8, 60};
   for (int round = 0; round < 4000; ++round) {
     const Bytes source = generate_source(random);
-    const size_t max_read = kMaxReads[random() % std::size(kMaxReads)];
     const int64_t minimum = kMinimums[random() % std::size(kMinimums)];
+    RunSetting sequential;
+    sequential.max_read = kMaxReads[random() % std::size(kMaxReads)];
+    sequential.unnamed_files = random() % 2 == 0;
+    RunSetting parallel = sequential;
+    parallel.workers = 2 + static_cast<int>(random() % 4);
+    parallel.block_size = kParallelBlocks[random() % std::size(kParallelBlocks)];
     for (const bool all : {false, true}) {
-      const std::string difference = compare_with_model(source, minimum, max_read, all);
-      ASSERT_EQ(difference, "") << "round " << round << ", " << source.size() << " bytes, reads of "
-                                << max_read << ", minimum " << minimum << (all ? ", --all" : "");
+      for (RunSetting setting : {sequential, parallel}) {
+        setting.all = all;
+        const std::string difference = compare_with_model(source, minimum, setting);
+        ASSERT_EQ(difference, "") << "round " << round << ", " << source.size()
+                                  << " bytes, reads of " << setting.max_read << ", minimum "
+                                  << minimum << ", " << setting.workers << " workers, blocks of "
+                                  << setting.block_size << (all ? ", --all" : "");
+      }
     }
   }
 }
@@ -105,7 +125,57 @@ TEST(Differential, LongSourcesAgreeWithTheModel) {
       blob.song(some_song(random));
     }
     for (const bool all : {false, true}) {
-      EXPECT_EQ(compare_with_model(blob.data(), 0, max_read, all), "") << max_read << all;
+      RunSetting setting;
+      setting.max_read = max_read;
+      setting.all = all;
+      EXPECT_EQ(compare_with_model(blob.data(), 0, setting), "") << max_read << all;
+      setting.workers = 4;
+      setting.block_size = max_read;
+      setting.unnamed_files = true;
+      EXPECT_EQ(compare_with_model(blob.data(), 0, setting), "") << max_read << all << ", parallel";
+    }
+  }
+}
+
+// What a run does when the byte at `unreadable` can't be read: its output, its messages and
+// the files it leaves.
+struct Outcome {
+  ToolRun run;
+  std::map<std::string, Bytes> files;
+};
+
+Outcome run_with_bad_byte(const Bytes& source, int64_t unreadable, int workers, size_t block) {
+  FakeDisk disk;
+  disk.unreadable_at = unreadable;
+  disk.add_file("S.DAT", source);
+  ScanTuning tuning;
+  tuning.block_size = block;
+  tuning.parallel_minimum_size = 0;
+  const std::string threads = "-T" + std::to_string(workers);
+  Outcome outcome{run_tool(disk, {threads.c_str(), "S.DAT", "-1"}, tuning), {}};
+  for (const auto& file : disk.files) outcome.files[file.first] = *file.second;
+  return outcome;
+}
+
+// A read that fails in a worker, or in the copy of a song, ends a parallel scan as it ends the
+// sequential one reading the same blocks: the same report lines and message, the songs before
+// it written, none after it. Every byte in turn is the one that can't be read.
+TEST(Differential, AFailedReadEndsBothScansAlike) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 40; ++round) {
+    Bytes source = generate_source(random);
+    fixture::append(source, generate_source(random));
+    const size_t block = kParallelBlocks[random() % 4];
+    for (int64_t bad = 0; bad < static_cast<int64_t>(source.size()); ++bad) {
+      const Outcome sequential = run_with_bad_byte(source, bad, 1, block);
+      const Outcome parallel = run_with_bad_byte(source, bad, 3, block);
+      const std::string context = "round " + std::to_string(round) + ", byte " +
+                                  std::to_string(bad) + ", blocks of " + std::to_string(block);
+      ASSERT_EQ(sequential.run.status, 1) << context;
+      EXPECT_EQ(parallel.run.status, sequential.run.status) << context;
+      EXPECT_EQ(parallel.run.out, sequential.run.out) << context;
+      EXPECT_EQ(parallel.run.err, sequential.run.err) << context;
+      ASSERT_EQ(parallel.files, sequential.files) << context;
     }
   }
 }

@@ -385,7 +385,8 @@ TEST_F(EndToEnd, PipesAndDevicesAreSources) {
   EXPECT_EQ(null.out, "");
 }
 
-// Positions past 2 GiB and 4 GiB print in full; the holes read as zeros, quickly.
+// Positions past 2 GiB and 4 GiB print in full, read by one thread and by workers; the holes
+// read as zeros, quickly.
 TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
   const Bytes song = fixture::song_of_length(300);
   const int64_t size = int64_t{5} << 30;
@@ -399,31 +400,39 @@ TEST_F(EndToEnd, FindsSongsPastFourGibibytes) {
     }
   }
   fs::resize_file(work_ / "BIG.DAT", static_cast<uintmax_t>(size));
-  const Result result = sngcut(work_, {"BIG.DAT"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            report(markers[0], 300) + report(markers[1], 300) + report(markers[2], 300));
-  EXPECT_EQ(read_file(work_ / "BIG002.xmi"), fixture::standalone_xmi(song));
+  for (const char* threads : {"-T1", "-T4"}) {
+    const Result result = sngcut(work_, {threads, "BIG.DAT"});
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.out,
+              report(markers[0], 300) + report(markers[1], 300) + report(markers[2], 300))
+        << threads;
+    EXPECT_EQ(read_file(work_ / "BIG002.xmi"), fixture::standalone_xmi(song)) << threads;
+  }
 }
 
-// Cut off mid-run, the source ends sooner; what was written is whole.
+// Cut off mid-run, the source ends sooner, for one thread as for workers, whose reads come
+// back short; what was written is whole. Large, so that the run is still reading when the
+// source is cut: the holes read fast.
 TEST_F(EndToEnd, ASourceThatShrinksWhileItIsRead) {
   SKIP_FOR_WINDOWS_BUILD();
   const Bytes song = fixture::song_of_length(300);
-  {
-    std::ofstream file(work_ / "S.DAT", std::ios::binary);
-    file.write(reinterpret_cast<const char*>(song.data()),
-               static_cast<std::streamsize>(song.size()));
+  for (const char* threads : {"-T1", "-T4"}) {
+    {
+      std::ofstream file(work_ / "S.DAT", std::ios::binary);
+      file.write(reinterpret_cast<const char*>(song.data()),
+                 static_cast<std::streamsize>(song.size()));
+    }
+    fs::resize_file(work_ / "S.DAT", uintmax_t{64} << 30);
+    const Child child = spawn(work_, command({threads, "S.DAT"}));
+    ASSERT_TRUE(appears(work_ / "S000.xmi"));
+    fs::resize_file(work_ / "S.DAT", 1 << 20);
+    const Result result = finish(child);
+    EXPECT_EQ(result.status, 0) << threads;
+    EXPECT_EQ(result.err, "") << threads;
+    EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"})) << threads;
+    EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song)) << threads;
+    fs::remove(work_ / "S000.xmi");
   }
-  fs::resize_file(work_ / "S.DAT", uintmax_t{4} << 30);
-  const Child child = spawn(work_, command({"S.DAT"}));
-  ASSERT_TRUE(appears(work_ / "S000.xmi"));
-  fs::resize_file(work_ / "S.DAT", 1 << 20);
-  const Result result = finish(child);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(names_in(work_), (std::set<std::string>{"S.DAT", "S000.xmi"}));
-  EXPECT_EQ(read_file(work_ / "S000.xmi"), fixture::standalone_xmi(song));
 }
 
 // What sngcut draws on a pseudo-terminal of `columns` columns as its standard error, with TERM
@@ -670,15 +679,50 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
   }
 }
 
+// Whether process `pid` has a file open in `folder` besides `except`: on Linux a song file with
+// no name yet shows there as "FOLDER/#INODE (deleted)"; elsewhere only a temporary's name shows.
+bool has_file_open_in(pid_t pid, const fs::path& folder, const fs::path& except) {
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target != except && target.parent_path() == folder) return true;
+  }
+  return false;
+}
+
+// Whether `folder` can hold files with no name (O_TMPFILE), which a killed run leaves nothing of.
+bool takes_unnamed_files(const fs::path& folder) {
+#ifdef O_TMPFILE
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
 // The source is a pipe that holds back the end of a song, so the signal comes while its file is
 // being written.
 class Interrupted : public EndToEnd {
  protected:
-  // Starts sngcut on a pipe and feeds it the start of a song; returns once the song's temporary
-  // file exists. `pipe_` stays open, so sngcut waits for the rest.
+  // Starts sngcut on a pipe and feeds it the start of a song; returns once the song's file is
+  // open (its temporary exists, or the process holds a file with no name open in the folder).
+  // `pipe_` stays open, so sngcut waits for the rest.
   void SetUp() override {
     EndToEnd::SetUp();
     SKIP_FOR_WINDOWS_BUILD();
+  }
+  bool song_file_open(pid_t pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+      if (fs::exists(work_ / "F000.xmi.tmp") || has_file_open_in(pid, work_, work_ / "F")) {
+        return true;
+      }
+      usleep(10000);
+    }
+    return false;
   }
   Child start_song(const std::vector<int>& ignored = {}) {
     EXPECT_EQ(mkfifo((work_ / "F").c_str(), 0644), 0);
@@ -689,7 +733,7 @@ class Interrupted : public EndToEnd {
     const Bytes song = fixture::song_of_length(5000);
     EXPECT_EQ(write(pipe_, song.data(), 2000), 2000);
     rest_ = Bytes(song.begin() + 2000, song.end());
-    EXPECT_TRUE(appears(work_ / "F000.xmi.tmp"));
+    EXPECT_TRUE(song_file_open(child.pid));
     return child;
   }
   void TearDown() override {
@@ -700,19 +744,32 @@ class Interrupted : public EndToEnd {
   Bytes rest_;  // of the song
 };
 
+// A new song file, and one over an old file of its name, which is written under a temporary
+// name: the signal leaves nothing of the new song, and the old file as it was.
 TEST_F(Interrupted, ASignalRemovesTheSongBeingWritten) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    const Child child = start_song();
-    kill(child.pid, signal_number);
-    bool killed = false;
-    const Result result = finish(child, &killed);
-    EXPECT_TRUE(killed) << signal_number << ": a shell loop must see its child die of it";
-    EXPECT_EQ(result.status, 128 + signal_number);
-    EXPECT_EQ(result.out, "Found xmi-song at position: 6, length: 5002 Bytes\n");
-    EXPECT_EQ(names_in(work_), std::set<std::string>{"F"}) << signal_number;
-    close(pipe_);
-    pipe_ = -1;
-    fs::remove(work_ / "F");
+  for (const bool name_taken : {false, true}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string context =
+          std::to_string(signal_number) + (name_taken ? ", name taken" : "");
+      if (name_taken) write_file(work_ / "F000.xmi", Bytes(10, 'o'));
+      const Child child = start_song();
+      kill(child.pid, signal_number);
+      bool killed = false;
+      const Result result = finish(child, &killed);
+      EXPECT_TRUE(killed) << context << ": a shell loop must see its child die of it";
+      EXPECT_EQ(result.status, 128 + signal_number);
+      EXPECT_EQ(result.out, "Found xmi-song at position: 6, length: 5002 Bytes\n");
+      if (name_taken) {
+        EXPECT_EQ(names_in(work_), (std::set<std::string>{"F", "F000.xmi"})) << context;
+        EXPECT_EQ(read_file(work_ / "F000.xmi"), Bytes(10, 'o')) << context;
+      } else {
+        EXPECT_EQ(names_in(work_), std::set<std::string>{"F"}) << context;
+      }
+      close(pipe_);
+      pipe_ = -1;
+      fs::remove(work_ / "F");
+      fs::remove(work_ / "F000.xmi");
+    }
   }
 }
 
@@ -732,11 +789,15 @@ TEST_F(Interrupted, SignalsIgnoredAtTheStartStayIgnored) {
   }
 }
 
+// Where the folder takes files with no name, not even a temporary is left.
 TEST_F(Interrupted, AfterSigkillNoSongFileIsHalfWritten) {
   const Child child = start_song();
   kill(child.pid, SIGKILL);
   finish(child);
   EXPECT_FALSE(fs::exists(work_ / "F000.xmi"));
+  if (takes_unnamed_files(work_)) {
+    EXPECT_EQ(names_in(work_), std::set<std::string>{"F"});
+  }
 }
 
 // WildMIDI, a real XMIDI reader, must read each song file exactly as it reads a clean file of

@@ -48,18 +48,20 @@ bool FakeDisk::has_folder(const std::string& path) const {
 
 bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kOpenSource)) return failed(EIO);
   if (has_folder(path)) return failed(EISDIR);
   auto found = files.find(path);
   if (found == files.end()) return failed(ENOENT);
   *file = next_handle_++;
-  open_[*file] = OpenFile{found->second, 0, false};
+  open_[*file] = OpenFile{found->second, 0, false, sizes_known};
   *identity = identity_of(found->second);
   *size = sizes_known ? static_cast<int64_t>(found->second->size()) : -1;
   return true;
 }
 
 bool FakeDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kOpenSource)) return failed(EIO);
   *file = next_handle_++;
   open_[*file] = OpenFile{standard_input, 0, false};
@@ -68,21 +70,50 @@ bool FakeDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int
   return true;
 }
 
-int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
+int64_t FakeDisk::read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size,
+                            int* error) {
   if (fails(kRead)) {
-    failed(EIO);
+    *error = EIO;
     return -1;
   }
-  OpenFile& open = opened(file);
   const std::vector<uint8_t>& bytes = *open.contents;
-  const size_t count =
-      std::min({size, max_read, bytes.size() - std::min(open.position, bytes.size())});
-  if (count > 0) std::memcpy(data, bytes.data() + open.position, count);
-  open.position += count;
+  const size_t count = std::min({size, max_read, bytes.size() - std::min(position, bytes.size())});
+  if (unreadable_at >= 0 && static_cast<size_t>(unreadable_at) >= position &&
+      static_cast<size_t>(unreadable_at) - position < count) {
+    *error = EIO;
+    return -1;
+  }
+  if (count > 0) std::memcpy(data, bytes.data() + position, count);
   return static_cast<int64_t>(count);
 }
 
+int64_t FakeDisk::read(FileHandle file, uint8_t* data, size_t size) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  OpenFile& open = opened(file);
+  int error = 0;
+  const int64_t count = read_from(open, open.position, data, size, &error);
+  if (count < 0) {
+    failed(error);
+    return -1;
+  }
+  open.position += static_cast<size_t>(count);
+  return count;
+}
+
+int64_t FakeDisk::read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  const OpenFile& open = opened(file);
+  if (!open.regular) misuse("a read at an offset of what has none");
+  return read_from(open, static_cast<size_t>(offset), data, size, error);
+}
+
+bool FakeDisk::is_regular_file(FileHandle file) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return opened(file).regular;
+}
+
 bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kIdentify)) return failed(EIO);
   const auto folder = std::find(folders.begin(), folders.end(), path);
   if (folder != folders.end()) {  // a folder is known by its name: the fake has no other
@@ -95,7 +126,19 @@ bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool FakeDisk::was_absent(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (!lists_folders) return false;
+  if (!listed_once_) {
+    for (const auto& file : files) listed_.push_back(file.first);
+    listed_.insert(listed_.end(), folders.begin(), folders.end());
+    listed_once_ = true;
+  }
+  return std::count(listed_.begin(), listed_.end(), path) == 0;
+}
+
 CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kCreate)) {
     failed(EIO);
     return CreateResult::kFailed;
@@ -110,20 +153,59 @@ CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
   return CreateResult::kCreated;
 }
 
+bool FakeDisk::create_unnamed(const std::string&, FileHandle* file) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (!unnamed_files) return failed(EOPNOTSUPP);
+  if (fails(kCreateUnnamed)) return failed(EIO);
+  *file = next_handle_++;
+  OpenFile& open = open_[*file];
+  open.contents = std::make_shared<std::vector<uint8_t>>();
+  open.writable = true;
+  open.unnamed = true;
+  return true;
+}
+
+CreateResult FakeDisk::link_unnamed(FileHandle file, const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  OpenFile& open = opened(file);
+  if (!open.unnamed) misuse("a link of a file that has a name");
+  if (fails(kLink)) {
+    failed(EIO);
+    return CreateResult::kFailed;
+  }
+  if (files.count(path) != 0 || has_folder(path)) {
+    failed(EEXIST);
+    return CreateResult::kExists;
+  }
+  files[path] = open.contents;
+  open.unnamed = false;
+  return CreateResult::kCreated;
+}
+
 bool FakeDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+  const ByteSpan piece{data, size};
+  return write_pieces(file, &piece, 1);
+}
+
+bool FakeDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+  const std::lock_guard<std::mutex> hold(lock_);
   OpenFile& open = opened(file);
   if (!open.writable) misuse("write to a file opened for reading");
   if (fails(kWrite)) return failed(ENOSPC);
-  open.contents->insert(open.contents->end(), data, data + size);
+  for (size_t i = 0; i < count; ++i) {
+    open.contents->insert(open.contents->end(), pieces[i].data, pieces[i].data + pieces[i].size);
+  }
   return true;
 }
 
 bool FakeDisk::close(FileHandle file) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (open_.erase(file) != 1) misuse("close of a file that is not open");
   return !fails(kClose) || failed(EIO);
 }
 
 bool FakeDisk::rename(const std::string& from, const std::string& to) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kRename)) return failed(EIO);
   if (files.count(from) == 0) return failed(ENOENT);
   if (has_folder(to)) return failed(EISDIR);
@@ -133,11 +215,13 @@ bool FakeDisk::rename(const std::string& from, const std::string& to) {
 }
 
 bool FakeDisk::remove(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kRemove)) return failed(EIO);
   return files.erase(path) != 0 || failed(ENOENT);
 }
 
 bool FakeDisk::make_folder(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kMakeFolder)) return failed(EACCES);
   // As mkdir: a name that is taken can't be made.
   if (files.count(path) != 0 || has_folder(path)) return failed(EEXIST);
@@ -146,6 +230,7 @@ bool FakeDisk::make_folder(const std::string& path) {
 }
 
 bool FakeDisk::is_folder(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kIsFolder)) return failed(EIO);
   return has_folder(path) || failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
 }

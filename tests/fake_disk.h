@@ -1,9 +1,11 @@
 // An in-memory file system for the tests and the fuzzer, where any call can be made to fail.
+// Its calls may come from several threads at once, as a parallel scan makes them.
 #pragma once
 
 #include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ class FakeDisk : public Disk {
     kMakeFolder,
     kIsFolder,
     kListFolder,
+    kCreateUnnamed,
+    kLink,
     kCalls
   };
 
@@ -35,6 +39,13 @@ class FakeDisk : public Disk {
   Contents standard_input = std::make_shared<std::vector<uint8_t>>();
   // At most this many bytes a read, to cut the source into small blocks.
   size_t max_read = SIZE_MAX;
+  // A read of the byte at this offset of a source fails, as on a bad sector (-1: none).
+  int64_t unreadable_at = -1;
+  // Whether files with no name can be made and linked, as on Linux; without, as on other
+  // systems, song files are written under a temporary name.
+  bool unnamed_files = false;
+  // Whether was_absent() tells, by the names there were at its first call.
+  bool lists_folders = false;
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
@@ -51,9 +62,15 @@ class FakeDisk : public Disk {
                    int64_t* size) override;
   bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
   int64_t read(FileHandle file, uint8_t* data, size_t size) override;
+  int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
+  bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
+  bool create_unnamed(const std::string& path, FileHandle* file) override;
+  CreateResult link_unnamed(FileHandle file, const std::string& path) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
+  bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
@@ -70,9 +87,14 @@ class FakeDisk : public Disk {
     Contents contents;
     size_t position = 0;
     bool writable = false;
+    bool regular = false;  // a source with a size
+    bool unnamed = false;  // made by create_unnamed(), not linked yet
   };
 
   OpenFile& opened(FileHandle file);
+  // The bytes a read at `position` hands out; -1 with `*error` set when it fails.
+  int64_t read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size, int* error);
+
   bool has_folder(const std::string& path) const;
   // Counts the call; true if this one is to fail.
   bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
@@ -80,5 +102,8 @@ class FakeDisk : public Disk {
   std::array<int, kCalls> calls_{};
   std::array<int, kCalls> fail_at_{};
   std::map<FileHandle, OpenFile> open_;
+  std::vector<std::string> listed_;  // the names at the first was_absent(), once listed
+  bool listed_once_ = false;
   FileHandle next_handle_ = 3;
+  std::mutex lock_;  // held through each call
 };

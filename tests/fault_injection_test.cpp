@@ -1,5 +1,6 @@
 // Every call through the disk that can fail is made to fail at each of its positions in a run
-// over three songs: the run must end with its message, whole files and no temporary file.
+// over three songs, scanned by one thread and by workers, with song files made under temporary
+// names and with no name: the run must end with its message, whole files and no temporary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ const char* message_for(FakeDisk::Call call) {
     case FakeDisk::kCreate:
     case FakeDisk::kRename:
     case FakeDisk::kMakeFolder:
+    case FakeDisk::kLink:
       return "Error creating output file!\n";
     case FakeDisk::kWrite:
     case FakeDisk::kClose:
@@ -35,17 +37,48 @@ const char* message_for(FakeDisk::Call call) {
   }
 }
 
-const char* const kCallNames[] = {"open",        "read",      "identify",   "create",
-                                  "write",       "close",     "rename",     "remove",
-                                  "make folder", "is folder", "list folder"};
+const char* const kCallNames[] = {
+    "open",   "read",        "identify",  "create",      "write",          "close", "rename",
+    "remove", "make folder", "is folder", "list folder", "create unnamed", "link"};
 static_assert(std::size(kCallNames) == FakeDisk::kCalls, "a name for every call");
 
-// The runs the faults are injected into: one beside the source, one into folders it makes.
+// The runs the faults are injected into: one beside the source, one into folders it makes;
+// each by one thread and by three workers on small blocks.
 struct RunCase {
   std::vector<const char*> args;
   const char* output_folder;
 };
-const RunCase kRuns[] = {{{"S.DAT"}, ""}, {{"-o", "out/sub", "S.DAT"}, "out/sub"}};
+const RunCase kRuns[] = {{{"S.DAT"}, ""},
+                         {{"-o", "out/sub", "S.DAT"}, "out/sub"},
+                         {{"-T3", "S.DAT"}, ""},
+                         {{"-T3", "-o", "out/sub", "S.DAT"}, "out/sub"}};
+
+ScanTuning small_blocks() {
+  ScanTuning tuning;
+  tuning.block_size = 64;
+  tuning.parallel_minimum_size = 0;
+  return tuning;
+}
+
+// The disks: song files under temporary names; with no name; with no name, in folders listed
+// so that new names need no look.
+enum class DiskKind { kTemporaryNames, kUnnamedFiles, kUnnamedFilesInListedFolders };
+const char* const kDiskKinds[] = {"temporary names", "files with no name",
+                                  "files with no name in listed folders"};
+
+// A disk of that kind holding S.DAT.
+void prepare(FakeDisk& disk, const Bytes& source, DiskKind kind) {
+  disk.max_read = 1000;  // several reads, some ending inside a song
+  disk.unnamed_files = kind != DiskKind::kTemporaryNames;
+  disk.lists_folders = kind == DiskKind::kUnnamedFilesInListedFolders;
+  disk.add_file("S.DAT", source);
+}
+
+std::string describe(const RunCase& run_case, DiskKind kind) {
+  std::string text;
+  for (const char* arg : run_case.args) text += std::string(arg) + " ";
+  return text + "(" + kDiskKinds[static_cast<int>(kind)] + ")";
+}
 
 Bytes three_songs() {
   fixture::Blob blob(3);
@@ -87,38 +120,41 @@ TEST(FaultInjection, EveryFailingCallEndsCleanly) {
   ASSERT_EQ(songs.size(), 3u);
 
   int injected = 0, failed_with_message = 0, harmless = 0;
-  for (const RunCase& run_case : kRuns) {
-    FakeDisk clean;
-    clean.max_read = 1000;  // several reads, some ending inside a song
-    clean.add_file("S.DAT", source);
-    ASSERT_EQ(run_tool(clean, run_case.args).status, 0) << run_case.args[0];
+  for (const DiskKind kind : {DiskKind::kTemporaryNames, DiskKind::kUnnamedFiles,
+                              DiskKind::kUnnamedFilesInListedFolders}) {
+    for (const RunCase& run_case : kRuns) {
+      FakeDisk clean;
+      prepare(clean, source, kind);
+      ASSERT_EQ(run_tool(clean, run_case.args, small_blocks()).status, 0)
+          << describe(run_case, kind);
 
-    for (int call = 0; call < FakeDisk::kCalls; ++call) {
-      const auto which = static_cast<FakeDisk::Call>(call);
-      for (int nth = 1; nth <= clean.calls(which); ++nth) {
-        FakeDisk disk;
-        disk.max_read = 1000;
-        disk.add_file("S.DAT", source);
-        disk.fail(which, nth);
-        const ToolRun run = run_tool(disk, run_case.args);
-        const std::string context =
-            std::string(run_case.args[0]) + ": " + kCallNames[call] + " #" + std::to_string(nth);
-        ++injected;
-        if (run.status == 0) {
-          // Only a failure the run can do without: a name that can't be looked up is a name
-          // that isn't there (a folder taken for missing is found when making it fails), and
-          // the source's close comes after everything is written.
-          EXPECT_TRUE(which == FakeDisk::kIdentify || which == FakeDisk::kIsFolder ||
-                      which == FakeDisk::kClose)
-              << context;
-          EXPECT_EQ(disk.files.size(), songs.size() + 1) << context;
-          ++harmless;
-        } else {
-          EXPECT_EQ(run.status, 1) << context;
-          expect_message(run.err, message_for(which), context);
-          ++failed_with_message;
+      for (int call = 0; call < FakeDisk::kCalls; ++call) {
+        const auto which = static_cast<FakeDisk::Call>(call);
+        for (int nth = 1; nth <= clean.calls(which); ++nth) {
+          FakeDisk disk;
+          prepare(disk, source, kind);
+          disk.fail(which, nth);
+          const ToolRun run = run_tool(disk, run_case.args, small_blocks());
+          const std::string context =
+              describe(run_case, kind) + ": " + kCallNames[call] + " #" + std::to_string(nth);
+          ++injected;
+          if (run.status == 0) {
+            // Only a failure the run can do without: a name that can't be looked up is a name
+            // that isn't there (a folder taken for missing is found when making it fails), the
+            // source's close comes after everything is written, and a file with no name that
+            // can't be made is made under a temporary name.
+            EXPECT_TRUE(which == FakeDisk::kIdentify || which == FakeDisk::kIsFolder ||
+                        which == FakeDisk::kClose || which == FakeDisk::kCreateUnnamed)
+                << context;
+            EXPECT_EQ(disk.files.size(), songs.size() + 1) << context;
+            ++harmless;
+          } else {
+            EXPECT_EQ(run.status, 1) << context;
+            expect_message(run.err, message_for(which), context);
+            ++failed_with_message;
+          }
+          expect_clean(disk, source, songs, run_case.output_folder, context);
         }
-        expect_clean(disk, source, songs, run_case.output_folder, context);
       }
     }
   }

@@ -32,6 +32,30 @@ TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
   for (const auto& c : cases) EXPECT_EQ(parse_minimum(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// -T and --threads: a whole number from 0 (the automatic choice) to 64.
+TEST(ParseOptions, ReadsTheNumberOfThreads) {
+  struct {
+    std::vector<const char*> args;
+    int32_t threads;
+  } const cases[] = {
+      {{"G.DAT"}, 0},
+      {{"-T1", "G.DAT"}, 1},
+      {{"-T", "8", "G.DAT"}, 8},
+      {{"-nT4", "G.DAT"}, 4},
+      {{"--threads=0", "G.DAT"}, 0},
+      {{"--thr", "64", "G.DAT"}, 64},
+      {{"G.DAT", "-T", "2"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"sngcut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options options;
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options), "") << c.args[0];
+    EXPECT_EQ(options.threads, c.threads) << c.args[0];
+    EXPECT_EQ(options.sources, std::vector<std::string>{"G.DAT"}) << c.args[0];
+  }
+}
+
 // What each argument list sets, or what is wrong with it.
 TEST(ParseOptions, ReadsOptionsThenOperands) {
   struct Case {
@@ -113,6 +137,27 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
        true,
        true},
       {{"G.DAT", "--al"}, "", "", {"G.DAT"}, 0, false, false, false, true},
+      {{"-T"}, "option '-T' needs a number of threads", "", {}, 0, false, false, false, false},
+      {{"-Tx", "G.DAT"}, "invalid argument 'x' for '-T'", "", {}, 0, false, false, false, false},
+      {{"--threads=-1"},
+       "invalid argument '-1' for '--threads'",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
+      {{"-T", "65"}, "invalid argument '65' for '-T'", "", {}, 0, false, false, false, false},
+      {{"--threads= 4"},
+       "invalid argument ' 4' for '--threads'",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"sngcut"};

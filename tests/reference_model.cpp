@@ -75,8 +75,8 @@ std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum, bool all)
   return songs;
 }
 
-std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_read, bool all) {
-  const std::vector<ModelSong> songs = model_run(source, minimum, all);
+std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSetting& setting) {
+  const std::vector<ModelSong> songs = model_run(source, minimum, setting.all);
   std::string out, err;
   for (const ModelSong& song : songs) {
     out += "Found xmi-song at position: " + std::to_string(song.position) +
@@ -88,12 +88,20 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, size_t max_
   }
 
   FakeDisk disk;
-  disk.max_read = max_read;
+  disk.max_read = setting.max_read;
+  disk.unnamed_files = setting.unnamed_files;
+  disk.lists_folders = setting.unnamed_files;  // as on Linux
   disk.add_file("S.DAT", source);
   const std::string minimum_text = std::to_string(minimum);
-  std::vector<const char*> args{"S.DAT", minimum_text.c_str()};
-  if (all) args.push_back("--all");
-  const ToolRun run = run_tool(disk, args);
+  const std::string threads = "-T" + std::to_string(setting.workers);
+  ScanTuning tuning;
+  if (setting.workers > 1) {
+    tuning.block_size = setting.block_size;
+    tuning.parallel_minimum_size = 0;
+  }
+  std::vector<const char*> args{threads.c_str(), "S.DAT", minimum_text.c_str()};
+  if (setting.all) args.push_back("--all");
+  const ToolRun run = run_tool(disk, args, tuning);
   if (run.status != 0) return describe("status", "0", std::to_string(run.status));
   if (run.out != out) return describe("standard output", out, run.out);
   if (run.err != err) return describe("standard error", err, run.err);

@@ -1,10 +1,12 @@
 // A deliberately plain model of what a run writes, to hold the real scanner against.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scan_tuning.h"
 #include "xmi_fixture.h"
 
 struct ModelSong {
@@ -18,7 +20,16 @@ struct ModelSong {
 // (--all), those whose first chunk is EVNT or RBRN too.
 std::vector<ModelSong> model_run(const fixture::Bytes& source, int64_t minimum, bool all = false);
 
-// Runs the tool on an in-memory disk that hands out at most `max_read` bytes a read, and
-// compares everything it does with the model. Empty when they agree; else the first difference.
-std::string compare_with_model(const fixture::Bytes& source, int64_t minimum, size_t max_read,
-                               bool all = false);
+// How the tool runs on the in-memory disk.
+struct RunSetting {
+  size_t max_read = SIZE_MAX;  // the most bytes a read hands out
+  int workers = 1;             // 1: the sequential scan; more: a parallel one on any source
+  size_t block_size = ScanTuning::kDefaultBlockSize;  // of the parallel scan
+  bool unnamed_files = false;                         // whether the disk makes files with no name
+  bool all = false;                                   // --all
+};
+
+// Runs the tool as `setting` says and compares everything it does with the model. Empty when
+// they agree; else the first difference.
+std::string compare_with_model(const fixture::Bytes& source, int64_t minimum,
+                               const RunSetting& setting);

@@ -160,7 +160,8 @@ TEST(Run, FailuresEndTheRunWithTheirMessage) {
        1},
       {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
-      {FakeDisk::kWrite, 3,
+      // A song's header goes out with its data: one write a song here.
+      {FakeDisk::kWrite, 2,
        "Error writing output file!\nsngcut: G001.xmi: No space left on device\n", 2},
       {FakeDisk::kClose, 2, "Error writing output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
@@ -284,7 +285,7 @@ TEST(Midi, IsWrittenWholeOrNotAtAll) {
     const char* message;
   } const cases[] = {
       {FakeDisk::kCreate, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
-      {FakeDisk::kWrite, 3,
+      {FakeDisk::kWrite, 2,
        "Error writing output file!\nsngcut: G000.mid: No space left on device\n"},
       {FakeDisk::kRename, 2, "Error creating output file!\nsngcut: G000.mid: Input/output error\n"},
   };
@@ -437,12 +438,15 @@ TEST(Batch, SongFilesNeverShareAName) {
 TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
   fixture::Blob blob;
   blob.filler(10).song(fixture::song_of_length(256));
+  const auto lay_out_tree = [&](FakeDisk& disk) {
+    disk.folders = {"GAME", "GAME/SOUND", "GAME/SOUND/DEEP", "GAME/EMPTY"};
+    disk.add_file("GAME/SOUND/MUSIC.XMI", blob.data());
+    disk.add_file("GAME/SOUND/DEEP/A.XMI", blob.data());
+    disk.add_file("GAME/README.TXT", Bytes(100, 't'));  // no songs: no folder, no file
+    disk.add_file("GAME/B.DAT", blob.data());
+  };
   FakeDisk disk;
-  disk.folders = {"GAME", "GAME/SOUND", "GAME/SOUND/DEEP", "GAME/EMPTY"};
-  disk.add_file("GAME/SOUND/MUSIC.XMI", blob.data());
-  disk.add_file("GAME/SOUND/DEEP/A.XMI", blob.data());
-  disk.add_file("GAME/README.TXT", Bytes(100, 't'));  // no songs: no folder, no file
-  disk.add_file("GAME/B.DAT", blob.data());
+  lay_out_tree(disk);
   const ToolRun output = run(disk, {"-r", "-o", "out", "GAME"});
   EXPECT_EQ(output.status, 0) << output.err;
   const std::string song = report(blob.markers()[0], 256);
@@ -469,14 +473,16 @@ TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
        "be found again\nTry 'sngcut --help'.\n"},
   };
   for (const auto& c : refused) {
-    FakeDisk tree = disk;
+    FakeDisk tree;
+    lay_out_tree(tree);
     const size_t files = tree.files.size();
     const ToolRun refusal = run(tree, c.args);
     EXPECT_EQ(refusal.status, 1) << c.args[1];
     EXPECT_EQ(refusal.err, c.err) << c.args[1];
     EXPECT_EQ(tree.files.size(), files) << c.args[1];
   }
-  FakeDisk tree = disk;
+  FakeDisk tree;
+  lay_out_tree(tree);
   const ToolRun listed = run(tree, {"-r", "--list", "GAME"});  // nothing written: no -o needed
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, "sngcut: 3 songs found, 4 sources read\n");
@@ -506,8 +512,7 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
            ",\"file\":null,\"midi_file\":null," + details},
       {{"-j", "--midi"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
-           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\"," +
-           details},
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\"," + details},
       {{"-v", "-n"},
        report(marker, static_cast<uint32_t>(song.size() - 8)) +
            "  0:01.3  3 notes  channels 1,10  TIMB EVNT\n"},

@@ -1,21 +1,41 @@
-// Tests of the search passes and the song copy, over sources cut into blocks of many sizes.
+// Tests of the search passes and the song copy, over sources cut into blocks of many sizes, by
+// the sequential scanner and by the parallel one.
 #include "scanner.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_disk.h"
 #include "marker.h"
+#include "parallel_scanner.h"
 #include "xmi_fixture.h"
 
 namespace {
 
 using fixture::Bytes;
 
-// Block sizes that put markers and length fields across block edges, and the tool's own.
-const size_t kBlockSizes[] = {1, 2, 3, 7, 8, 13, 64, SongScanner::kDefaultBlockSize};
+// A scanner: the sequential one (1 worker) or a parallel one, and its blocks.
+struct ScanWay {
+  int workers;
+  size_t block_size;
+};
+std::ostream& operator<<(std::ostream& out, const ScanWay& way) {
+  return out << way.workers << " workers, blocks of " << way.block_size;
+}
+
+// Block sizes that put markers and length fields across block edges, and the tool's own; the
+// parallel scanner's smallest blocks, and odd ones.
+const ScanWay kWays[] = {{1, 1},  {1, 2},
+                         {1, 3},  {1, 7},
+                         {1, 8},  {1, 13},
+                         {1, 64}, {1, SongScanner::kDefaultBlockSize},
+                         {3, 16}, {2, 17},
+                         {4, 19}, {3, 23},
+                         {8, 64}, {3, SongScanner::kDefaultBlockSize}};
 
 // A minimum that lets songs of length 0 through.
 constexpr int64_t kEverySong = -1;
@@ -42,6 +62,18 @@ FileHandle open_source(FakeDisk& disk, const Bytes& source) {
   return file;
 }
 
+// The scanner `way` of `source`, put on the disk.
+std::unique_ptr<SongScanner> scanner_of(FakeDisk& disk, const Bytes& source, int64_t minimum,
+                                        const ScanWay& way,
+                                        MarkerSet markers = MarkerSet::kTimbFirst) {
+  const FileHandle file = open_source(disk, source);
+  if (way.workers == 1) {
+    return std::make_unique<SequentialScanner>(disk, file, minimum, markers, way.block_size);
+  }
+  return std::make_unique<ParallelScanner>(disk, file, static_cast<int64_t>(source.size()), minimum,
+                                           markers, way.workers, way.block_size);
+}
+
 class CollectingSink : public ByteSink {
  public:
   bool take(const uint8_t* data, size_t size) override {
@@ -52,12 +84,13 @@ class CollectingSink : public ByteSink {
 };
 
 // Every song of `source`; when `copies` is given, each song's copied bytes too.
-std::vector<Found> scan(const Bytes& source, size_t block_size,
+std::vector<Found> scan(const Bytes& source, const ScanWay& way,
                         std::vector<Bytes>* copies = nullptr,
                         std::vector<CopyResult>* results = nullptr,
                         MarkerSet markers = MarkerSet::kTimbFirst) {
   FakeDisk disk;
-  SongScanner scanner(disk, open_source(disk, source), kEverySong, markers, block_size);
+  const std::unique_ptr<SongScanner> chosen = scanner_of(disk, source, kEverySong, way, markers);
+  SongScanner& scanner = *chosen;
   std::vector<Found> found;
   Song song;
   ScanResult result;
@@ -150,8 +183,8 @@ TEST(SongScanner, FindsTheSongsOfEachSource) {
        {{11, 300}}},
   };
   for (const ScanCase& c : cases) {
-    for (size_t block_size : kBlockSizes) {
-      EXPECT_EQ(scan(c.source, block_size), c.expected) << c.name << ", blocks of " << block_size;
+    for (const ScanWay& way : kWays) {
+      EXPECT_EQ(scan(c.source, way), c.expected) << c.name << ", " << way;
     }
   }
 }
@@ -173,20 +206,19 @@ TEST(SongScanner, FindsSongsOfEveryFirstChunkOnlyWhenAskedTo) {
   blob.bytes(fixture::bare_marker(40, "EVNT")).filler(10).bytes(fixture::bare_marker(3)).filler(30);
   const std::vector<int64_t>& at = blob.markers();
 
-  for (size_t block_size : kBlockSizes) {
+  for (const ScanWay& way : kWays) {
     std::vector<Bytes> copies;
-    EXPECT_EQ(scan(blob.data(), block_size, &copies, nullptr, MarkerSet::kAnyFirstChunk),
+    EXPECT_EQ(scan(blob.data(), way, &copies, nullptr, MarkerSet::kAnyFirstChunk),
               (std::vector<Found>{{at[0], static_cast<uint32_t>(evnt.size() - 8)},
                                   {at[1], 300},
                                   {at[2], static_cast<uint32_t>(rbrn.size() - 8)},
                                   {tail, 40}}))  // and the TIMB marker inside it is no song
-        << block_size;
+        << way;
     ASSERT_EQ(copies.size(), 4u);
     EXPECT_EQ(copies[0], fixture::form_data(evnt));
     EXPECT_EQ(copies[2], fixture::form_data(rbrn));
-    EXPECT_EQ(scan(blob.data(), block_size),
-              (std::vector<Found>{{at[1], 300}, {tail + 8 + 10 + 8, 3}}))
-        << block_size;
+    EXPECT_EQ(scan(blob.data(), way), (std::vector<Found>{{at[1], 300}, {tail + 8 + 10 + 8, 3}}))
+        << way;
   }
 }
 
@@ -198,13 +230,13 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   fixture::append(source, inner);
   fixture::append(source, Bytes(600));
   fixture::append(source, fixture::song_of_length(300));
-  for (size_t block_size : kBlockSizes) {
+  for (const ScanWay& way : kWays) {
     FakeDisk disk;
-    SongScanner scanner(disk, open_source(disk, source), 100, MarkerSet::kTimbFirst, block_size);
+    const std::unique_ptr<SongScanner> scanner = scanner_of(disk, source, 100, way);
     Song song;
-    ASSERT_EQ(scanner.next(&song), ScanResult::kFound);
-    EXPECT_EQ(song.form_length, 300u) << block_size;
-    EXPECT_EQ(scanner.next(&song), ScanResult::kEnd);
+    ASSERT_EQ(scanner->next(&song), ScanResult::kFound);
+    EXPECT_EQ(song.form_length, 300u) << way;
+    EXPECT_EQ(scanner->next(&song), ScanResult::kEnd);
   }
 }
 
@@ -213,13 +245,13 @@ TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
   const Bytes second = fixture::song_of_length(70001, 5);
   fixture::Blob blob;
   blob.filler(1000).song(first).song(second).filler(77);
-  for (size_t block_size : kBlockSizes) {
+  for (const ScanWay& way : kWays) {
     std::vector<Bytes> copies;
     std::vector<CopyResult> results;
-    scan(blob.data(), block_size, &copies, &results);
+    scan(blob.data(), way, &copies, &results);
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[0], Bytes(first.begin() + 8, first.end())) << block_size;
-    EXPECT_EQ(copies[1], Bytes(second.begin() + 8, second.end())) << block_size;
+    EXPECT_EQ(copies[0], Bytes(first.begin() + 8, first.end())) << way;
+    EXPECT_EQ(copies[1], Bytes(second.begin() + 8, second.end())) << way;
     for (const CopyResult& copied : results) {
       EXPECT_EQ(copied.failure, RunFailure::kNone);
       EXPECT_FALSE(copied.cut_short);
@@ -230,12 +262,12 @@ TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
 TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
   const Bytes song = fixture::song_of_length(3000);
   const Bytes source(song.begin(), song.begin() + 1234);
-  for (size_t block_size : kBlockSizes) {
+  for (const ScanWay& way : kWays) {
     std::vector<Bytes> copies;
     std::vector<CopyResult> results;
-    scan(source, block_size, &copies, &results);
+    scan(source, way, &copies, &results);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0], Bytes(song.begin() + 8, song.begin() + 1234)) << block_size;
+    EXPECT_EQ(copies[0], Bytes(song.begin() + 8, song.begin() + 1234)) << way;
     EXPECT_EQ(results[0].failure, RunFailure::kNone);
     EXPECT_TRUE(results[0].cut_short);
   }
@@ -243,20 +275,23 @@ TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
 
 TEST(SongScanner, ReportsReadErrors) {
   const Bytes song = fixture::song_of_length(3000);
-  for (int failing_read = 1; failing_read <= 4; ++failing_read) {
-    FakeDisk disk;
-    const FileHandle file = open_source(disk, concat({Bytes(500), song}));
-    disk.fail(FakeDisk::kRead, failing_read);
-    SongScanner scanner(disk, file, kEverySong, MarkerSet::kTimbFirst, 1024);
-    Song found;
-    ScanResult scanned = scanner.next(&found);
-    CopyResult copied;
-    if (scanned == ScanResult::kFound) {
-      CollectingSink sink;
-      copied = scanner.copy(found, sink);
+  for (const ScanWay& way : {ScanWay{1, 1024}, ScanWay{3, 1024}}) {
+    for (int failing_read = 1; failing_read <= 4; ++failing_read) {
+      FakeDisk disk;
+      disk.fail(FakeDisk::kRead, failing_read);  // before the workers start
+      const std::unique_ptr<SongScanner> scanner =
+          scanner_of(disk, concat({Bytes(500), song}), kEverySong, way);
+      Song found;
+      ScanResult scanned = scanner->next(&found);
+      CopyResult copied;
+      if (scanned == ScanResult::kFound) {
+        CollectingSink sink;
+        copied = scanner->copy(found, sink);
+      }
+      EXPECT_TRUE(scanned == ScanResult::kReadError || copied.failure == RunFailure::kReadFailed)
+          << "read " << failing_read << ", " << way;
+      EXPECT_EQ(disk.last_error(), EIO) << "read " << failing_read << ", " << way;
     }
-    EXPECT_TRUE(scanned == ScanResult::kReadError || copied.failure == RunFailure::kReadFailed)
-        << "read " << failing_read;
   }
 }
 

@@ -99,6 +99,70 @@ TEST(SongFile, AFolderOfTheNameIsNotReplaced) {
   EXPECT_EQ(destination.disk.files.size(), 1u);
 }
 
+// Where the disk makes files with no name: a new name is linked to the whole file, with no
+// temporary; a taken one is replaced through a temporary, as without; a failure leaves nothing.
+TEST(SongFile, WithNoNameUntilWholeANewFileNeedsNoTemporary) {
+  struct {
+    const char* name;
+    bool name_taken;
+    FakeDisk::Call failing;  // kCalls: none
+    RunFailure expected;
+    int creates, renames;  // of temporaries
+  } const cases[] = {
+      {"a new name", false, FakeDisk::kCalls, RunFailure::kNone, 0, 0},
+      {"a taken name", true, FakeDisk::kCalls, RunFailure::kNone, 1, 1},
+      {"no file with no name", false, FakeDisk::kCreateUnnamed, RunFailure::kNone, 1, 1},
+      {"a failed link", false, FakeDisk::kLink, RunFailure::kCreateFailed, 0, 0},
+      {"a failed write", false, FakeDisk::kWrite, RunFailure::kWriteFailed, 0, 0},
+      {"a failed close after the link", false, FakeDisk::kClose, RunFailure::kWriteFailed, 0, 0},
+  };
+  const Bytes bytes = fixture::song_of_length(301);
+  for (const auto& c : cases) {
+    Destination destination;
+    FakeDisk& disk = destination.disk;
+    disk.unnamed_files = true;
+    if (c.name_taken) disk.add_file("OUT000.xmi", Bytes(5000, 'o'));
+    if (c.failing != FakeDisk::kCalls) disk.fail(c.failing, 1);
+    EXPECT_EQ(destination.write(bytes), c.expected) << c.name;
+    const bool written = c.expected == RunFailure::kNone;
+    EXPECT_EQ(disk.files.size(), written || c.name_taken ? 2u : 1u) << c.name;
+    if (written) {
+      EXPECT_EQ(disk.contents("OUT000.xmi"), bytes) << c.name;
+    }
+    EXPECT_EQ(disk.calls(FakeDisk::kCreate), c.creates) << c.name;
+    EXPECT_EQ(disk.calls(FakeDisk::kRename), c.renames) << c.name;
+    EXPECT_EQ(disk.open_handles(), 0) << c.name;
+  }
+}
+
+// A name taken between the start of a file and its link is replaced, as one taken before, but
+// never by the source, whether the name was looked at or was known to be free at the start.
+TEST(SongFile, ANameTakenMeanwhileIsReplacedUnlessItIsTheSource) {
+  for (const bool lists_folders : {false, true}) {
+    for (const bool by_the_source : {false, true}) {
+      Destination destination;
+      FakeDisk& disk = destination.disk;
+      disk.unnamed_files = true;
+      disk.lists_folders = lists_folders;
+      SongFile file(disk);
+      ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
+      EXPECT_EQ(disk.calls(FakeDisk::kIdentify), lists_folders ? 0 : 1);
+      const Bytes bytes(100, 'n');
+      EXPECT_TRUE(file.take(bytes.data(), bytes.size()));
+      if (by_the_source) {
+        disk.add_link("OUT000.xmi", "SOURCE");
+      } else {
+        disk.add_file("OUT000.xmi", Bytes(7, 'o'));
+      }
+      EXPECT_EQ(file.commit().kind,
+                by_the_source ? RunFailure::kWouldOverwriteSource : RunFailure::kNone);
+      EXPECT_EQ(disk.contents("OUT000.xmi"), by_the_source ? Bytes(100, 's') : bytes);
+      EXPECT_EQ(disk.contents("SOURCE"), Bytes(100, 's'));
+      EXPECT_EQ(disk.files.size(), 2u);
+    }
+  }
+}
+
 // The song's file as a run writes it, through every block size's way of cutting the song.
 TEST(SongFile, ARunWritesTheStandAloneFileOfEachSong) {
   for (uint32_t length : {256u, 301u, 70001u}) {  // even, odd (pad byte), over 64 KiB

@@ -27,10 +27,10 @@ class MemoryStream {
 
 }  // namespace
 
-ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args) {
+ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args, const ScanTuning& tuning) {
   args.insert(args.begin(), "sngcut");
   MemoryStream out, err;
   const int status =
-      run_sngcut(static_cast<int>(args.size()), args.data(), disk, out.file(), err.file());
+      run_sngcut(static_cast<int>(args.size()), args.data(), disk, out.file(), err.file(), tuning);
   return {status, out.close(), err.close()};
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_disk.h"
+#include "scan_tuning.h"
 
 struct ToolRun {
   int status;
@@ -13,4 +14,5 @@ struct ToolRun {
 };
 
 // `args` without the program's name.
-ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args);
+ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args,
+                 const ScanTuning& tuning = ScanTuning{});

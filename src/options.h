@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "xmidi_to_smf.h"
+
 // Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
 enum class ProgressMode { kAuto, kAlways, kNever };
 
@@ -14,8 +16,9 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
-  bool recursive = false;  // a folder stands for the files below it
-  bool all = false;        // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool recursive = false;          // a folder stands for the files below it
+  bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;

@@ -18,7 +18,7 @@
 
 namespace {
 
-// Songs are converted to MIDI in memory; one larger than this is no real song.
+// A song is kept in memory while it is converted to MIDI; one larger than this is no real song.
 constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
 
 // The progress display is worth showing only where a run takes more than a moment.
@@ -66,8 +66,8 @@ class MidiBuffer : public ByteSink {
     return true;
   }
   bool too_large() const { return too_large_; }
-  std::optional<std::vector<uint8_t>> to_midi() const {
-    return xmidi_to_smf(bytes_.data(), bytes_.size());
+  std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
+    return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
 
  private:
@@ -190,13 +190,17 @@ Failure write_midi(const Run& run, const Song& song, const MidiBuffer& midi, uin
     warn(run, position, "is larger than 64 MiB, no MIDI written");
     return {};
   }
-  const std::optional<std::vector<uint8_t>> smf = midi.to_midi();
+  const std::optional<SmfPlan> smf = midi.plan(run.options.midi_conversion);
   if (!smf) {
     warn(run, position, "has no playable XMIDI sequence, no MIDI written");
     return {};
   }
-  return write_whole_file(run.disk, output_name(run.names, number, ".mid"), run.source_identity,
-                          *smf);
+  SongFile file(run.disk);
+  if (Failure failure = file.create(output_name(run.names, number, ".mid"), run.source_identity)) {
+    return failure;
+  }
+  if (!write_smf(*smf, file)) return file.write_failure();
+  return file.commit();
 }
 
 // Reads a listed song through, to learn whether it is whole.

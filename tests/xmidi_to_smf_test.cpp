@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "smf_reader.h"
+#include "smf_track.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
@@ -250,17 +251,20 @@ TEST(XmidiToSmf, ReadsTheChunksAsIffLaysThemOut) {
       {"EVNT alone", xmid({{"EVNT", events}})},
       {"the first of two EVNTs",
        xmid({{"EVNT", events}, {"EVNT", {0x90, 1, 1, 1, 0xFF, 0x2F, 0}}})},
+      // What follows a whole EVNT chunk inside the FORM changes nothing.
+      {"slack of three bytes", xmid({{"TIMB", kTimbres}, {"EVNT", events}}) + Bytes{'J', 'U', 'N'}},
+      {"a chunk cut short", xmid({{"TIMB", kTimbres}, {"EVNT", events}}, true) +
+                                Bytes{'J', 'U', 'N', 'K', 0, 0, 1, 0, 7}},
+      {"no pad byte before the next chunk",
+       xmid({{"TIMB", kTimbres}, {"EVNT", events}}) + Bytes{'J', 'U', 'N', 'K', 0, 0, 0, 1, 9}},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.data), plain) << c.name;
 }
 
+// Only a song with no EVNT chunk, or none of whose events can be read, makes no file.
 TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
   const Bytes end{0xFF, 0x2F, 0};
   const Chunk junk{"JUNK", {0x40, 0, 0, 0}};  // read as event bytes, were EVNT's end ignored
-  Bytes long_silence(2113666, 0x7F);          // 127 ticks each: more than 28 bits of delta
-  long_silence.push_back(0xFF);
-  long_silence.push_back(0x2F);
-  long_silence.push_back(0);
   struct {
     const char* name;
     Bytes data;
@@ -269,9 +273,9 @@ TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
       {"part of the type", {'X', 'M', 'I'}},
       {"another FORM type", retyped(xmid({{"EVNT", end}}), "XMIX")},
       {"no EVNT", xmid({{"TIMB", kTimbres}, {"JUNK", end}})},
-      {"EVNT longer than the bytes",
-       xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0, 0, 100} + end},
-      {"chunk header cut short", xmid({{"EVNT", end}}) + Bytes{'J', 'U', 'N'}},
+      {"EVNT's header cut short", xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0}},
+      {"EVNT cut short before its first event",
+       xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0, 0, 100, 0x10, 0x7F}},
       {"Note On cut by its chunk's end", xmid({{"EVNT", {0x90, 60}}, junk})},
       {"duration cut by its chunk's end", xmid({{"EVNT", {0x90, 60, 100, 0x81}}, junk})},
       {"control change cut by its chunk's end", xmid({{"EVNT", {0xB0, 7}}, junk})},
@@ -282,19 +286,73 @@ TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
        song_of_events(Bytes{0x90, 60, 100, 0x81, 0x80, 0x80, 0x80, 0} + end)},
       {"data byte of 0x80 or more", song_of_events(Bytes{0x90, 60, 0xE4, 10} + end)},
       {"status a MIDI file cannot hold", song_of_events(Bytes{0xF1, 0} + end)},
-      {"silence no SMF delta can hold", song_of_events(long_silence)},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.data), std::nullopt) << c.name;
 }
 
-TEST(XmidiToSmf, RefusesASongCutShortAnywhere) {
+// Events that break off after others are converted as far as they go, the notes still sounding
+// released where they stop, as at the end of a chunk without End of Track.
+TEST(XmidiToSmf, ConvertsEventsAsFarAsTheyCanBeRead) {
+  const Bytes before{0x90, 60, 100, 0x81, 0x48, 0x30, 0xB1, 7, 90, 0x10};  // a note, a controller
+  const Bytes played = song_of_events(before);
+  for (const Bytes& broken : {Bytes{0xF1, 0}, Bytes{0x90, 60, 0xE4, 10}, Bytes{0xFF, 1, 5, 'a'},
+                              Bytes{0x91, 62, 100, 0x81, 0x80, 0x80, 0x80, 0}}) {
+    const std::optional<Bytes> out = convert(song_of_events(before + broken));
+    ASSERT_TRUE(out.has_value()) << int{broken[0]};
+    const std::optional<smf::File> file = smf::read_smf(*out);
+    ASSERT_TRUE(file.has_value()) << int{broken[0]};
+    EXPECT_EQ(file->timeline, xmidi_timeline(played)) << int{broken[0]};
+  }
+}
+
+// A song cut short by the end of the source plays its complete events and delays: what a whole
+// song of just those plays. Where they hold no event, there is nothing to play.
+TEST(XmidiToSmf, ConvertsASongCutShortAsFarAsItsCompleteEventsGo) {
   for (const Bytes& song :
        {form_data(fixture::SongSpec{}), form_data(spec_with(400000, {}, "odd"))}) {
-    ASSERT_TRUE(convert(song).has_value());
+    const size_t events_at = 24;  // "XMID", TIMB's header and 4 bytes, EVNT's header
+    ASSERT_EQ(std::string(song.begin() + 16, song.begin() + 20), "EVNT");
+    const Bytes events(song.begin() + events_at, song.end());
     for (size_t size = 0; size < song.size(); ++size) {
-      EXPECT_EQ(xmidi_to_smf(song.data(), size), std::nullopt) << size << " of " << song.size();
+      const std::optional<Bytes> out = xmidi_to_smf(song.data(), size);
+      // The longest run of held event bytes that a whole song could hold, so read in full.
+      Bytes complete;
+      for (size_t held = size < events_at ? 0 : size - events_at; held > 0; --held) {
+        const Bytes run(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(held));
+        const Bytes whole = song_of_events(run);
+        if (smf::read_xmidi(whole.data(), whole.size())) {
+          complete = run;
+          break;
+        }
+      }
+      const bool has_event =
+          std::any_of(complete.begin(), complete.end(), [](uint8_t b) { return b >= 0x80; });
+      if (!has_event) {
+        EXPECT_EQ(out, std::nullopt) << size << " of " << song.size();
+        continue;
+      }
+      ASSERT_TRUE(out.has_value()) << size << " of " << song.size();
+      const std::optional<smf::File> file = smf::read_smf(*out);
+      ASSERT_TRUE(file.has_value()) << size;
+      EXPECT_EQ(file->timeline, xmidi_timeline(song_of_events(complete))) << size;
     }
   }
+}
+
+// A silence longer than an SMF delta time holds is bridged by tempo events that restate the
+// file's tempo, 2^28 - 1 ticks after the event before: the timeline stays the song's.
+TEST(XmidiToSmf, BridgesASilenceNoDeltaHoldsWithTempoEvents) {
+  Bytes events{0x90, 60, 100, 10};
+  events.insert(events.end(), 2113666, 0x7F);  // 127 ticks each: more than 28 bits of delta
+  fixture::append(events, Bytes{0x90, 62, 100, 10, 0xFF, 0x2F, 0});
+  const Bytes song = song_of_events(events);
+  const std::optional<Bytes> out = convert(song);
+  ASSERT_TRUE(out.has_value());
+  const std::optional<smf::File> file = smf::read_smf(*out);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->timeline, xmidi_timeline(song));
+  // The first note's Note Off at 10 ticks, the tempo event kMaxVarlen ticks after it.
+  EXPECT_EQ(file->tempos, (std::vector<smf::Tempo>{{0, 500000}, {10 + kMaxVarlen, 500000}}));
 }
 
 // Independent MIDI readers from Debian, where installed.

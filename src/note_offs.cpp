@@ -22,3 +22,8 @@ NoteOff NoteOffQueue::next_off() {
   heap_.pop_back();
   return off;
 }
+
+void NoteOffQueue::sort() {
+  std::sort(heap_.begin(), heap_.end(),
+            [this](const Entry& a, const Entry& b) { return later(b, a); });
+}

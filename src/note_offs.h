@@ -31,12 +31,14 @@ class NoteOffQueue {
     base_ = now;
     return true;
   }
-  // Hands every Note Off still owed to `put`, in the same order.
+  // Hands every Note Off still owed to `put`, in the same order, and forgets them.
   template <class Put>
   bool release_all(Put put) {
-    while (!heap_.empty()) {
-      if (!put(next_off())) return false;
+    sort();  // at once: faster than taking them off the heap one by one
+    for (const Entry& entry : heap_) {
+      if (!put(NoteOff{base_ + due(entry), entry.status, entry.key})) return false;
     }
+    heap_.clear();
     return true;
   }
 
@@ -52,6 +54,7 @@ class NoteOffQueue {
   uint32_t due(const Entry& entry) const { return entry.time - static_cast<uint32_t>(base_); }
   bool later(const Entry& a, const Entry& b) const;
   NoteOff next_off();
+  void sort();
 
   std::deque<Entry> heap_;  // a binary heap, the next Note Off due in front
   uint64_t base_ = 0;       // no later than any Note Off owed

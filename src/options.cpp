@@ -89,11 +89,13 @@ bool set_instruments(Options& options, Mt32Conversion instruments) {
 
 // Reads --loops's value: how many times an endless loop plays, 1 to 127 like a loop's own count.
 bool set_loops(Options& options, const std::string& value) {
-  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos) {
-    return false;
+  if (value.empty() || value.find_first_not_of("0123456789") != value.npos) return false;
+  int loops = 0;
+  for (const char digit : value) {
+    loops = loops * 10 + (digit - '0');
+    if (loops > 127) return false;
   }
-  const int loops = std::stoi(value);
-  if (loops < 1 || loops > 127) return false;
+  if (loops == 0) return false;
   options.midi_conversion.loops = static_cast<uint8_t>(loops);
   return true;
 }

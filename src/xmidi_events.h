@@ -89,8 +89,9 @@ class EventReader {
 
   // The ticks so far: the time of the last event read, or where the sequence ended or broke.
   uint64_t now() const { return now_; }
-  // The bytes read so far.
+  // The bytes read so far, of `size()`.
   size_t position() const { return at_; }
+  size_t size() const { return end_; }
 
  private:
   bool read_byte(uint8_t* value);

@@ -1,11 +1,15 @@
 // Plays FOR/NEXT loops out by going back to a copy of the event reader taken at each FOR.
 #include "xmidi_loops.h"
 
+#include <algorithm>
+
 namespace xmidi {
 namespace {
 
 // A NEXT of a lower value is a Break.
 constexpr uint8_t kLowestNext = 64;
+// The highest count a FOR gives.
+constexpr uint64_t kMostPlays = 127;
 
 bool is_loop_controller(const Event& event) {
   return event.kind == EventKind::kChannel && event.status >> 4 == 0xB &&
@@ -13,6 +17,11 @@ bool is_loop_controller(const Event& event) {
 }
 
 }  // namespace
+
+LoopedEvents::LoopedEvents(EventReader events, uint8_t endless_plays)
+    : reader_(events),
+      endless_plays_(endless_plays),
+      replay_limit_(std::min(kMaxReplayedBytes, kMostPlays * events.size())) {}
 
 ReadResult LoopedEvents::next(Event* event) {
   for (;;) {
@@ -47,7 +56,7 @@ void LoopedEvents::close(const Event& next) {
   Loop& loop = loops_.back();
   const uint64_t body_bytes = reader_.position() - loop.body.position();
   if (next.data[1] < kLowestNext || loop.plays_left <= 1 ||
-      replayed_bytes_ + body_bytes > kMaxReplayedBytes) {
+      replayed_bytes_ + body_bytes > replay_limit_) {
     loops_.pop_back();
     return;
   }

@@ -11,8 +11,9 @@ namespace xmidi {
 
 // Loops nest up to this deep; a FOR deeper in plays its body once.
 constexpr size_t kMaxLoopDepth = 16;
-// The repeats stop where they have played this much of the song's events again: no real song's
-// loops come near it, and it bounds the time and the MIDI file a conversion makes.
+// The repeats stop before they play more of the song's events again than 127 times all of them
+// (one loop of the highest count around the whole song), or than this: no real song's loops
+// come near either, and they bound the time and the MIDI file a conversion takes.
 constexpr uint64_t kMaxReplayedBytes = uint64_t{16} << 20;
 
 // A FOR (controller 116, value v) opens a loop whose body plays v times, or `endless_plays`
@@ -24,8 +25,7 @@ constexpr uint64_t kMaxReplayedBytes = uint64_t{16} << 20;
 class LoopedEvents {
  public:
   // With `endless_plays` 0, hands out the events as they are, the loop controllers among them.
-  LoopedEvents(EventReader events, uint8_t endless_plays)
-      : reader_(events), endless_plays_(endless_plays) {}
+  LoopedEvents(EventReader events, uint8_t endless_plays);
 
   // As EventReader::next, but for the times, which count the repeats.
   ReadResult next(Event* event);
@@ -45,6 +45,7 @@ class LoopedEvents {
   size_t too_deep_ = 0;      // FORs open beyond kMaxLoopDepth
   uint64_t repeated_ticks_ = 0;
   uint64_t replayed_bytes_ = 0;
+  uint64_t replay_limit_;
 };
 
 }  // namespace xmidi

@@ -355,6 +355,35 @@ TEST(XmidiToSmf, BridgesASilenceNoDeltaHoldsWithTempoEvents) {
   EXPECT_EQ(file->tempos, (std::vector<smf::Tempo>{{0, 500000}, {10 + kMaxVarlen, 500000}}));
 }
 
+// Program changes mapped from MT-32 instruments but on the rhythm channel, the song's bank
+// selects (controller 0) dropped, its other controllers kept; under GS each program change
+// after a bank select of 0. Programs whose neighbours map elsewhere, so a shifted table shows.
+TEST(XmidiToSmf, MapsMt32InstrumentsToGeneralMidiOrGs) {
+  const Bytes note{0x90, 60, 100, 10};
+  const Bytes song = song_of_events(Bytes{0xC0, 7, 0xB3, 0, 5, 0xB3, 32, 6, 0xC3, 40, 0x10, 0xC9,
+                                          16, 0xB1, 7, 100, 0xB0, 116, 2} +
+                                    note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const Bytes gm = song_of_events(
+      Bytes{0xC0, 3, 0xB3, 32, 6, 0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7, 100, 0xB0, 116, 2} + note +
+      Bytes{0x10, 0xFF, 0x2F, 0});
+  const Bytes gs = song_of_events(Bytes{0xB0, 0,  0,    0xC0, 3,  0xB3, 32, 6,   0xB3, 0,   0,
+                                        0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7,  100, 0xB0, 116, 2} +
+                                  note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const struct {
+    Mt32Conversion to;
+    const Bytes& expected;
+  } cases[] = {{Mt32Conversion::to_general_midi, gm}, {Mt32Conversion::to_roland_gs, gs}};
+  for (const auto& c : cases) {
+    MidiConversion conversion;
+    conversion.instruments = c.to;
+    const std::optional<Bytes> out = xmidi_to_smf(song.data(), song.size(), conversion);
+    ASSERT_TRUE(out.has_value());
+    const std::optional<smf::File> file = smf::read_smf(*out);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->timeline, xmidi_timeline(c.expected)) << static_cast<int>(c.to);
+  }
+}
+
 // Independent MIDI readers from Debian, where installed.
 class XmidiToSmfExternal : public testing::Test {
  protected:
@@ -434,6 +463,66 @@ TEST_F(XmidiToSmfExternal, EveryEventWildMidiWritesIsInOurs) {
 
     for (const smf::TimedEvent& event : smf::missing_from(ours->timeline, theirs->timeline)) {
       ADD_FAILURE() << name << ": WildMIDI's " << event << " is not in ours";
+    }
+  }
+}
+
+// Songs that change instruments on every channel, with bank selects, while notes sound.
+std::vector<NamedSong> instrument_songs() {
+  Bytes every_channel, changing;
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    const uint8_t control = static_cast<uint8_t>(0xB0 | channel);
+    fixture::append(every_channel, Bytes{control, 0, static_cast<uint8_t>(channel * 3), control, 32,
+                                         1, static_cast<uint8_t>(0xC0 | channel),
+                                         static_cast<uint8_t>((channel * 8 + 7) % 128),
+                                         static_cast<uint8_t>(0x90 | channel), 60, 90, 30, 3});
+  }
+  for (uint8_t program = 0; program < 128; program += 9) {
+    fixture::append(changing, Bytes{0xC1, program, 0x91, static_cast<uint8_t>(40 + program % 40),
+                                    80, 12, 6, 0xC9, program, 0x99, 36, 100, 3, 6});
+  }
+  // WildMIDI times a song without a tempo event otherwise.
+  const Bytes tempo{0xFF, 0x51, 3, 0x07, 0xA1, 0x20}, end{0xFF, 0x2F, 0};
+  return {{"every channel", song_of_events(tempo + every_channel + Bytes{0x20} + end)},
+          {"programs changing while notes sound",
+           song_of_events(tempo + changing + Bytes{0x20} + end)}};
+}
+
+// --gm and --gs set the instruments, banks included, that WildMIDI's -g 1 and -g 2 set, at the
+// same times, on the fixture's songs and on songs that change them on every channel.
+TEST_F(XmidiToSmfExternal, InstrumentsAndBanksAreThoseWildMidiMapsTo) {
+  REQUIRE_PROGRAM("wildmidi", "wildmidi");
+  std::vector<NamedSong> songs = fixture_songs();
+  for (NamedSong& song : instrument_songs()) songs.push_back(std::move(song));
+  const struct {
+    const char* flag;
+    Mt32Conversion conversion;
+  } modes[] = {{"1", Mt32Conversion::to_general_midi}, {"2", Mt32Conversion::to_roland_gs}};
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const std::string name = songs[i].name;
+    if (name == "tempo no multiple of 25000") continue;  // WildMIDI's times drift, as above
+    Bytes song;
+    fixture::append(song, std::string("FORM"));
+    fixture::put_be32(song, static_cast<uint32_t>(songs[i].data.size()));
+    fixture::append(song, songs[i].data);
+    const fs::path xmi = write(std::to_string(i) + ".xmi", fixture::standalone_xmi(song));
+    for (const auto& mode : modes) {
+      const fs::path midi = root_ / (std::to_string(i) + "-" + mode.flag + ".mid");
+      ASSERT_TRUE(run("wildmidi -g " + std::string(mode.flag) + " --tomidi='" + midi.string() +
+                      "' '" + xmi.string() + "' > /dev/null"))
+          << name;
+      const std::optional<smf::File> theirs = smf::read_smf(read(midi));
+      ASSERT_TRUE(theirs.has_value()) << name;
+      MidiConversion conversion;
+      conversion.instruments = mode.conversion;
+      const std::optional<Bytes> out =
+          xmidi_to_smf(songs[i].data.data(), songs[i].data.size(), conversion);
+      ASSERT_TRUE(out.has_value()) << name;
+      const std::optional<smf::File> ours = smf::read_smf(*out);
+      ASSERT_TRUE(ours.has_value()) << name;
+      const smf::Timeline expected = smf::instrument_choices(theirs->timeline);
+      EXPECT_FALSE(expected.empty()) << name;
+      EXPECT_EQ(smf::instrument_choices(ours->timeline), expected) << name << ", -g " << mode.flag;
     }
   }
 }

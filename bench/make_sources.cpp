@@ -61,10 +61,10 @@ void spread_songs(const std::string& path, uint64_t size, int songs, bool random
   }
 }
 
-// One song of `size` bytes whose notes all sound until its end, a tick apart: the most a MIDI
-// conversion has to keep in mind.
+// One song of `size` bytes whose notes all begin at once and sound until its end: the most a
+// MIDI conversion has to keep in mind.
 void long_notes(const std::string& path, uint64_t size) {
-  const Bytes note{1, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F};  // a delay, 2^28 - 1 ticks long
+  const Bytes note{0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F};  // 2^28 - 1 ticks long
   const Bytes end{0xFF, 0x2F, 0};
   const uint64_t room = size - 8 - fixture::song_of_events({}).size() - end.size();
   Bytes events;

@@ -47,16 +47,9 @@ bool SmfTrack::flush() {
 
 bool SmfTrack::put_delta(uint64_t at) {
   for (; at - time_ > kMaxVarlen; time_ += kMaxVarlen) {
-    const uint8_t filler[10] = {0xFF,
-                                0xFF,
-                                0xFF,
-                                0x7F,  // kMaxVarlen ticks, then the tempo
-                                0xFF,
-                                0x51,
-                                0x03,
-                                static_cast<uint8_t>(tempo_ >> 16),
-                                static_cast<uint8_t>(tempo_ >> 8),
-                                static_cast<uint8_t>(tempo_)};
+    // kMaxVarlen ticks as a delta time, then the tempo event.
+    uint8_t filler[10] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x51, 0x03};
+    for (int i = 0; i < 3; ++i) filler[7 + i] = static_cast<uint8_t>(tempo_ >> (16 - 8 * i));
     if (!put(filler, sizeof filler)) return false;
     running_ = 0;
   }

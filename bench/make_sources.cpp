@@ -73,6 +73,25 @@ void spread_songs(const std::string& path, uint64_t size, int songs, bool random
   }
 }
 
+// One song of `size` bytes whose notes all begin at once and sound until its end: the most a
+// MIDI conversion has to keep in mind.
+void long_notes(const std::string& path, uint64_t size) {
+  const Bytes note{0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F};  // 2^28 - 1 ticks long
+  const Bytes end{0xFF, 0x2F, 0};
+  const uint64_t room = size - 8 - fixture::song_of_events({}).size() - end.size();
+  Bytes events;
+  events.reserve(static_cast<size_t>(room + end.size()));
+  for (uint64_t i = 0; i < room / note.size(); ++i) fixture::append(events, note);
+  fixture::append(events, end);
+  const Bytes data = fixture::song_of_events(events);
+  Bytes song;
+  fixture::append(song, std::string("FORM"));
+  fixture::put_be32(song, static_cast<uint32_t>(data.size()));
+  Output out(path);
+  out.write(song);
+  out.write(data);
+}
+
 // `size` bytes of `pattern` repeated.
 void repeat(const std::string& path, uint64_t size, const Bytes& pattern) {
   Output out(path);
@@ -117,5 +136,6 @@ int main(int argc, char** argv) {
   repeat(folder + "/x-run.bin", size / 4, {'X'});
   repeat(folder + "/xmidtim.bin", size / 4, {'X', 'M', 'I', 'D', 'T', 'I', 'M'});
   repeat(folder + "/empty-songs.bin", size / 4, fixture::bare_marker(0));
+  long_notes(folder + "/long-notes.bin", size / 16);  // 64 MiB, the largest song --midi takes
   return 0;
 }

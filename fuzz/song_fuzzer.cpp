@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a song's FORM data, through the song details and the MIDI
-// conversion. Neither may read outside the bytes (libFuzzer hands them over in a buffer of
-// exactly their size, which AddressSanitizer guards); a song is playable exactly when it
-// converts; and every file made is a strict SMF that ends every note it starts and holds the
-// notes and channels the details count.
+// conversion, plain and with instruments mapped and loops played out. None may read outside the
+// bytes (libFuzzer hands them over in a buffer of exactly their size, which AddressSanitizer
+// guards); a song is playable exactly when it converts; and every file made is a strict SMF
+// that ends every note it starts; the plain one holds the notes and channels the details count.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,25 +42,43 @@ bool ends_every_note(const smf::Timeline& timeline, uint64_t* note_ons, uint16_t
   return true;
 }
 
+// A file the conversion made, read back: a strict SMF that ends every note it starts. Counts
+// its Note Ons and the channels its messages use.
+void read_back(const std::vector<uint8_t>& midi, uint64_t* note_ons, uint16_t* channels) {
+  const std::optional<smf::File> file = smf::read_smf(midi);
+  if (!file) fail("the conversion made a file the strict SMF reader refuses");
+  if (!ends_every_note(file->timeline, note_ons, channels)) fail("a note is never ended");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SongDetails details = song_details(data, size);
   const std::optional<std::vector<uint8_t>> midi = xmidi_to_smf(data, size);
-  // Only a silence longer than an SMF delta holds (2^28 ticks, some two megabytes of delays)
-  // makes a playable song that doesn't convert.
-  if (details.playable != midi.has_value() && size < (size_t{1} << 21)) {
+  if (details.playable != midi.has_value()) {
     fail("the details and the conversion disagree on whether the song plays");
   }
   if (!midi) return 0;
-  const std::optional<smf::File> file = smf::read_smf(*midi);
-  if (!file) fail("the conversion made a file the strict SMF reader refuses");
   uint64_t note_ons = 0;
   uint16_t channels = 0;
-  if (!ends_every_note(file->timeline, &note_ons, &channels)) fail("a note is never ended");
+  read_back(*midi, &note_ons, &channels);
   uint16_t counted = 0;
   for (uint8_t channel : details.channels) counted |= uint16_t(1u << (channel - 1));
   if (note_ons != details.notes) fail("the file's Note Ons are not the notes the details count");
   if (channels != counted) fail("the file's channels are not those the details list");
+
+  // MT-32 instruments mapped, loops played out: the same songs convert, every note plays at
+  // least once, and no channel appears that the song doesn't use.
+  MidiConversion conversion;
+  conversion.instruments =
+      size % 2 == 0 ? Mt32Conversion::to_general_midi : Mt32Conversion::to_roland_gs;
+  conversion.loops = 2;
+  const std::optional<std::vector<uint8_t>> converted = xmidi_to_smf(data, size, conversion);
+  if (!converted) fail("a song that converts doesn't with its instruments mapped and loops played");
+  uint64_t played_note_ons = 0;
+  uint16_t played_channels = 0;
+  read_back(*converted, &played_note_ons, &played_channels);
+  if (played_note_ons < details.notes) fail("the loops played out lose notes");
+  if ((played_channels & ~counted) != 0) fail("the loops played out add a channel");
   return 0;
 }

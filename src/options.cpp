@@ -25,6 +25,11 @@ const char kHelp[] =
     "  -n, --list            report the songs, write no file\n"
     "  -q, --quiet           print no report lines\n"
     "  -m, --midi            also convert each song to a Standard MIDI File, NAMEnnn.mid\n"
+    "      --gm              with -m, map the MT-32 instruments to General MIDI ones, as\n"
+    "                        WildMIDI's converter does\n"
+    "      --gs              with -m, map them to Roland GS ones, as WildMIDI does\n"
+    "      --loops=N         with -m, play the FOR/NEXT loops out: each as often as it\n"
+    "                        says, an endless one N times (1 to 127)\n"
     "  -a, --all             also find the songs with no TIMB chunk first (FORM XMID, then\n"
     "                        EVNT or RBRN), numbered in turn with the others\n"
     "  -j, --json            one JSON object a line for each song, with its details, in\n"
@@ -90,6 +95,27 @@ bool set_threads(Options& options, const std::string& value) {
   return options.threads <= kMaxThreads;
 }
 
+// --gm and --gs: false where the other came before.
+bool set_instruments(Options& options, Mt32Conversion instruments) {
+  std::optional<Mt32Conversion>& set = options.midi_conversion.instruments;
+  if (set && *set != instruments) return false;
+  set = instruments;
+  return true;
+}
+
+// Reads --loops's value: how many times an endless loop plays, 1 to 127 like a loop's own count.
+bool set_loops(Options& options, const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != value.npos) return false;
+  int loops = 0;
+  for (const char digit : value) {
+    loops = loops * 10 + (digit - '0');
+    if (loops > 127) return false;
+  }
+  if (loops == 0) return false;
+  options.midi_conversion.loops = static_cast<uint8_t>(loops);
+  return true;
+}
+
 const OptionSpec kOptionSpecs[] = {
     {'o', "output-dir", "a folder",
      [](Options& o, const std::string& value) {
@@ -101,6 +127,15 @@ const OptionSpec kOptionSpecs[] = {
     {'n', "list", nullptr, [](Options& o, const std::string&) { return o.list = true; }},
     {'q', "quiet", nullptr, [](Options& o, const std::string&) { return o.quiet = true; }},
     {'m', "midi", nullptr, [](Options& o, const std::string&) { return o.midi = true; }},
+    {0, "gm", nullptr,
+     [](Options& o, const std::string&) {
+       return set_instruments(o, Mt32Conversion::to_general_midi);
+     }},
+    {0, "gs", nullptr,
+     [](Options& o, const std::string&) {
+       return set_instruments(o, Mt32Conversion::to_roland_gs);
+     }},
+    {0, "loops", "a number", set_loops},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
@@ -146,8 +181,21 @@ const OptionSpec* by_name(std::string_view name, std::string* problem) {
 }
 
 std::string invalid(const OptionSpec& spec, const std::string& shown, const std::string& value) {
+  if (spec.argument == nullptr) {  // --gm after --gs, or the other way round
+    return "option '--" + std::string(spec.name) + "' conflicts with an option before it";
+  }
   return spec.letter == 's' ? "invalid minimum size '" + value + "'"
                             : "invalid argument '" + value + "' for '" + shown + "'";
+}
+
+// The MIDI conversion's options without --midi, which would do nothing: "" where there are none.
+std::string midi_setting_without_midi(const Options& options) {
+  if (options.midi) return "";
+  const MidiConversion& conversion = options.midi_conversion;
+  if (conversion.instruments) {
+    return conversion.instruments == Mt32Conversion::to_general_midi ? "--gm" : "--gs";
+  }
+  return conversion.loops != 0 ? "--loops" : "";
 }
 
 // Reads the option in argv[*i], and its argument, which may be the next one.
@@ -214,6 +262,8 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
       if (!problem.empty()) return problem;
     }
   }
+  const std::string setting = midi_setting_without_midi(*options);
+  if (!setting.empty()) return "option '" + setting + "' needs --midi";
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan_tuning.h"
+#include "xmidi_to_smf.h"
 
 // Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
 enum class ProgressMode { kAuto, kAlways, kNever };
@@ -16,10 +17,11 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
-  bool recursive = false;  // a folder stands for the files below it
-  bool json = false;       // one JSON object a song in place of the report line
-  bool verbose = false;    // a line of the song's details under each report line
-  bool all = false;        // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool recursive = false;          // a folder stands for the files below it
+  bool json = false;               // one JSON object a song in place of the report line
+  bool verbose = false;            // a line of the song's details under each report line
+  bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;

@@ -22,7 +22,7 @@
 
 namespace {
 
-// Songs are converted to MIDI in memory; one larger than this is no real song.
+// A song is kept in memory while it is converted to MIDI; one larger than this is no real song.
 constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
 
 // The progress display is worth showing only where a run takes more than a moment.
@@ -71,8 +71,8 @@ class SongBuffer : public ByteSink {
     return true;
   }
   bool too_large() const { return too_large_; }
-  std::optional<std::vector<uint8_t>> to_midi() const {
-    return xmidi_to_smf(bytes_.data(), bytes_.size());
+  std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
+    return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
   std::optional<SongDetails> details() const {
     if (too_large_) return std::nullopt;
@@ -202,15 +202,16 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
     warn(run, position, "is larger than 64 MiB, no MIDI written");
     return {};
   }
-  const std::optional<std::vector<uint8_t>> smf = buffer.to_midi();
+  const std::optional<SmfPlan> smf = buffer.plan(run.options.midi_conversion);
   if (!smf) {
     warn(run, position, "has no playable XMIDI sequence, no MIDI written");
     return {};
   }
   const std::string name = output_name(run.names, record.index, ".mid");
-  if (Failure failure = write_whole_file(run.disk, name, run.source_identity, *smf)) {
-    return failure;
-  }
+  SongFile file(run.disk);
+  if (Failure failure = file.create(name, run.source_identity)) return failure;
+  if (!write_smf(*smf, file)) return file.write_failure();
+  if (Failure failure = file.commit()) return failure;
   record.midi_file = name;
   return {};
 }

@@ -29,14 +29,15 @@ SongDetails song_details(const uint8_t* form_data, size_t size) {
   if (events == nullptr) return details;
 
   // As far as the song holds its events, so that one cut short still tells what it has.
-  xmidi::EventReader reader(form_data + events->data_at, events->held);
+  xmidi::EventReader reader = xmidi::events_of(*events, form_data);
   uint16_t channels = 0;
   xmidi::Event event;
-  xmidi::ReadResult read;
-  while ((read = reader.next(&event)) == xmidi::ReadResult::kEvent) {
+  const xmidi::ReadResult first = reader.next(&event);
+  details.playable = xmidi::plays(first);
+  for (xmidi::ReadResult read = first; read == xmidi::ReadResult::kEvent;
+       read = reader.next(&event)) {
     count(event, details, channels);
   }
-  details.playable = form.whole && read == xmidi::ReadResult::kEnd;
   details.ticks = reader.now();
   for (uint8_t channel = 0; channel < 16; ++channel) {
     if (channels & (1u << channel)) details.channels.push_back(static_cast<uint8_t>(channel + 1));

@@ -11,13 +11,12 @@ struct SongDetails {
   // The ids of the FORM XMID's chunks in order ("TIMB", "EVNT", ...): four bytes each, whatever
   // they are; those whose header the song holds.
   std::vector<std::string> chunks;
-  // Whether the chunks lie whole, one is EVNT, and its events read to the end of the sequence.
-  // --midi converts exactly these songs (but one whose silences outlast an SMF delta, over
-  // 2^28 ticks).
+  // Whether --midi makes a file of it: it has an EVNT chunk, and at least one of its events can
+  // be read or its sequence ends at once. A song whose events break off, or are cut short by
+  // the end of the source, plays as far as they go.
   bool playable = false;
-  // XMIDI ticks (1/120 s) at the end of the sequence: its End of Track, or the end of its EVNT
-  // chunk. For a song that isn't playable, this and the figures below count the events before
-  // its events break off or stop making sense.
+  // XMIDI ticks (1/120 s) at the end of the sequence: its End of Track, the end of its EVNT
+  // chunk, or where its events break off; the figures below count the events before that.
   uint64_t ticks = 0;
   uint64_t notes = 0;             // Note Ons: every 9n event
   std::vector<uint8_t> channels;  // the MIDI channels, 1 to 16, any channel message uses; ascending

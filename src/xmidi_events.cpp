@@ -30,7 +30,7 @@ FormChunks read_form_chunks(const uint8_t* form_data, size_t size) {
   if (size < 4 || std::memcmp(form_data, "XMID", 4) != 0) return form;
   size_t at = 4;
   while (at < size) {
-    if (size - at < 8) return form;  // a header cut short, or bytes that are no chunk
+    if (size - at < 8) return form;  // a header cut short, or slack that is no chunk
     Chunk chunk;
     std::memcpy(chunk.id, form_data + at, 4);
     chunk.length = read_be32(form_data + at + 4);
@@ -42,8 +42,11 @@ FormChunks read_form_chunks(const uint8_t* form_data, size_t size) {
     at = chunk.data_at + chunk.length;
     if (chunk.length % 2 == 1 && at < size) ++at;
   }
-  form.whole = true;
   return form;
+}
+
+EventReader events_of(const Chunk& evnt, const uint8_t* form_data) {
+  return EventReader(form_data + evnt.data_at, evnt.held, evnt.held < evnt.length);
 }
 
 std::optional<uint32_t> tempo_of(const Event& event) {
@@ -101,7 +104,7 @@ ReadResult EventReader::next(Event* event) {
     if (read == ReadResult::kEvent) return read;
     ended_ = read;
   }
-  if (ended_ == ReadResult::kEvent) ended_ = ReadResult::kEnd;
+  if (ended_ == ReadResult::kEvent) ended_ = cut_short_ ? ReadResult::kBroken : ReadResult::kEnd;
   return ended_;
 }
 

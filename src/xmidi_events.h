@@ -19,10 +19,9 @@ struct Chunk {
 };
 
 struct FormChunks {
-  std::vector<Chunk> chunks;  // in order: each whose 8-byte header lies within the form data
-  // Whether the form type is XMID and every chunk lies whole within the form data, which holds
-  // nothing else; only the last chunk may lack the pad byte after odd-length data.
-  bool whole = false;
+  // In order, each whose 8-byte header lies within the form data. Only the last can be cut short
+  // (`held` below `length`), and only the last may lack the pad byte after odd-length data.
+  std::vector<Chunk> chunks;
 
   const Chunk* first(const char* id) const;  // the first chunk with that id, or null
 };
@@ -71,7 +70,8 @@ std::optional<uint32_t> tempo_of(const Event& event);
 enum class ReadResult {
   kEvent,   // the next event
   kEnd,     // the sequence ends: at End of Track (which is not handed out) or the chunk's end
-  kBroken,  // the bytes break off inside an event, or hold a status XMIDI has not
+  kBroken,  // the bytes break off inside an event or short of the chunk's end, or hold a status
+            // XMIDI has not
 };
 
 // The events of one EVNT chunk's data, in order. XMIDI has no running status: every event
@@ -79,13 +79,19 @@ enum class ReadResult {
 // value: a copy goes on reading from where it was taken.
 class EventReader {
  public:
-  EventReader(const uint8_t* events, size_t size) : data_(events), end_(size) {}
+  // `cut_short`: the chunk goes on past these `size` bytes (its song was cut short), so running
+  // out of them is a break rather than the end of the sequence.
+  EventReader(const uint8_t* events, size_t size, bool cut_short = false)
+      : data_(events), end_(size), cut_short_(cut_short) {}
 
   // Reads the next event; after kEnd or kBroken, every further call returns the same.
   ReadResult next(Event* event);
 
   // The ticks so far: the time of the last event read, or where the sequence ended or broke.
   uint64_t now() const { return now_; }
+  // The bytes read so far, of `size()`.
+  size_t position() const { return at_; }
+  size_t size() const { return end_; }
 
  private:
   bool read_byte(uint8_t* value);
@@ -96,9 +102,19 @@ class EventReader {
 
   const uint8_t* data_;
   size_t end_;
+  bool cut_short_;
   size_t at_ = 0;
   uint64_t now_ = 0;
   ReadResult ended_ = ReadResult::kEvent;  // kEvent until the sequence ends or breaks
 };
+
+// The events of an EVNT chunk, as far as the form data holds them.
+EventReader events_of(const Chunk& evnt, const uint8_t* form_data);
+
+// Whether a song plays, from the first read of its events: as far as its events go, unless
+// not one of them can be read. The MIDI conversion and the song details share this rule.
+inline bool plays(ReadResult first_read) {
+  return first_read != ReadResult::kBroken;
+}
 
 }  // namespace xmidi

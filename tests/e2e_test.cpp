@@ -896,4 +896,46 @@ TEST_F(EndToEnd, MidiFilesOfTheBundledSamplePlayTheirSongs) {
   }
 }
 
+// --gm and --gs on the bundled sample: each .mid chooses the instruments and banks that
+// WildMIDI's -g 1 and -g 2 conversion of its .xmi chooses, at the same times, and all else it
+// plays is the song's own.
+TEST_F(EndToEnd, GmAndGsOnTheBundledSampleChooseWildMidisInstruments) {
+  REQUIRE_PROGRAM("wildmidi", "wildmidi");
+  write_file(work_ / "GAME.DAT", read_file(SNGCUT_SAMPLE));
+  const struct {
+    const char* option;
+    const char* flag;
+  } modes[] = {{"--gm", "1"}, {"--gs", "2"}};
+  for (const auto& mode : modes) {
+    const std::string folder = mode.option + 2;
+    const Result result = sngcut(work_, {"--midi", mode.option, "-o", folder, "GAME.DAT"});
+    ASSERT_EQ(result.status, 0) << mode.option;
+    EXPECT_EQ(result.err, "") << mode.option;
+    for (int i = 0; i < 4; ++i) {
+      char base[16];
+      std::snprintf(base, sizeof base, "GAME%03d", i);
+      const fs::path xmi = work_ / folder / (std::string(base) + ".xmi");
+      const std::optional<smf::File> ours =
+          smf::read_smf(read_file(work_ / folder / (std::string(base) + ".mid")));
+      ASSERT_TRUE(ours.has_value()) << base << " " << mode.option;
+      const fs::path theirs_path = root_ / (std::string(base) + "-g" + mode.flag + ".mid");
+      const Result wildmidi = run_in(
+          root_, {"wildmidi", "-g", mode.flag, "--tomidi=" + theirs_path.string(), xmi.string()});
+      ASSERT_EQ(wildmidi.status, 0) << base << ": " << wildmidi.err;
+      const std::optional<smf::File> theirs = smf::read_smf(read_file(theirs_path));
+      ASSERT_TRUE(theirs.has_value()) << base;
+      const smf::Timeline chosen = smf::instrument_choices(theirs->timeline);
+      EXPECT_FALSE(chosen.empty()) << base;
+      EXPECT_EQ(smf::instrument_choices(ours->timeline), chosen) << base << " " << mode.option;
+
+      const Bytes data = form_data_of(read_file(xmi));
+      const std::optional<smf::Timeline> song = smf::read_xmidi(data.data(), data.size());
+      ASSERT_TRUE(song.has_value()) << base;
+      EXPECT_EQ(smf::instrument_choices(ours->timeline, false),
+                smf::instrument_choices(*song, false))
+          << base << " " << mode.option;
+    }
+  }
+}
+
 }  // namespace

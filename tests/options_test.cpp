@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,61 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     EXPECT_EQ(options.quiet, c.quiet) << context;
     EXPECT_EQ(options.midi, c.midi) << context;
     EXPECT_EQ(options.all, c.all) << context;
+  }
+}
+
+// The MIDI conversion's options, which do nothing without --midi and so need it.
+TEST(ParseOptions, ReadsTheMidiConversionsOptions) {
+  constexpr auto kGm = Mt32Conversion::to_general_midi;
+  constexpr auto kGs = Mt32Conversion::to_roland_gs;
+  struct Case {
+    std::vector<const char*> args;
+    std::string problem;
+    std::optional<Mt32Conversion> instruments;
+    uint8_t loops;
+  };
+  const Case cases[] = {
+      {{"-m", "G.DAT"}, "", std::nullopt, 0},
+      {{"-m", "--gm", "G.DAT"}, "", kGm, 0},
+      {{"G.DAT", "--gs", "--midi"}, "", kGs, 0},
+      {{"--gm", "--gm", "-m", "G.DAT"}, "", kGm, 0},
+      {{"-m", "--loops=2", "G.DAT"}, "", std::nullopt, 2},
+      {{"-m", "--loops", "127", "--gs", "G.DAT"}, "", kGs, 127},
+      {{"-m", "--loo=1", "G.DAT"}, "", std::nullopt, 1},
+      {{"-m", "--loops", "007", "G.DAT"}, "", std::nullopt, 7},
+      {{"-nm", "--gm", "G.DAT"}, "", kGm, 0},
+      {{"--gm", "G.DAT"}, "option '--gm' needs --midi", std::nullopt, 0},
+      {{"G.DAT", "--gs"}, "option '--gs' needs --midi", std::nullopt, 0},
+      {{"--loops=3", "G.DAT"}, "option '--loops' needs --midi", std::nullopt, 0},
+      {{"-m", "--gm", "--gs", "G.DAT"},
+       "option '--gs' conflicts with an option before it",
+       std::nullopt,
+       0},
+      {{"--gs", "--gm", "-m"}, "option '--gm' conflicts with an option before it", std::nullopt, 0},
+      {{"-m", "--g", "G.DAT"}, "ambiguous option '--g'", std::nullopt, 0},
+      {{"-m", "--gm=1", "G.DAT"}, "unknown option '--gm=1'", std::nullopt, 0},
+      {{"-m", "--loops", "G.DAT"}, "invalid argument 'G.DAT' for '--loops'", std::nullopt, 0},
+      {{"-m", "--loops"}, "option '--loops' needs a number", std::nullopt, 0},
+      {{"-m", "--loops=0"}, "invalid argument '0' for '--loops'", std::nullopt, 0},
+      {{"-m", "--loops=128"}, "invalid argument '128' for '--loops'", std::nullopt, 0},
+      {{"-m", "--loops=-1"}, "invalid argument '-1' for '--loops'", std::nullopt, 0},
+      {{"-m", "--loops=2x"}, "invalid argument '2x' for '--loops'", std::nullopt, 0},
+      {{"-m", "--loops=0002", "G.DAT"}, "", std::nullopt, 2},
+      {{"-m", "--loops=99999999999"},
+       "invalid argument '99999999999' for '--loops'",
+       std::nullopt,
+       0},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"sngcut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options options;
+    const std::string problem = parse_options(static_cast<int>(argv.size()), argv.data(), &options);
+    const std::string context = c.args[0] + std::string(" ") + c.args[1];
+    EXPECT_EQ(problem, c.problem) << context;
+    if (!problem.empty()) continue;
+    EXPECT_EQ(options.midi_conversion.instruments, c.instruments) << context;
+    EXPECT_EQ(options.midi_conversion.loops, c.loops) << context;
   }
 }
 

@@ -248,21 +248,21 @@ TEST(Midi, EachSongGetsAMidiFileBesideIt) {
   disk.add_file("G.DAT", blob.data());
   const ToolRun output = run(disk, {"--midi", "-o", "out", "G.DAT"});
   EXPECT_EQ(output.status, 0);
+  // The song cut short is converted as far as its events go.
   EXPECT_EQ(output.err, "Warning: song at position " + std::to_string(not_a_song - 2) +
                             " has no playable XMIDI sequence, no MIDI written\n"
                             "Warning: song at position " +
                             std::to_string(cut_marker - 2) +
-                            " runs past the end of the input file!\n"
-                            "Warning: song at position " +
-                            std::to_string(cut_marker - 2) +
-                            " has no playable XMIDI sequence, no MIDI written\n");
+                            " runs past the end of the input file!\n");
   const Bytes first_data = form_data(first), second_data = form_data(second);
+  const Bytes cut_data(cut.begin() + 8, cut.begin() + 300);
   EXPECT_EQ(disk.contents("out/G000.mid"), *xmidi_to_smf(first_data.data(), first_data.size()));
   EXPECT_EQ(disk.contents("out/G002.mid"), *xmidi_to_smf(second_data.data(), second_data.size()));
+  EXPECT_EQ(disk.contents("out/G003.mid"), *xmidi_to_smf(cut_data.data(), cut_data.size()));
   for (const char* name : {"out/G000.xmi", "out/G001.xmi", "out/G002.xmi", "out/G003.xmi"}) {
     EXPECT_TRUE(disk.exists(name)) << name;
   }
-  EXPECT_EQ(disk.files.size(), 7u);  // the source, four song files, two MIDI files
+  EXPECT_EQ(disk.files.size(), 8u);  // the source, four song files, three MIDI files
 }
 
 TEST(Midi, ListingWritesNeither) {

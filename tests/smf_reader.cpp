@@ -248,6 +248,19 @@ std::optional<Timeline> read_xmidi(const uint8_t* form_data, size_t size) {
   return timeline;
 }
 
+bool chooses_instrument(const TimedEvent& event) {
+  const uint8_t high = event.bytes[0] >> 4;
+  return high == 0xC || (high == 0xB && (event.bytes[1] == 0 || event.bytes[1] == 32));
+}
+
+Timeline instrument_choices(const Timeline& timeline, bool choosing) {
+  Timeline out;
+  for (const TimedEvent& event : timeline) {
+    if (chooses_instrument(event) == choosing) out.push_back(event);
+  }
+  return out;
+}
+
 Timeline with_plain_note_offs(Timeline timeline) {
   for (TimedEvent& event : timeline) {
     const uint8_t high = event.bytes[0] >> 4;

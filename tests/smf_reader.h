@@ -51,6 +51,12 @@ std::optional<File> read_smf(const Bytes& file);
 // out, as they do not move XMIDI events.
 std::optional<Timeline> read_xmidi(const uint8_t* form_data, size_t size);
 
+// Whether the event chooses an instrument: a program change, or a bank select (controller 0 or
+// 32).
+bool chooses_instrument(const TimedEvent& event);
+// The events of the timeline that do, or those that don't.
+Timeline instrument_choices(const Timeline& timeline, bool choosing = true);
+
 // Note Offs as "8n key 40", whichever way a writer spells them.
 Timeline with_plain_note_offs(Timeline timeline);
 

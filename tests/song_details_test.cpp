@@ -79,6 +79,7 @@ Bytes retyped(Bytes data, const char* type) {
 
 std::vector<DetailsCase> cases() {
   const Bytes plain = form_data(fixture::SongSpec{});
+  const Bytes delayed = song_of_events(Bytes{0x30, 0xC0, 5} + kEnd);
   const Bytes tempos{0xFF, 0x51, 2,    1,    2,    0xFF, 0x51, 3,    0x0F, 0x42, 0x40, 0xFF, 0x51,
                      3,    0x07, 0xA1, 0x20, 0xE3, 0,    64,   0xD3, 9,    0xF0, 1,    0xF7};
   return {
@@ -97,16 +98,26 @@ std::vector<DetailsCase> cases() {
       {"a Note On of velocity 0 is a Note On", song_of_events(Bytes{0x9F, 60, 0, 5, 40} + kEnd),
        "TIMB EVNT ; playable; 40 ticks; 1 notes; 16; no tempo; 0 loops"},
       {"cut short in its last note", Bytes(plain.begin(), plain.end() - 6),
-       "TIMB EVNT ; unplayable; 120 ticks; 2 notes; 1; tempo 500000; 0 loops"},
+       "TIMB EVNT ; playable; 120 ticks; 2 notes; 1; tempo 500000; 0 loops"},
+      {"cut short where its events begin", Bytes(plain.begin(), plain.begin() + 24),
+       "TIMB EVNT ; unplayable; 0 ticks; 0 notes;; no tempo; 0 loops"},
+      {"cut short after a delay, before any event", Bytes(delayed.begin(), delayed.begin() + 25),
+       "TIMB EVNT ; unplayable; 48 ticks; 0 notes;; no tempo; 0 loops"},
+      {"a delay and nothing else", song_of_events({0x30}),
+       "TIMB EVNT ; playable; 48 ticks; 0 notes;; no tempo; 0 loops"},
       {"cut short in its TIMB chunk", Bytes(plain.begin(), plain.begin() + 13),
        "TIMB ; unplayable; 0 ticks; 0 notes;; no tempo; 0 loops"},
       {"no EVNT", xmid({{"TIMB", fixture::kTimbres}, {"RBRN", {0, 0}}}),
        "TIMB RBRN ; unplayable; 0 ticks; 0 notes;; no tempo; 0 loops"},
       {"a status XMIDI has not",
        song_of_events(Bytes{0x90, 60, 100, 10, 20, 0x92, 62, 100, 10, 0xF1, 0x90, 1, 1, 1} + kEnd),
-       "TIMB EVNT ; unplayable; 20 ticks; 2 notes; 1 3; no tempo; 0 loops"},
+       "TIMB EVNT ; playable; 20 ticks; 2 notes; 1 3; no tempo; 0 loops"},
+      {"a status XMIDI has not, first", song_of_events(Bytes{0x10, 0xF1, 0x90, 1, 1, 1} + kEnd),
+       "TIMB EVNT ; unplayable; 16 ticks; 0 notes;; no tempo; 0 loops"},
+      {"an empty EVNT chunk", song_of_events({}),
+       "TIMB EVNT ; playable; 0 ticks; 0 notes;; no tempo; 0 loops"},
       {"bytes after the last chunk", song_of_events(kEnd) + Bytes{'J', 'U', 'N'},
-       "TIMB EVNT ; unplayable; 0 ticks; 0 notes;; no tempo; 0 loops"},
+       "TIMB EVNT ; playable; 0 ticks; 0 notes;; no tempo; 0 loops"},
       {"another form type", retyped(song_of_events(kEnd), "XMIX"),
        "; unplayable; 0 ticks; 0 notes;; no tempo; 0 loops"},
   };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "smf_reader.h"
+#include "smf_track.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
@@ -250,17 +251,20 @@ TEST(XmidiToSmf, ReadsTheChunksAsIffLaysThemOut) {
       {"EVNT alone", xmid({{"EVNT", events}})},
       {"the first of two EVNTs",
        xmid({{"EVNT", events}, {"EVNT", {0x90, 1, 1, 1, 0xFF, 0x2F, 0}}})},
+      // What follows a whole EVNT chunk inside the FORM changes nothing.
+      {"slack of three bytes", xmid({{"TIMB", kTimbres}, {"EVNT", events}}) + Bytes{'J', 'U', 'N'}},
+      {"a chunk cut short", xmid({{"TIMB", kTimbres}, {"EVNT", events}}, true) +
+                                Bytes{'J', 'U', 'N', 'K', 0, 0, 1, 0, 7}},
+      {"no pad byte before the next chunk",
+       xmid({{"TIMB", kTimbres}, {"EVNT", events}}) + Bytes{'J', 'U', 'N', 'K', 0, 0, 0, 1, 9}},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.data), plain) << c.name;
 }
 
+// Only a song with no EVNT chunk, or none of whose events can be read, makes no file.
 TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
   const Bytes end{0xFF, 0x2F, 0};
   const Chunk junk{"JUNK", {0x40, 0, 0, 0}};  // read as event bytes, were EVNT's end ignored
-  Bytes long_silence(2113666, 0x7F);          // 127 ticks each: more than 28 bits of delta
-  long_silence.push_back(0xFF);
-  long_silence.push_back(0x2F);
-  long_silence.push_back(0);
   struct {
     const char* name;
     Bytes data;
@@ -269,9 +273,9 @@ TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
       {"part of the type", {'X', 'M', 'I'}},
       {"another FORM type", retyped(xmid({{"EVNT", end}}), "XMIX")},
       {"no EVNT", xmid({{"TIMB", kTimbres}, {"JUNK", end}})},
-      {"EVNT longer than the bytes",
-       xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0, 0, 100} + end},
-      {"chunk header cut short", xmid({{"EVNT", end}}) + Bytes{'J', 'U', 'N'}},
+      {"EVNT's header cut short", xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0}},
+      {"EVNT cut short before its first event",
+       xmid({{"TIMB", kTimbres}}) + Bytes{'E', 'V', 'N', 'T', 0, 0, 0, 100, 0x10, 0x7F}},
       {"Note On cut by its chunk's end", xmid({{"EVNT", {0x90, 60}}, junk})},
       {"duration cut by its chunk's end", xmid({{"EVNT", {0x90, 60, 100, 0x81}}, junk})},
       {"control change cut by its chunk's end", xmid({{"EVNT", {0xB0, 7}}, junk})},
@@ -282,18 +286,101 @@ TEST(XmidiToSmf, RefusesBytesThatHoldNoPlayableSequence) {
        song_of_events(Bytes{0x90, 60, 100, 0x81, 0x80, 0x80, 0x80, 0} + end)},
       {"data byte of 0x80 or more", song_of_events(Bytes{0x90, 60, 0xE4, 10} + end)},
       {"status a MIDI file cannot hold", song_of_events(Bytes{0xF1, 0} + end)},
-      {"silence no SMF delta can hold", song_of_events(long_silence)},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.data), std::nullopt) << c.name;
 }
 
-TEST(XmidiToSmf, RefusesASongCutShortAnywhere) {
+// Events that break off after others are converted as far as they go, the notes still sounding
+// released where they stop, as at the end of a chunk without End of Track.
+TEST(XmidiToSmf, ConvertsEventsAsFarAsTheyCanBeRead) {
+  const Bytes before{0x90, 60, 100, 0x81, 0x48, 0x30, 0xB1, 7, 90, 0x10};  // a note, a controller
+  const Bytes played = song_of_events(before);
+  for (const Bytes& broken : {Bytes{0xF1, 0}, Bytes{0x90, 60, 0xE4, 10}, Bytes{0xFF, 1, 5, 'a'},
+                              Bytes{0x91, 62, 100, 0x81, 0x80, 0x80, 0x80, 0}}) {
+    const std::optional<Bytes> out = convert(song_of_events(before + broken));
+    ASSERT_TRUE(out.has_value()) << int{broken[0]};
+    const std::optional<smf::File> file = smf::read_smf(*out);
+    ASSERT_TRUE(file.has_value()) << int{broken[0]};
+    EXPECT_EQ(file->timeline, xmidi_timeline(played)) << int{broken[0]};
+  }
+}
+
+// A song cut short by the end of the source plays its complete events and delays: what a whole
+// song of just those plays. Where they hold no event, there is nothing to play.
+TEST(XmidiToSmf, ConvertsASongCutShortAsFarAsItsCompleteEventsGo) {
   for (const Bytes& song :
        {form_data(fixture::SongSpec{}), form_data(spec_with(400000, {}, "odd"))}) {
-    ASSERT_TRUE(convert(song).has_value());
+    const size_t events_at = 24;  // "XMID", TIMB's header and 4 bytes, EVNT's header
+    ASSERT_EQ(std::string(song.begin() + 16, song.begin() + 20), "EVNT");
+    const Bytes events(song.begin() + events_at, song.end());
     for (size_t size = 0; size < song.size(); ++size) {
-      EXPECT_EQ(xmidi_to_smf(song.data(), size), std::nullopt) << size << " of " << song.size();
+      const std::optional<Bytes> out = xmidi_to_smf(song.data(), size);
+      // The longest run of held event bytes that a whole song could hold, so read in full.
+      Bytes complete;
+      for (size_t held = size < events_at ? 0 : size - events_at; held > 0; --held) {
+        const Bytes run(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(held));
+        const Bytes whole = song_of_events(run);
+        if (smf::read_xmidi(whole.data(), whole.size())) {
+          complete = run;
+          break;
+        }
+      }
+      const bool has_event =
+          std::any_of(complete.begin(), complete.end(), [](uint8_t b) { return b >= 0x80; });
+      if (!has_event) {
+        EXPECT_EQ(out, std::nullopt) << size << " of " << song.size();
+        continue;
+      }
+      ASSERT_TRUE(out.has_value()) << size << " of " << song.size();
+      const std::optional<smf::File> file = smf::read_smf(*out);
+      ASSERT_TRUE(file.has_value()) << size;
+      EXPECT_EQ(file->timeline, xmidi_timeline(song_of_events(complete))) << size;
     }
+  }
+}
+
+// A silence longer than an SMF delta time holds is bridged by tempo events that restate the
+// file's tempo, 2^28 - 1 ticks after the event before: the timeline stays the song's.
+TEST(XmidiToSmf, BridgesASilenceNoDeltaHoldsWithTempoEvents) {
+  Bytes events{0x90, 60, 100, 10};
+  events.insert(events.end(), 2113666, 0x7F);  // 127 ticks each: more than 28 bits of delta
+  fixture::append(events, Bytes{0x90, 62, 100, 10, 0xFF, 0x2F, 0});
+  const Bytes song = song_of_events(events);
+  const std::optional<Bytes> out = convert(song);
+  ASSERT_TRUE(out.has_value());
+  const std::optional<smf::File> file = smf::read_smf(*out);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->timeline, xmidi_timeline(song));
+  // The first note's Note Off at 10 ticks, the tempo event kMaxVarlen ticks after it.
+  EXPECT_EQ(file->tempos, (std::vector<smf::Tempo>{{0, 500000}, {10 + kMaxVarlen, 500000}}));
+}
+
+// Program changes mapped from MT-32 instruments but on the rhythm channel, the song's bank
+// selects (controller 0) dropped, its other controllers kept; under GS each program change
+// after a bank select of 0. Programs whose neighbours map elsewhere, so a shifted table shows.
+TEST(XmidiToSmf, MapsMt32InstrumentsToGeneralMidiOrGs) {
+  const Bytes note{0x90, 60, 100, 10};
+  const Bytes song = song_of_events(Bytes{0xC0, 7, 0xB3, 0, 5, 0xB3, 32, 6, 0xC3, 40, 0x10, 0xC9,
+                                          16, 0xB1, 7, 100, 0xB0, 116, 2} +
+                                    note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const Bytes gm = song_of_events(
+      Bytes{0xC0, 3, 0xB3, 32, 6, 0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7, 100, 0xB0, 116, 2} + note +
+      Bytes{0x10, 0xFF, 0x2F, 0});
+  const Bytes gs = song_of_events(Bytes{0xB0, 0,  0,    0xC0, 3,  0xB3, 32, 6,   0xB3, 0,   0,
+                                        0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7,  100, 0xB0, 116, 2} +
+                                  note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const struct {
+    Mt32Conversion to;
+    const Bytes& expected;
+  } cases[] = {{Mt32Conversion::to_general_midi, gm}, {Mt32Conversion::to_roland_gs, gs}};
+  for (const auto& c : cases) {
+    MidiConversion conversion;
+    conversion.instruments = c.to;
+    const std::optional<Bytes> out = xmidi_to_smf(song.data(), song.size(), conversion);
+    ASSERT_TRUE(out.has_value());
+    const std::optional<smf::File> file = smf::read_smf(*out);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->timeline, xmidi_timeline(c.expected)) << static_cast<int>(c.to);
   }
 }
 
@@ -376,6 +463,66 @@ TEST_F(XmidiToSmfExternal, EveryEventWildMidiWritesIsInOurs) {
 
     for (const smf::TimedEvent& event : smf::missing_from(ours->timeline, theirs->timeline)) {
       ADD_FAILURE() << name << ": WildMIDI's " << event << " is not in ours";
+    }
+  }
+}
+
+// Songs that change instruments on every channel, with bank selects, while notes sound.
+std::vector<NamedSong> instrument_songs() {
+  Bytes every_channel, changing;
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    const uint8_t control = static_cast<uint8_t>(0xB0 | channel);
+    fixture::append(every_channel, Bytes{control, 0, static_cast<uint8_t>(channel * 3), control, 32,
+                                         1, static_cast<uint8_t>(0xC0 | channel),
+                                         static_cast<uint8_t>((channel * 8 + 7) % 128),
+                                         static_cast<uint8_t>(0x90 | channel), 60, 90, 30, 3});
+  }
+  for (uint8_t program = 0; program < 128; program += 9) {
+    fixture::append(changing, Bytes{0xC1, program, 0x91, static_cast<uint8_t>(40 + program % 40),
+                                    80, 12, 6, 0xC9, program, 0x99, 36, 100, 3, 6});
+  }
+  // WildMIDI times a song without a tempo event otherwise.
+  const Bytes tempo{0xFF, 0x51, 3, 0x07, 0xA1, 0x20}, end{0xFF, 0x2F, 0};
+  return {{"every channel", song_of_events(tempo + every_channel + Bytes{0x20} + end)},
+          {"programs changing while notes sound",
+           song_of_events(tempo + changing + Bytes{0x20} + end)}};
+}
+
+// --gm and --gs set the instruments, banks included, that WildMIDI's -g 1 and -g 2 set, at the
+// same times, on the fixture's songs and on songs that change them on every channel.
+TEST_F(XmidiToSmfExternal, InstrumentsAndBanksAreThoseWildMidiMapsTo) {
+  REQUIRE_PROGRAM("wildmidi", "wildmidi");
+  std::vector<NamedSong> songs = fixture_songs();
+  for (NamedSong& song : instrument_songs()) songs.push_back(std::move(song));
+  const struct {
+    const char* flag;
+    Mt32Conversion conversion;
+  } modes[] = {{"1", Mt32Conversion::to_general_midi}, {"2", Mt32Conversion::to_roland_gs}};
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const std::string name = songs[i].name;
+    if (name == "tempo no multiple of 25000") continue;  // WildMIDI's times drift, as above
+    Bytes song;
+    fixture::append(song, std::string("FORM"));
+    fixture::put_be32(song, static_cast<uint32_t>(songs[i].data.size()));
+    fixture::append(song, songs[i].data);
+    const fs::path xmi = write(std::to_string(i) + ".xmi", fixture::standalone_xmi(song));
+    for (const auto& mode : modes) {
+      const fs::path midi = root_ / (std::to_string(i) + "-" + mode.flag + ".mid");
+      ASSERT_TRUE(run("wildmidi -g " + std::string(mode.flag) + " --tomidi='" + midi.string() +
+                      "' '" + xmi.string() + "' > /dev/null"))
+          << name;
+      const std::optional<smf::File> theirs = smf::read_smf(read(midi));
+      ASSERT_TRUE(theirs.has_value()) << name;
+      MidiConversion conversion;
+      conversion.instruments = mode.conversion;
+      const std::optional<Bytes> out =
+          xmidi_to_smf(songs[i].data.data(), songs[i].data.size(), conversion);
+      ASSERT_TRUE(out.has_value()) << name;
+      const std::optional<smf::File> ours = smf::read_smf(*out);
+      ASSERT_TRUE(ours.has_value()) << name;
+      const smf::Timeline expected = smf::instrument_choices(theirs->timeline);
+      EXPECT_FALSE(expected.empty()) << name;
+      EXPECT_EQ(smf::instrument_choices(ours->timeline), expected) << name << ", -g " << mode.flag;
     }
   }
 }

@@ -17,10 +17,11 @@ constexpr uintptr_t kPageSize = 4096;
 }  // namespace
 
 BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
-                           int workers)
+                           int64_t minimum_length, int workers)
     : disk_(disk),
       source_(source),
       block_size_(block_size),
+      minimum_length_(minimum_length),
       slots_(std::max<size_t>(2, kSlotsPerWorker * static_cast<size_t>(workers))),
       // The block where `size` ends comes back short (empty, where a block ends there too),
       // which ends the source; a whole one there says the file has grown.
@@ -78,7 +79,7 @@ void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
     if (count == 0) break;
     held += static_cast<size_t>(count);
   }
-  scan_block(buffer, held, scan);
+  scan_block(buffer, held, minimum_length_, scan);
 }
 
 void BlockReaders::work() {

@@ -18,7 +18,9 @@ class BlockReaders {
   // Starts up to `workers` threads on the blocks of `block_size` bytes of `source`, a regular
   // file of `size` bytes. They read on past that size while the file has grown, and stop at the
   // first block that comes back short or fails.
-  BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size, int workers);
+  // Their chains are those of songs longer than `minimum_length`.
+  BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
+               int64_t minimum_length, int workers);
   // Stops the workers, wherever they are.
   ~BlockReaders();
   BlockReaders(const BlockReaders&) = delete;
@@ -50,6 +52,7 @@ class BlockReaders {
   Disk& disk_;
   const FileHandle source_;
   const size_t block_size_;
+  const int64_t minimum_length_;
 
   std::mutex lock_;                    // guards all below but the threads
   std::condition_variable claimable_;  // a block to claim, or stopping

@@ -71,6 +71,7 @@ void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
                                         scan->offset + static_cast<int64_t>(held), &error);
     if (count < 0) {
       scan->markers.clear();
+      scan->chain_songs.clear();
       scan->size = held;
       scan->failed = true;
       scan->error = error;

@@ -17,11 +17,12 @@ constexpr uintptr_t kPageSize = 4096;
 }  // namespace
 
 BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
-                           int workers, MarkerSet markers)
+                           int64_t minimum_length, int workers, MarkerSet markers)
     : disk_(disk),
       search_(best_marker_search(markers)),
       source_(source),
       block_size_(block_size),
+      minimum_length_(minimum_length),
       slots_(std::max<size_t>(2, kSlotsPerWorker * static_cast<size_t>(workers))),
       // The block where `size` ends comes back short (empty, where a block ends there too),
       // which ends the source; a whole one there says the file has grown.
@@ -71,6 +72,7 @@ void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
                                         scan->offset + static_cast<int64_t>(held), &error);
     if (count < 0) {
       scan->markers.clear();
+      scan->chain_songs.clear();
       scan->size = held;
       scan->failed = true;
       scan->error = error;
@@ -79,7 +81,7 @@ void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
     if (count == 0) break;
     held += static_cast<size_t>(count);
   }
-  scan_block(buffer, held, search_, scan);
+  scan_block(buffer, held, search_, minimum_length_, scan);
 }
 
 void BlockReaders::work() {

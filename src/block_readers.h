@@ -17,9 +17,10 @@ class BlockReaders {
  public:
   // Starts up to `workers` threads on the blocks of `block_size` bytes of `source`, a regular
   // file of `size` bytes. They read on past that size while the file has grown, and stop at the
-  // first block that comes back short or fails. They find the markers of `markers`.
-  BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size, int workers,
-               MarkerSet markers);
+  // first block that comes back short or fails. They find the markers of `markers`; their
+  // chains are those of songs longer than `minimum_length`.
+  BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
+               int64_t minimum_length, int workers, MarkerSet markers);
   // Stops the workers, wherever they are.
   ~BlockReaders();
   BlockReaders(const BlockReaders&) = delete;
@@ -52,6 +53,7 @@ class BlockReaders {
   const MarkerSearch& search_;
   const FileHandle source_;
   const size_t block_size_;
+  const int64_t minimum_length_;
 
   std::mutex lock_;                    // guards all below but the threads
   std::condition_variable claimable_;  // a block to claim, or stopping

@@ -9,11 +9,12 @@
 
 #include "marker.h"
 
-// A marker wholly inside a block: where it begins in the block, and the length in front of it
-// where the block holds that (`at` >= kLengthSize).
+// A marker wholly inside a block: where it begins in the block, the length in front of it where
+// the block holds that (`at` >= kLengthSize), and whether the block's chain takes it.
 struct BlockMarker {
   uint32_t at;
   uint32_t length;
+  bool on_chain;
 };
 
 struct BlockScan {
@@ -27,12 +28,20 @@ struct BlockScan {
   bool failed = false;
   int error = 0;  // the system's code for why the read failed
   std::vector<BlockMarker> markers;
+  // The chain: the markers the pass rule takes when it begins at the first marker whose length
+  // the block holds. The scan's own pass, once it takes a marker of the chain, takes the rest:
+  // it needs to look only at the chain's songs (longer than the minimum; indices into
+  // `markers`), then goes on from where the chain ends.
+  std::vector<uint32_t> chain_songs;
+  int64_t chain_end = 0;
   std::array<uint8_t, kHeadSize> head{};  // as far as the block holds them
   std::array<uint8_t, kTailSize> tail{};  // the last bytes of a block that holds as many
 };
 
-// Fills `scan` (but its offset) from the `size` bytes of a block, searched with `search`.
-void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search, BlockScan* scan);
+// Fills `scan` from the `size` bytes of the block at `scan->offset`, searched with `search`,
+// with the chain of the songs longer than `minimum_length`.
+void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
+                int64_t minimum_length, BlockScan* scan);
 
 // The marker that begins in the tail of `before`, a whole block of at least kTailSize bytes,
 // and ends in the block `after` that follows it, one of `markers`: where it begins and its

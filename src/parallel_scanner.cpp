@@ -12,7 +12,7 @@ ParallelScanner::ParallelScanner(Disk& disk, FileHandle source, int64_t size,
       minimum_length_(minimum_length),
       markers_(markers),
       block_size_(std::max(block_size, kMinimumBlockSize)),
-      readers_(disk, source, size, block_size_, workers, markers) {}
+      readers_(disk, source, size, block_size_, minimum_length, workers, markers) {}
 
 const BlockScan& ParallelScanner::current() {
   if (scan_ == nullptr) {
@@ -30,6 +30,8 @@ void ParallelScanner::advance() {
   ++block_;
   scan_ = nullptr;
   marker_ = 0;
+  on_chain_ = false;
+  chain_song_ = 0;
   across_taken_ = false;
 }
 
@@ -44,6 +46,48 @@ ScanResult ParallelScanner::read_error(const BlockScan& scan) {
   return ScanResult::kReadError;
 }
 
+bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
+  const int64_t base = scan.offset;
+  const size_t count = scan.markers.size();
+  if (next_ >= base + static_cast<int64_t>(scan.size)) marker_ = count;  // all inside a song
+  // Marker by marker, in locals so that the stores to next_ and *song don't make each marker
+  // load them again, until the pass takes one of the chain's...
+  const BlockMarker* const markers = scan.markers.data();
+  int64_t next = next_;
+  size_t i = marker_;
+  for (; i < count && !on_chain_; ++i) {
+    const BlockMarker& found = markers[i];
+    const int64_t at = base + found.at;
+    if (at < next) continue;  // inside the song before
+    if (found.on_chain) {
+      on_chain_ = true;
+      break;
+    }
+    if (is_song(at, length_of(scan, found), minimum_length_, &next, song)) {
+      marker_ = i + 1;
+      next_ = next;
+      return true;
+    }
+  }
+  marker_ = i;
+  next_ = next;
+  if (!on_chain_) return false;
+  // ...which it follows from there: to its next song, or to its end.
+  const std::vector<uint32_t>& songs = scan.chain_songs;
+  chain_song_ =
+      static_cast<size_t>(std::lower_bound(songs.begin() + static_cast<std::ptrdiff_t>(chain_song_),
+                                           songs.end(), static_cast<uint32_t>(marker_)) -
+                          songs.begin());
+  if (chain_song_ == songs.size()) {
+    next_ = scan.chain_end;
+    marker_ = count;
+    return false;
+  }
+  const BlockMarker& found = markers[songs[chain_song_]];
+  marker_ = songs[chain_song_] + size_t{1};
+  return is_song(base + found.at, found.length, minimum_length_, &next_, song);
+}
+
 ScanResult ParallelScanner::next(Song* song) {
   if (ended_) return ScanResult::kEnd;
   for (;;) {
@@ -51,17 +95,7 @@ ScanResult ParallelScanner::next(Song* song) {
     if (scan.failed) return read_error(scan);
     // In the order the sequential scanner meets them: the markers wholly in the block, then the
     // one its end cuts, which needs the next block, as the sequential scanner needs its read.
-    const int64_t base = scan.offset;
-    if (next_ >= base + static_cast<int64_t>(scan.size)) marker_ = scan.markers.size();
-    for (; marker_ < scan.markers.size(); ++marker_) {
-      const BlockMarker& found = scan.markers[marker_];
-      const int64_t at = base + found.at;
-      if (at < next_) continue;  // inside the song before
-      if (is_song(at, length_of(scan, found), minimum_length_, &next_, song)) {
-        ++marker_;
-        return ScanResult::kFound;
-      }
-    }
+    if (next_in_block(scan, song)) return ScanResult::kFound;
     if (scan.size < block_size_) return ScanResult::kEnd;
     const BlockScan& after = readers_.wait_for(block_ + 1);
     if (after.failed) return read_error(after);

@@ -34,6 +34,8 @@ class ParallelScanner : public SongScanner {
   const BlockScan& current();
   // Moves on to the next block, which the caller has made sure exists.
   void advance();
+  // Takes the current block's markers up to its next song, if it has one more.
+  bool next_in_block(const BlockScan& scan, Song* song);
   // The length of a marker of the current block.
   uint32_t length_of(const BlockScan& scan, const BlockMarker& marker) const;
   // Reads source bytes [from, until), all held by read blocks, into `sink`.
@@ -50,6 +52,8 @@ class ParallelScanner : public SongScanner {
   int64_t block_ = 0;                // the current block's index
   const BlockScan* scan_ = nullptr;  // its scan, once waited for
   size_t marker_ = 0;                // its next marker to take
+  bool on_chain_ = false;            // whether the pass has taken one of its chain's markers
+  size_t chain_song_ = 0;            // the chain's songs before this one are taken
   bool across_taken_ = false;        // whether the marker cut by its end was taken
   std::array<uint8_t, BlockScan::kTailSize> tail_before_{};  // of the block before it
   int64_t next_ = 0;    // source offset where the next search begins

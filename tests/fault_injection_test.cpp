@@ -55,7 +55,7 @@ const RunCase kRuns[] = {{{"S.DAT"}, ""},
 
 ScanTuning small_blocks() {
   ScanTuning tuning;
-  tuning.block_size = 64;
+  tuning.block_size = 1000;
   tuning.parallel_minimum_size = 0;
   return tuning;
 }

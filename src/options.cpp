@@ -63,7 +63,7 @@ bool is_space(char c) {
 // One option: its letter (0 for none), its long name, and what it does to the options with its
 // argument, if it takes one (`argument` names what the argument is, for the error message;
 // `accepts`, where given, says whether a value is one).
-struct OptionSpec {
+struct OptionRule {
   char letter;
   const char* name;
   const char* argument;  // null: takes none
@@ -116,7 +116,7 @@ bool set_loops(Options& options, const std::string& value) {
   return true;
 }
 
-const OptionSpec kOptionSpecs[] = {
+const OptionRule kOptionRules[] = {
     {'o', "output-dir", "a folder",
      [](Options& o, const std::string& value) {
        o.output_folder = value;
@@ -154,23 +154,23 @@ const OptionSpec kOptionSpecs[] = {
     {'V', "version", nullptr, [](Options& o, const std::string&) { return o.version = true; }},
 };
 
-const OptionSpec* by_letter(char letter) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (spec.letter == letter) return &spec;
+const OptionRule* by_letter(char letter) {
+  for (const OptionRule& rule : kOptionRules) {
+    if (rule.letter == letter) return &rule;
   }
   return nullptr;
 }
 
 // The long option `name` names, in full or by a prefix no other shares; `problem` says why
 // there is none.
-const OptionSpec* by_name(std::string_view name, std::string* problem) {
-  const OptionSpec* found = nullptr;
+const OptionRule* by_name(std::string_view name, std::string* problem) {
+  const OptionRule* found = nullptr;
   int matches = 0;
-  for (const OptionSpec& spec : kOptionSpecs) {
-    const std::string_view full = spec.name;
-    if (full == name) return &spec;
+  for (const OptionRule& rule : kOptionRules) {
+    const std::string_view full = rule.name;
+    if (full == name) return &rule;
     if (full.substr(0, name.size()) == name) {
-      found = &spec;
+      found = &rule;
       ++matches;
     }
   }
@@ -180,11 +180,11 @@ const OptionSpec* by_name(std::string_view name, std::string* problem) {
   return nullptr;
 }
 
-std::string invalid(const OptionSpec& spec, const std::string& shown, const std::string& value) {
-  if (spec.argument == nullptr) {  // --gm after --gs, or the other way round
-    return "option '--" + std::string(spec.name) + "' conflicts with an option before it";
+std::string invalid(const OptionRule& rule, const std::string& shown, const std::string& value) {
+  if (rule.argument == nullptr) {  // --gm after --gs, or the other way round
+    return "option '--" + std::string(rule.name) + "' conflicts with an option before it";
   }
-  return spec.letter == 's' ? "invalid minimum size '" + value + "'"
+  return rule.letter == 's' ? "invalid minimum size '" + value + "'"
                             : "invalid argument '" + value + "' for '" + shown + "'";
 }
 
@@ -206,37 +206,37 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     const std::string_view name =
         arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
     std::string problem;
-    const OptionSpec* spec = by_name(name, &problem);
-    if (spec == nullptr) {
+    const OptionRule* rule = by_name(name, &problem);
+    if (rule == nullptr) {
       return equals == std::string_view::npos ? problem
                                               : "unknown option '" + std::string(arg) + "'";
     }
-    const std::string shown = std::string("--") + spec->name;
+    const std::string shown = std::string("--") + rule->name;
     std::string value;
-    if (spec->argument == nullptr) {
+    if (rule->argument == nullptr) {
       if (equals != std::string_view::npos) return "unknown option '" + std::string(arg) + "'";
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (*i + 1 < argc) {
       value = argv[++*i];
     }
-    if (spec->argument != nullptr && value.empty()) {
-      return "option '" + shown + "' needs " + spec->argument;
+    if (rule->argument != nullptr && value.empty()) {
+      return "option '" + shown + "' needs " + rule->argument;
     }
-    return spec->apply(*options, value) ? "" : invalid(*spec, shown, value);
+    return rule->apply(*options, value) ? "" : invalid(*rule, shown, value);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
-    const OptionSpec* spec = by_letter(arg[j]);
-    if (spec == nullptr) return "unknown option '-" + std::string(1, arg[j]) + "'";
-    if (spec->argument == nullptr) {
-      spec->apply(*options, "");
+    const OptionRule* rule = by_letter(arg[j]);
+    if (rule == nullptr) return "unknown option '-" + std::string(1, arg[j]) + "'";
+    if (rule->argument == nullptr) {
+      rule->apply(*options, "");
       continue;
     }
     std::string value(arg.substr(j + 1));
     if (value.empty() && *i + 1 < argc) value = argv[++*i];
-    const std::string shown = "-" + std::string(1, spec->letter);
-    if (value.empty()) return "option '" + shown + "' needs " + spec->argument;
-    return spec->apply(*options, value) ? "" : invalid(*spec, shown, value);
+    const std::string shown = "-" + std::string(1, rule->letter);
+    if (value.empty()) return "option '" + shown + "' needs " + rule->argument;
+    return rule->apply(*options, value) ? "" : invalid(*rule, shown, value);
   }
   return "";
 }

@@ -119,9 +119,9 @@ Bytes form(const Bytes& timb, const Bytes& evnt) {
 }
 
 SongSpec short_spec() {
-  SongSpec spec;
-  spec.notes = {{0, 0, 60, 100, 40}, {40, 0, 67, 100, 40}};
-  return spec;
+  SongSpec recipe;
+  recipe.notes = {{0, 0, 60, 100, 40}, {40, 0, 67, 100, 40}};
+  return recipe;
 }
 const SongSpec kShortSpec = short_spec();
 

@@ -7,44 +7,36 @@
 #include "scanner.h"
 #include "song.h"
 
-namespace {
-
-// Flags the chain's markers and notes its songs and its end.
-void follow_chain(int64_t minimum_length, BlockScan* scan) {
-  std::vector<BlockMarker>& markers = scan->markers;
-  scan->chain_songs.clear();
-  // A block's first marker may lack its length, which begins in the block before.
-  const size_t first = scan->offset > 0 && !markers.empty() && markers[0].at < kLengthSize;
-  int64_t next = scan->offset;
-  Song song;
-  for (size_t i = first; i < markers.size(); ++i) {
-    const int64_t at = scan->offset + markers[i].at;
-    if (at < next) continue;
-    markers[i].on_chain = true;
-    if (is_song(at, markers[i].length, minimum_length, &next, &song)) {
-      scan->chain_songs.push_back(static_cast<uint32_t>(i));
-    }
-  }
-  scan->chain_end = next;
-}
-
-}  // namespace
-
 void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
                 int64_t minimum_length, BlockScan* scan) {
   scan->size = size;
   scan->failed = false;
   scan->error = 0;
   scan->markers.clear();
+  scan->chain_songs.clear();
   // Markers never overlap (none has an end that begins one), so each search goes on after the
   // last marker. Which of them are songs only the scanning thread knows, which alone knows
-  // where the songs before end; the chain saves it looking at each.
+  // where the songs before end; the chain, followed as they are found, saves it looking at
+  // each. It begins at the first marker whose length the block holds: a later block's first
+  // may lack it.
+  std::vector<BlockMarker>& markers = scan->markers;
+  const int64_t offset = scan->offset;
+  int64_t next = offset;
+  bool chain_begun = false;
+  Song song;
   MarkerFinder(data, size, search).visit_markers(0, [&](size_t at) {
+    const bool known = at >= kLengthSize || offset == 0;
     const uint32_t length = at >= kLengthSize ? length_before(data + at) : 0;
-    scan->markers.push_back({static_cast<uint32_t>(at), length, false});
+    const int64_t marker = offset + static_cast<int64_t>(at);
+    chain_begun = chain_begun || known;
+    const bool on_chain = chain_begun && marker >= next;
+    if (on_chain && is_song(marker, length, minimum_length, &next, &song)) {
+      scan->chain_songs.push_back(static_cast<uint32_t>(markers.size()));
+    }
+    markers.push_back({static_cast<uint32_t>(at), length, on_chain});
     return static_cast<uint64_t>(at + kMarkerSize);
   });
-  follow_chain(minimum_length, scan);
+  scan->chain_end = next;
   std::memcpy(scan->head.data(), data, std::min(size, BlockScan::kHeadSize));
   if (size >= BlockScan::kTailSize) {
     std::memcpy(scan->tail.data(), data + size - BlockScan::kTailSize, BlockScan::kTailSize);

@@ -137,11 +137,3 @@ void SongFile::discard() {
   disk_.remove(temporary_);
   temporary_.clear();
 }
-
-Failure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
-                         const std::vector<uint8_t>& bytes) {
-  SongFile file(disk);
-  if (Failure failure = file.create(name, source)) return failure;
-  if (!file.take(bytes.data(), bytes.size())) return file.write_failure();
-  return file.commit();
-}

@@ -55,7 +55,3 @@ class SongFile : public ByteSink {
   uint8_t held_[kHoldSize];
   size_t held_size_ = 0;
 };
-
-// Writes `bytes` as the file `name` the same way.
-Failure write_whole_file(Disk& disk, const std::string& name, const FileIdentity& source,
-                         const std::vector<uint8_t>& bytes);

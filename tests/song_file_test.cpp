@@ -20,8 +20,12 @@ struct Destination {
     EXPECT_TRUE(disk.open_source("SOURCE", &file, &source, &size));
     disk.close(file);
   }
+  // Writes `bytes` as the file `name` through a SongFile, as a run writes a song's.
   RunFailure write(const Bytes& bytes, const std::string& name = "OUT000.xmi") {
-    return write_whole_file(disk, name, source, bytes).kind;
+    SongFile file(disk);
+    if (Failure failure = file.create(name, source)) return failure.kind;
+    if (!file.take(bytes.data(), bytes.size())) return file.write_failure().kind;
+    return file.commit().kind;
   }
 
   FakeDisk disk;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options.h"
+#include "output_folder_check.h"
 #include "run.h"
 #include "source_plan.h"
 
@@ -37,6 +38,17 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     std::vector<Source> sources;
     const std::string refused = plan_sources(disk, options, &sources);
     if (!refused.empty()) return usage_error(err, refused);
+    if (!options.list) {
+      std::vector<std::string> folders;
+      for (const Source& source : sources) {
+        if (source.error == 0) folders.push_back(source.output_folder);
+      }
+      const Failure unmakeable = unmakeable_output_folder(disk, folders);
+      if (unmakeable) {
+        std::fputs(message_for(unmakeable).c_str(), err);
+        return 1;
+      }
+    }
     outcome = run_sources(disk, options, sources, out, err);
     std::fputs(message_for(outcome.failure).c_str(), err);
     if (sources.size() > 1 && !options.quiet) {

@@ -25,3 +25,24 @@ bool Disk::create_folders(const std::string& path) {
   }
   return true;
 }
+
+bool Disk::open_below(const std::string& root, const std::vector<std::string>& names,
+                      FileHandle* file, FileIdentity* identity, int64_t* size,
+                      FolderEntry::Kind* kind) {
+  if (names.empty()) return failed(0);
+  FolderHandle folder;
+  FileIdentity folder_identity;
+  if (!open_folder(kNoFolder, root, &folder, &folder_identity)) return false;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    FolderHandle inner;
+    const bool opened = open_folder(folder, names[i], &inner, &folder_identity);
+    const int error = last_error();
+    close_folder(folder);
+    if (!opened) return failed(error);
+    folder = inner;
+  }
+  const bool opened = open_source_in(folder, names.back(), file, identity, size, kind);
+  const int error = last_error();
+  close_folder(folder);
+  return opened || failed(error);
+}

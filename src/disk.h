@@ -19,14 +19,24 @@ struct FileIdentity {
 
 // An open file, as a Disk hands it out.
 using FileHandle = int64_t;
+// An open folder, whose names are looked up relative to it, so that a walk goes as deep as the
+// tree does (whatever the length of the whole path) and each name is looked at where it was
+// listed.
+using FolderHandle = int64_t;
+// In place of a folder: the name is a path from the current folder.
+constexpr FolderHandle kNoFolder = -1;
 
 enum class CreateResult { kCreated, kExists, kFailed };
 
 // One name in a folder, and what it is without following a symbolic link.
 struct FolderEntry {
-  enum Kind { kFile, kFolder, kOther };  // kOther: a link, a device, a pipe...
+  enum Kind { kFile, kFolder, kLink, kOther };  // kOther: a device, a pipe, a socket...
   std::string name;
   Kind kind;
+  int error = 0;  // the system's code for why the name could not be looked at; kind is kOther
+  FileIdentity identity = {};
+  bool identity_known = false;  // where the listing tells it
+  int64_t size = -1;            // a regular file's
 };
 
 // Bytes to write, one of several that go out together.
@@ -86,8 +96,30 @@ class Disk {
   // The size of the file `path` names, following symbolic links (a disk device's too); -1 if it
   // has none or names nothing.
   virtual int64_t size_of(const std::string& path) = 0;
-  // The names in the folder `path`, but "." and "..", in no particular order.
-  virtual bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) = 0;
+  // Whether `path` names a block or character device (a disk, a disk image's loop device).
+  virtual bool is_device(const std::string& path) = 0;
+  // Whether files can be made in the existing folder `path`, as far as the disk can tell before
+  // making one; false with the reason noted.
+  virtual bool can_write_in(const std::string& path) = 0;
+
+  // Opens the folder `name` in `parent` for listing, without following a symbolic link; with
+  // kNoFolder, `name` is a path, followed. Its identity goes to `identity`.
+  virtual bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                           FileIdentity* identity) = 0;
+  // The names in `folder`, but "." and "..", in no particular order. A name that can't be
+  // looked at is listed with the reason.
+  virtual bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) = 0;
+  // Opens the name `name` in `folder` for reading as a source, without following a symbolic
+  // link and without waiting for a pipe's writer: `*kind` says what it is. True with the file
+  // open for anything that could be opened; a kLink is never opened.
+  virtual bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) = 0;
+  virtual void close_folder(FolderHandle folder) = 0;
+
+  // Opens the file that `names` lead to, folder by folder, from the folder `root`, as
+  // open_source_in() does; false if a folder on the way or the file can't be opened.
+  bool open_below(const std::string& root, const std::vector<std::string>& names, FileHandle* file,
+                  FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind);
 
   // Makes the folder `path` and its missing parents; true if it exists when done.
   bool create_folders(const std::string& path);
@@ -137,7 +169,14 @@ class RealDisk : public Disk {
   bool make_folder(const std::string& path) override;
   bool is_folder(const std::string& path) override;
   int64_t size_of(const std::string& path) override;
-  bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  bool is_device(const std::string& path) override;
+  bool can_write_in(const std::string& path) override;
+  bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                   FileIdentity* identity) override;
+  bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) override;
+  bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                      FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) override;
+  void close_folder(FolderHandle folder) override;
 
  private:
   // What `path` is resolved against, and `*name` the rest of it: the handle of its folder,
@@ -152,4 +191,6 @@ class RealDisk : public Disk {
   bool folder_listed_ = false;
   bool folder_has_unnamed_files_ = true;  // until the file system says otherwise
   bool link_through_proc_ = false;        // linking by handle needs a privilege, /proc none
+  // Where folders have no handles (Windows): the paths of those open_folder() handed out.
+  std::vector<std::string> walked_folders_;
 };

@@ -347,28 +347,115 @@ int64_t RealDisk::size_of(const std::string& path) {
   return size;
 }
 
-bool RealDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
-  DIR* folder = ::opendir(path.c_str());
-  if (folder == nullptr) return failed(errno);
+bool RealDisk::is_device(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
+bool RealDisk::can_write_in(const std::string& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0 || failed(errno);
+}
+
+bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                           FileIdentity* identity) {
+  const int base = parent == kNoFolder ? AT_FDCWD : static_cast<int>(parent);
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parent == kNoFolder ? 0 : O_NOFOLLOW);
+  int fd;
+  do {
+    fd = ::openat(base, name.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(errno);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(error);
+  }
+  *folder = fd;
+  *identity = identity_of(status);
+  return true;
+}
+
+bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
+  const int fd = static_cast<int>(folder);
+  // A handle of the listing's own: closing the listing closes it, and leaves `folder` open.
+  const int listing_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return failed(errno);
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(listing_fd);
+    return failed(error);
+  }
   entries->clear();
   for (;;) {
     errno = 0;
-    const struct dirent* entry = ::readdir(folder);
+    const struct dirent* entry = ::readdir(listing);
     if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    // lstat, not the entry's type, which some file systems leave unknown; a link is not followed.
+    FolderEntry found{entry->d_name, FolderEntry::kOther};
+    if (found.name == "." || found.name == "..") continue;
+    // A look of its own, not the entry's type, which some file systems leave unknown.
     struct stat status;
-    const std::string entry_path = path + (path.back() == '/' ? "" : "/") + name;
-    FolderEntry::Kind kind = FolderEntry::kOther;
-    if (::lstat(entry_path.c_str(), &status) == 0) {
-      kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
-             : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
-                                       : FolderEntry::kOther;
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      found.error = errno;
+    } else {
+      found.kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+                   : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                   : S_ISLNK(status.st_mode) ? FolderEntry::kLink
+                                             : FolderEntry::kOther;
+      found.identity = identity_of(status);
+      found.identity_known = true;
+      if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
     }
-    entries->push_back({name, kind});
+    entries->push_back(std::move(found));
   }
   const int error = errno;
-  ::closedir(folder);
+  ::closedir(listing);
   return error == 0 || failed(error);
+}
+
+bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+  // Not blocking: a pipe put in the file's place would wait for a writer for ever.
+  int fd;
+  do {
+    fd = ::openat(static_cast<int>(folder), name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    // O_NOFOLLOW's refusal of a link: ELOOP, or EMLINK on FreeBSD.
+    struct stat status;
+    if ((error == ELOOP || error == EMLINK) &&
+        ::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      *kind = FolderEntry::kLink;
+      return failed(ELOOP);
+    }
+    *kind = FolderEntry::kOther;
+    return failed(error);
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(error);
+  }
+  *kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+          : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                                    : FolderEntry::kOther;
+  if (S_ISREG(status.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads as any file's
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  }
+  *file = fd;
+  *identity = identity_of(status);
+  *size = size_from(fd, status);
+  return true;
+}
+
+void RealDisk::close_folder(FolderHandle folder) {
+  ::close(static_cast<int>(folder));
 }

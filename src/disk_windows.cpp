@@ -222,7 +222,42 @@ int64_t RealDisk::size_of(const std::string& path) {
   return static_cast<int64_t>(uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow);
 }
 
-bool RealDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
+// Devices are named in the \\.\ space: \\.\PhysicalDrive0, \\.\C:.
+bool RealDisk::is_device(const std::string& path) {
+  return path.size() > 4 && (path[0] == '\\' || path[0] == '/') &&
+         (path[1] == '\\' || path[1] == '/') && path[2] == '.' &&
+         (path[3] == '\\' || path[3] == '/');
+}
+
+// Windows tells whether a folder takes new files only by making one: that is left to the run.
+bool RealDisk::can_write_in(const std::string&) {
+  return true;
+}
+
+// Folders are walked by their paths on Windows: a handle is the index of the path it stands for.
+bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                           FileIdentity* identity) {
+  std::string path = name;
+  if (parent != kNoFolder) {
+    const std::string& base = walked_folders_.at(static_cast<size_t>(parent));
+    path = base + (base.back() == '/' || base.back() == '\\' ? "" : "\\") + name;
+  }
+  if (!folder_exists(wide(path))) return failed(ERROR_DIRECTORY);
+  if (!this->identify(path, identity)) return false;
+  *folder = static_cast<FolderHandle>(walked_folders_.size());
+  walked_folders_.push_back(std::move(path));
+  return true;
+}
+
+void RealDisk::close_folder(FolderHandle folder) {
+  // Folders close in the reverse order of their opening, as a walk goes.
+  if (folder >= 0 && static_cast<size_t>(folder) + 1 == walked_folders_.size()) {
+    walked_folders_.pop_back();
+  }
+}
+
+bool RealDisk::list_folder(FolderHandle handle, std::vector<FolderEntry>* entries) {
+  const std::string& path = walked_folders_.at(static_cast<size_t>(handle));
   WIN32_FIND_DATAW found;
   const std::string pattern = path + (path.back() == '/' || path.back() == '\\' ? "*" : "\\*");
   const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
@@ -233,13 +268,30 @@ bool RealDisk::list_folder(const std::string& path, std::vector<FolderEntry>* en
     if (name == "." || name == "..") continue;
     // A reparse point (a symbolic link, a junction) is not followed.
     const DWORD attributes = found.dwFileAttributes;
-    const FolderEntry::Kind kind =
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FolderEntry::kOther
-        : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FolderEntry::kFolder
-                                                         : FolderEntry::kFile;
-    entries->push_back({name, kind});
+    FolderEntry entry{name, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FolderEntry::kLink
+                            : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FolderEntry::kFolder
+                                                                             : FolderEntry::kFile};
+    if (entry.kind == FolderEntry::kFile) {
+      entry.size = static_cast<int64_t>(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
+    }
+    entries->push_back(std::move(entry));
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
   return error == ERROR_NO_MORE_FILES || failed(static_cast<int>(error));
+}
+
+bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+  const std::string& base = walked_folders_.at(static_cast<size_t>(folder));
+  const std::string path = base + (base.back() == '/' || base.back() == '\\' ? "" : "\\") + name;
+  *kind = FolderEntry::kOther;
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *kind = FolderEntry::kLink;
+    return failed(ERROR_CANT_ACCESS_FILE);
+  }
+  if (!open_source(path, file, identity, size)) return false;
+  *kind = is_regular_file(*file) ? FolderEntry::kFile : FolderEntry::kOther;
+  return true;
 }

@@ -276,6 +276,31 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
 }
 
+// Opens a source that a walk found, through its folders, only if it is still the regular file
+// listed: a file swapped for a pipe, a device or a symbolic link since, or for another file, is
+// passed over.
+Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
+  const Source& source = run.source;
+  FolderEntry::Kind kind = FolderEntry::kOther;
+  if (!run.disk.open_below(source.walk_root, source.names_below, file, &run.source_identity, size,
+                           &kind)) {
+    Failure failure{RunFailure::kCantOpenSource, run.source_name, run.disk.last_error()};
+    if (kind == FolderEntry::kLink) {
+      failure.detail = "is a symbolic link since its folder was listed, not followed";
+    }
+    return failure;
+  }
+  const char* changed = nullptr;
+  if (kind != FolderEntry::kFile) {
+    changed = "is no regular file since its folder was listed";
+  } else if (source.listed_known && !(run.source_identity == source.listed)) {
+    changed = "is another file than the one listed: it was replaced";
+  }
+  if (changed == nullptr) return {};
+  run.disk.close(*file);
+  return {RunFailure::kCantOpenSource, run.source_name, 0, changed};
+}
+
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
   const bool standard_input = source.path == "-";
@@ -289,6 +314,13 @@ Failure run_over_source(Batch& batch, const Source& source) {
   Disk& disk = batch.disk;
   FileHandle file;
   int64_t size;
+  if (source.error != 0) return {RunFailure::kCantOpenSource, run.source_name, source.error};
+  if (!source.names_below.empty()) {
+    if (Failure failure = open_found_source(run, &file, &size)) return failure;
+    const Failure failure = extract_songs(run, file, size);
+    disk.close(file);
+    return failure;
+  }
   const bool opened = standard_input
                           ? disk.open_standard_input(&file, &run.source_identity, &size)
                           : disk.open_source(source.path, &file, &run.source_identity, &size);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
+#include "output_folder_check.h"
 #include "output_name.h"
 #include "platform.h"
 
@@ -43,52 +45,61 @@ std::string without_dots(const std::string& path) {
   return result;
 }
 
-// A regular file found below a folder given with -r, and its path below that folder.
-struct Found {
-  std::string path;
-  std::string below;
-};
-
-// Every regular file below `folder`, each folder's names in order; the folders' identities go
-// into `searched`.
-bool walk(Disk& disk, const std::string& folder, const std::string& below,
-          std::vector<Found>* found, std::vector<FileIdentity>* searched, std::string* problem) {
-  FileIdentity identity;
-  if (disk.identify(folder, &identity)) searched->push_back(identity);
+// Below the open folder `folder`, whose path is `path` and whose names from the folder operand
+// are `names`: every regular file, each folder's names in order, as a source, and each folder or
+// name that can't be opened or looked at as a source with its error. Each folder is opened
+// relative to the one above it, so depth has no limit but the handles a process may hold.
+void walk(Disk& disk, const Options& options, FolderHandle folder, const std::string& root,
+          const std::string& path, std::vector<std::string>* names, std::vector<Source>* sources,
+          std::vector<FileIdentity>* searched) {
   std::vector<FolderEntry> entries;
   if (!disk.list_folder(folder, &entries)) {
-    *problem = folder + ": " + platform::error_text(disk.last_error());
-    return false;
+    Source failed{path, path, "", -1};
+    failed.error = disk.last_error();
+    sources->push_back(failed);
+    return;
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
-    const std::string path = join(folder, entry.name);
-    const std::string path_below = below.empty() ? entry.name : below + "/" + entry.name;
+    const std::string entry_path = join(path, entry.name);
+    names->push_back(entry.name);
+    Source found{entry_path, entry_path, "", entry.size};
+    found.error = entry.error;
     if (entry.kind == FolderEntry::kFile) {
-      found->push_back({path, path_below});
-    } else if (entry.kind == FolderEntry::kFolder &&
-               !walk(disk, path, path_below, found, searched, problem)) {
-      return false;
+      std::string below;
+      for (const std::string& name : *names) below += (below.empty() ? "" : "/") + name;
+      found.output_folder = options.output_folder.empty() ? "" : join(options.output_folder, below);
+      found.walk_root = root;
+      found.names_below = *names;
+      found.listed = entry.identity;
+      found.listed_known = entry.identity_known;
+      sources->push_back(found);
+    } else if (entry.kind == FolderEntry::kFolder) {
+      FolderHandle inner;
+      FileIdentity identity;
+      if (disk.open_folder(folder, entry.name, &inner, &identity)) {
+        searched->push_back(identity);
+        walk(disk, options, inner, root, entry_path, names, sources, searched);
+        disk.close_folder(inner);
+      } else {
+        found.error = disk.last_error();
+        sources->push_back(found);
+      }
+    } else if (entry.error != 0) {
+      sources->push_back(found);
     }
+    names->pop_back();
   }
-  return true;
 }
 
-// Whether `folder`, or where it would be made, is one of the folders searched: its nearest
-// part that exists is one of them.
-bool is_inside(Disk& disk, std::string folder, const std::vector<FileIdentity>& searched) {
-  for (;;) {
-    FileIdentity identity;
-    if (disk.is_folder(folder.empty() ? "." : folder) &&
-        disk.identify(folder.empty() ? "." : folder, &identity)) {
-      return std::find(searched.begin(), searched.end(), identity) != searched.end();
-    }
-    if (folder.empty()) return false;
-    while (!folder.empty() && is_separator(folder.back())) folder.pop_back();
-    const size_t folder_end = folder.find_last_of(platform::kFolderSeparators);
-    folder = folder_end == std::string::npos ? "" : folder.substr(0, folder_end);
-  }
+// Whether `folder`, once made, is inside one of the folders searched: the nearest folder on its
+// path that exists is one of them (those to be made below it are new).
+bool is_inside(Disk& disk, const std::string& folder, const std::vector<FileIdentity>& searched) {
+  const OutputFolderPlace place = place_output_folder(disk, folder);
+  FileIdentity identity;
+  return place.error == 0 && disk.identify(place.existing, &identity) &&
+         std::find(searched.begin(), searched.end(), identity) != searched.end();
 }
 
 }  // namespace
@@ -105,14 +116,22 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
         return "-r needs -o DIR: song files written into the folders searched would be found "
                "again";
       }
-      std::vector<Found> found;
-      std::string problem;
-      if (!walk(disk, operand, "", &found, &searched, &problem)) return problem;
-      for (const Found& file : found) {
-        sources->push_back({file.path, file.path, join(options.output_folder, file.below),
-                            disk.size_of(file.path)});
+      FolderHandle root;
+      FileIdentity identity;
+      if (disk.open_folder(kNoFolder, operand, &root, &identity)) {
+        searched.push_back(identity);
+        std::vector<std::string> names;
+        walk(disk, options, root, operand, operand, &names, sources, &searched);
+        disk.close_folder(root);
+      } else {
+        Source failed{operand, operand, "", -1};
+        failed.error = disk.last_error();
+        sources->push_back(failed);
       }
       expanded = true;
+    } else if (options.output_folder.empty() && disk.is_device(operand)) {
+      // Not into the device's folder (/dev): into the current one.
+      sources->push_back({operand, file_name(operand), "", disk.size_of(operand)});
     } else {
       sources->push_back({operand, operand, "", disk.size_of(operand)});
     }
@@ -132,7 +151,7 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
                                  ? join(options.output_folder, file_name(source.named_after))
                                  : options.output_folder;
     }
-    if (!writes) continue;
+    if (!writes || source.error != 0) continue;
     // Song files share names where their first one does: the folder and the name's stem.
     const std::string first =
         without_dots(source.output_folder.empty()
@@ -143,6 +162,16 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
     if (!fresh) {
       return "'" + where->second->path + "' and '" + source.path + "' would both write " + first +
              (own_folders ? "" : ", ...; give each its own folder with -o DIR");
+    }
+  }
+  // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
+  std::set<std::string> checked;
+  for (const Source& source : *sources) {
+    if (writes && !searched.empty() && source.error == 0 &&
+        checked.insert(source.output_folder).second &&
+        is_inside(disk, source.output_folder, searched)) {
+      return "the output folder '" + source.output_folder +
+             "' is inside a folder being searched: its song files would be found again";
     }
   }
   return "";

@@ -13,12 +13,24 @@ struct Source {
   std::string named_after;    // the path its song files take their name from
   std::string output_folder;  // empty: beside the source
   int64_t size = -1;          // for the progress line; -1 where it is unknown
+  // Found by -r: the folder operand it was found below and the names from there down to it,
+  // to open it through its folders (whatever the whole path's length), and the file listed.
+  std::string walk_root = {};
+  std::vector<std::string> names_below = {};  // empty: opened by `path`
+  FileIdentity listed = {};
+  bool listed_known = false;
+  // The system's code for why the walk could not open or look at it (a folder that can't be
+  // read, a name that can't be looked at); 0 for a source to open.
+  int error = 0;
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file
-// below a folder operand (symbolic links not followed), sorted by name folder by folder. With
+// below a folder operand (symbolic links not followed), sorted by name folder by folder; a
+// folder or name below it that can't be opened or looked at is a source with its error. A
+// device's songs go into the current folder, named after its file name. With
 // -o and several sources, each source's songs go into a folder of their own below DIR: its file
 // name, or with -r its path below the folder given. Returns what stands in the way (two sources
-// that would write the same song files, -r without -o, -o inside a folder being searched), or
+// that would write the same song files, -r without -o, an output folder that is or would be
+// made inside a folder being searched), or
 // "" when nothing does.
 std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources);

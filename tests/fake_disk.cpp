@@ -240,22 +240,108 @@ int64_t FakeDisk::size_of(const std::string& path) {
   return found == files.end() || !sizes_known ? -1 : static_cast<int64_t>(found->second->size());
 }
 
-bool FakeDisk::list_folder(const std::string& path, std::vector<FolderEntry>* entries) {
-  if (fails(kListFolder)) return failed(EIO);
+bool FakeDisk::is_device(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return std::count(devices.begin(), devices.end(), path) != 0;
+}
+
+bool FakeDisk::can_write_in(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (fails(kCanWriteIn)) return failed(EIO);
+  const bool read_only = std::count(read_only_folders.begin(), read_only_folders.end(), path) != 0;
+  return !read_only || failed(EACCES);
+}
+
+bool FakeDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                           FileIdentity* identity) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (fails(kOpenFolder)) return failed(EIO);
+  std::string path = name;
+  if (parent != kNoFolder) {
+    auto base = open_folders_.find(parent);
+    if (base == open_folders_.end()) misuse("a name in a folder that is not open");
+    path = base->second + "/" + name;
+    if (others.count(path) != 0)
+      return failed(others.at(path) == FolderEntry::kLink ? ELOOP : ENOTDIR);
+  }
   if (!has_folder(path)) return failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
+  if (std::count(unreadable_folders.begin(), unreadable_folders.end(), path) != 0) {
+    return failed(EACCES);
+  }
+  *folder = next_handle_++;
+  open_folders_[*folder] = path;
+  *identity = FileIdentity{2, std::hash<std::string>()(path)};
+  return true;
+}
+
+bool FakeDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  auto open = open_folders_.find(folder);
+  if (open == open_folders_.end()) misuse("a listing of a folder that is not open");
+  if (fails(kListFolder)) return failed(EIO);
+  const std::string& path = open->second;
   const std::string prefix = path + "/";
+  const bool searchable =
+      std::count(unsearchable_folders.begin(), unsearchable_folders.end(), path) == 0;
   // The names directly below: the part of a longer name after the prefix, up to no "/".
   const auto below = [&](const std::string& name) {
     return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name.find('/', prefix.size()) == std::string::npos;
   };
+  const auto add = [&](const std::string& name, FolderEntry::Kind kind) {
+    FolderEntry entry{name.substr(prefix.size()), kind};
+    if (!searchable) {
+      entry.kind = FolderEntry::kOther;
+      entry.error = EACCES;
+    } else if (kind == FolderEntry::kFile) {
+      entry.identity = identity_of(files.at(name));
+      entry.identity_known = true;
+      entry.size = static_cast<int64_t>(files.at(name)->size());
+    }
+    entries->push_back(entry);
+  };
   entries->clear();
   for (const auto& file : files) {
-    if (below(file.first))
-      entries->push_back({file.first.substr(prefix.size()), FolderEntry::kFile});
+    if (below(file.first) && others.count(file.first) == 0) add(file.first, FolderEntry::kFile);
   }
-  for (const std::string& folder : folders) {
-    if (below(folder)) entries->push_back({folder.substr(prefix.size()), FolderEntry::kFolder});
+  for (const std::string& name : folders) {
+    if (below(name)) add(name, FolderEntry::kFolder);
+  }
+  for (const auto& other : others) {
+    if (below(other.first)) add(other.first, other.second);
   }
   return true;
+}
+
+bool FakeDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  auto open = open_folders_.find(folder);
+  if (open == open_folders_.end()) misuse("a name in a folder that is not open");
+  if (fails(kOpenSource)) return failed(EIO);
+  const std::string path = open->second + "/" + name;
+  *kind = FolderEntry::kOther;
+  Contents contents = std::make_shared<std::vector<uint8_t>>();  // a pipe's, with no writer
+  if (others.count(path) != 0) {
+    *kind = others.at(path);
+    if (*kind == FolderEntry::kLink) return failed(ELOOP);
+  } else if (has_folder(path)) {
+    *kind = FolderEntry::kFolder;
+  } else if (files.count(path) != 0) {
+    *kind = FolderEntry::kFile;
+    contents = files.at(path);
+  } else {
+    return failed(ENOENT);
+  }
+  const bool regular = *kind == FolderEntry::kFile && sizes_known;
+  *file = next_handle_++;
+  open_[*file] = OpenFile{contents, 0, false, regular};
+  *identity = identity_of(contents);
+  *size = regular ? static_cast<int64_t>(contents->size()) : -1;
+  return true;
+}
+
+void FakeDisk::close_folder(FolderHandle folder) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (open_folders_.erase(folder) != 1) misuse("close of a folder that is not open");
 }

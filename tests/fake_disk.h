@@ -27,6 +27,8 @@ class FakeDisk : public Disk {
     kListFolder,
     kCreateUnnamed,
     kLink,
+    kOpenFolder,
+    kCanWriteIn,
     kCalls
   };
 
@@ -46,6 +48,16 @@ class FakeDisk : public Disk {
   bool unnamed_files = false;
   // Whether was_absent() tells, by the names there were at its first call.
   bool lists_folders = false;
+  // Files (in `files`) that are devices.
+  std::vector<std::string> devices;
+  // Folders that can't be opened, as with mode 000 for a user, and folders whose names can be
+  // listed but not looked at, as with mode 0644.
+  std::vector<std::string> unreadable_folders;
+  std::vector<std::string> unsearchable_folders;
+  // Folders where no file can be made.
+  std::vector<std::string> read_only_folders;
+  // Names that are neither files nor folders: a kLink, or a kOther that opens as a pipe.
+  std::map<std::string, FolderEntry::Kind> others;
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
@@ -56,7 +68,7 @@ class FakeDisk : public Disk {
   // Makes the `nth` call of `call` from now on (counting from 1) fail.
   void fail(Call call, int nth) { fail_at_[call] = calls_[call] + nth; }
   int calls(Call call) const { return calls_[call]; }
-  int open_handles() const { return static_cast<int>(open_.size()); }
+  int open_handles() const { return static_cast<int>(open_.size() + open_folders_.size()); }
 
   bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                    int64_t* size) override;
@@ -77,7 +89,14 @@ class FakeDisk : public Disk {
   bool make_folder(const std::string& path) override;
   bool is_folder(const std::string& path) override;
   int64_t size_of(const std::string& path) override;
-  bool list_folder(const std::string& path, std::vector<FolderEntry>* entries) override;
+  bool is_device(const std::string& path) override;
+  bool can_write_in(const std::string& path) override;
+  bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                   FileIdentity* identity) override;
+  bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) override;
+  bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                      FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) override;
+  void close_folder(FolderHandle folder) override;
 
   // Whether open_source gives the source's size, as for a regular file.
   bool sizes_known = true;
@@ -102,6 +121,7 @@ class FakeDisk : public Disk {
   std::array<int, kCalls> calls_{};
   std::array<int, kCalls> fail_at_{};
   std::map<FileHandle, OpenFile> open_;
+  std::map<FolderHandle, std::string> open_folders_;  // and the path of each
   std::vector<std::string> listed_;  // the names at the first was_absent(), once listed
   bool listed_once_ = false;
   FileHandle next_handle_ = 3;

@@ -21,6 +21,7 @@ using fixture::Bytes;
 const char* message_for(FakeDisk::Call call) {
   switch (call) {
     case FakeDisk::kOpenSource:
+    case FakeDisk::kOpenFolder:
       return "Couldn't open input file!\n";
     case FakeDisk::kRead:
       return "Error reading input file!\n";
@@ -28,6 +29,7 @@ const char* message_for(FakeDisk::Call call) {
     case FakeDisk::kRename:
     case FakeDisk::kMakeFolder:
     case FakeDisk::kLink:
+    case FakeDisk::kCanWriteIn:
       return "Error creating output file!\n";
     case FakeDisk::kWrite:
     case FakeDisk::kClose:
@@ -37,9 +39,10 @@ const char* message_for(FakeDisk::Call call) {
   }
 }
 
-const char* const kCallNames[] = {
-    "open",   "read",        "identify",  "create",      "write",          "close", "rename",
-    "remove", "make folder", "is folder", "list folder", "create unnamed", "link"};
+const char* const kCallNames[] = {"open",        "read",        "identify",    "create",
+                                  "write",       "close",       "rename",      "remove",
+                                  "make folder", "is folder",   "list folder", "create unnamed",
+                                  "link",        "open folder", "can write in"};
 static_assert(std::size(kCallNames) == FakeDisk::kCalls, "a name for every call");
 
 // The runs the faults are injected into: one beside the source, one into folders it makes;

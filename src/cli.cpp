@@ -39,7 +39,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     const std::string refused = plan_sources(disk, options, &sources);
     if (!refused.empty()) return usage_error(err, refused);
     if (!options.list) {
-      std::vector<std::string> folders;
+      std::vector<std::string> folders{options.output_folder};  // -o's own first, as given
       for (const Source& source : sources) {
         if (source.error == 0) folders.push_back(source.output_folder);
       }

@@ -378,8 +378,9 @@ bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderH
 
 bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
   const int fd = static_cast<int>(folder);
-  // A handle of the listing's own: closing the listing closes it, and leaves `folder` open.
-  const int listing_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A handle of the listing's own: closing the listing closes it, and leaves `folder` open. A
+  // copy of the handle, not the folder opened again, which would need the right to search it.
+  const int listing_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (listing_fd < 0) return failed(errno);
   DIR* listing = ::fdopendir(listing_fd);
   if (listing == nullptr) {
@@ -387,6 +388,7 @@ bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entrie
     ::close(listing_fd);
     return failed(error);
   }
+  ::rewinddir(listing);
   entries->clear();
   for (;;) {
     errno = 0;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "cli.h"
+#include "options.h"
+#include "run.h"
+#include "source_plan.h"
 
 namespace {
 
@@ -32,5 +35,21 @@ ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args, const ScanTuning
   MemoryStream out, err;
   const int status =
       run_sngcut(static_cast<int>(args.size()), args.data(), disk, out.file(), err.file(), tuning);
+  return {status, out.close(), err.close()};
+}
+
+ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
+                        const std::function<void()>& meanwhile) {
+  args.insert(args.begin(), "sngcut");
+  Options options;
+  const std::string problem = parse_options(static_cast<int>(args.size()), args.data(), &options);
+  std::vector<Source> sources;
+  const std::string refused = problem.empty() ? plan_sources(disk, options, &sources) : problem;
+  if (!refused.empty()) return {1, "", refused};
+  meanwhile();
+  MemoryStream out, err;
+  const RunOutcome outcome = run_sources(disk, options, sources, out.file(), err.file());
+  std::fputs(message_for(outcome.failure).c_str(), err.file());
+  const int status = outcome.failure || outcome.totals.sources_failed > 0 ? 1 : 0;
   return {status, out.close(), err.close()};
 }

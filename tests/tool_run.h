@@ -1,6 +1,7 @@
 // Runs the tool's command line on an in-memory disk and catches what it prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,9 @@ struct ToolRun {
 // `args` without the program's name.
 ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args,
                  const ScanTuning& tuning = ScanTuning{});
+
+// Plans the run of `args` on `disk` (any disk), calls `meanwhile`, then runs the plan: for what
+// changes on the disk between a folder's listing and the opening of its files. A refused plan
+// is not run.
+ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
+                        const std::function<void()>& meanwhile);

@@ -594,6 +594,150 @@ TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
   EXPECT_FALSE(fs::exists(work_ / "GAME" / "MUSIC000.xmi"));
 }
 
+// One song in a little filler, padded to whole 512-byte sectors so that a loop device holds it all.
+Bytes sector_song() {
+  fixture::Blob blob(7);
+  blob.filler(100).song(fixture::song_of_length(300)).filler(100);
+  Bytes bytes = blob.data();
+  bytes.resize((bytes.size() + 511) / 512 * 512, 0);
+  return bytes;
+}
+
+// The command run as a user without privileges, so that a folder's mode holds: as root through
+// setpriv as nobody, otherwise as it is. Empty where root can't drop its privileges.
+std::vector<std::string> unprivileged(const std::vector<std::string>& args) {
+  if (geteuid() != 0) return command(args);
+  if (!on_path("setpriv")) return {};
+  std::vector<std::string> dropped = {"setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups"};
+  for (const std::string& arg : command(args)) dropped.push_back(arg);
+  return dropped;
+}
+
+// A chain of `depth` folders of `length` characters below `folder`, made one relative to the
+// other, as no path that long can be given to mkdir; the file `name` with `bytes` at its end.
+void make_deep_file(const fs::path& folder, int depth, size_t length, const std::string& name,
+                    const Bytes& bytes) {
+  const std::string part(length, 'd');
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
+    const int inner = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(inner, 0);
+    fd = inner;
+  }
+  const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  close(fd);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(file);
+}
+
+// -r reads every file it can and names, with its reason, each folder it can't open and each
+// name it can't look at; the run goes on and ends with status 1. Depth has no limit.
+TEST_F(EndToEnd, RecursiveNamesWhatItCantEnterAndGoesOn) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const Bytes bytes = sector_song();
+  // Past PATH_MAX: 25 folders of 200 characters.
+  fs::create_directory(work_ / "deep");
+  make_deep_file(work_ / "deep", 25, 200, "X.DAT", bytes);
+  const Result deep = sngcut(work_, {"-r", "--list", "deep"});
+  EXPECT_EQ(deep.status, 0) << deep.err;
+  EXPECT_EQ(deep.err, "");
+  EXPECT_EQ(std::count(deep.out.begin(), deep.out.end(), '\n'), 1) << deep.out;
+  EXPECT_EQ(deep.out.rfind("Found xmi-song at position: ", 0), 0u) << deep.out;
+  ASSERT_EQ(std::system(("rm -rf '" + (work_ / "deep").string() + "'").c_str()), 0);
+
+  const std::vector<std::string> run = unprivileged({"-r", "-o", "out", "tree"});
+  if (run.empty()) GTEST_SKIP() << "as root without setpriv, a folder's mode can't stop a read";
+  fs::create_directories(work_ / "tree" / "searchless");
+  fs::create_directories(work_ / "tree" / "closed");
+  for (const char* name : {"tree/A.DAT", "tree/searchless/B.DAT", "tree/closed/C.DAT"}) {
+    write_file(work_ / name, bytes);
+  }
+  fs::permissions(root_, fs::perms::all);
+  fs::permissions(work_, fs::perms::all);
+  fs::permissions(work_ / "tree" / "searchless", fs::perms(0644));
+  fs::permissions(work_ / "tree" / "closed", fs::perms::none);
+  const Result result = run_in(work_, run);
+  fs::permissions(work_ / "tree" / "searchless", fs::perms(0755));
+  fs::permissions(work_ / "tree" / "closed", fs::perms(0755));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            failure_message("Couldn't open input file!\n", "tree/closed", "Permission denied") +
+                failure_message("Couldn't open input file!\n", "tree/searchless/B.DAT",
+                                "Permission denied") +
+                "sngcut: 1 song written, 1 source read, 2 failed\n");
+  EXPECT_EQ(names_in(work_ / "out"), std::set<std::string>{"A.DAT"});
+  EXPECT_TRUE(fs::exists(work_ / "out" / "A.DAT" / "A000.xmi"));
+}
+
+// An output folder inside the tree searched, however spelled, and one that can't be made, are
+// refused before anything is read or made, with the true reason.
+TEST_F(EndToEnd, RefusesOutputFoldersInsideTheTreeOrThatCantBeMade) {
+  const Bytes bytes = sector_song();
+  fs::create_directories(work_ / "tree");
+  fs::create_directories(work_ / "GAME" / "GAME");
+  write_file(work_ / "tree" / "A.DAT", bytes);
+  write_file(work_ / "GAME" / "GAME" / "M.DAT", bytes);
+  write_file(work_ / "S.DAT", bytes);
+  write_file(work_ / "afile", Bytes(10, 'a'));
+  const auto inside = [](const std::string& folder) {
+    return "sngcut: the output folder '" + folder +
+           "' is inside a folder being searched: its song files would be found again\nTry "
+           "'sngcut --help'.\n";
+  };
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"-r", "-o", "new/../tree/songs", "tree"}, inside("new/../tree/songs")},
+      {{"-r", "-o", ".", "GAME"}, inside("./GAME/M.DAT")},
+      {{"-o", "afile/sub", "S.DAT"},
+       failure_message("Error creating output file!\n", "afile/sub", "Not a directory")},
+  };
+  for (const auto& c : cases) {
+    const Result result = sngcut(work_, c.args);
+    EXPECT_EQ(result.status, 1) << c.args[1];
+    EXPECT_EQ(result.out, "") << c.args[1] << ": nothing is read";
+    if (c.args[0] == "-r") {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      EXPECT_TRUE(is_failure_message(result.err, c.err));
+    }
+  }
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"tree", "GAME", "S.DAT", "afile"}));
+  EXPECT_EQ(names_in(work_ / "tree"), std::set<std::string>{"A.DAT"});
+  EXPECT_EQ(names_in(work_ / "GAME"), std::set<std::string>{"GAME"});
+}
+
+// A disk image on a loop device: its songs go into the current folder, named after the device,
+// not into /dev.
+TEST_F(EndToEnd, SongsOfADeviceGoIntoTheCurrentFolder) {
+  SKIP_FOR_WINDOWS_BUILD();
+  write_file(work_ / "IMAGE.DAT", sector_song());
+  if (geteuid() != 0 || !on_path("losetup")) GTEST_SKIP() << "loop devices need root and losetup";
+  const std::string attach =
+      "losetup -f --show '" + (work_ / "IMAGE.DAT").string() + "' 2>/dev/null";
+  FILE* pipe = popen(attach.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  const bool attached = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  std::string device = line;
+  if (!device.empty() && device.back() == '\n') device.pop_back();
+  if (!attached || device.empty()) GTEST_SKIP() << "no loop device could be attached here";
+  const std::string name = fs::path(device).filename().string().substr(0, 5);
+  const Result result = sngcut(work_, {device});
+  EXPECT_EQ(std::system(("losetup -d " + device).c_str()), 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(work_ / (name + "000.xmi")),
+            fixture::standalone_xmi(fixture::song_of_length(300)));
+  EXPECT_FALSE(fs::exists("/dev/" + name + "000.xmi"));
+}
+
 // --json --list describes every song of the bundled sample, one object a line, writing nothing.
 TEST_F(EndToEnd, JsonDescribesTheBundledSample) {
   write_file(work_ / "GAME.DAT", read_file(SNGCUT_SAMPLE));

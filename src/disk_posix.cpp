@@ -83,6 +83,14 @@ int64_t size_from(int fd, const struct stat& status) {
   return static_cast<int64_t>(end);
 }
 
+// The status of `fd`, just opened: 0, or the system's code for why not, with `fd` closed.
+int status_or_close(int fd, struct stat* status) {
+  if (::fstat(fd, status) == 0) return 0;
+  const int error = errno;
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 RealDisk::~RealDisk() {
@@ -139,11 +147,7 @@ bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return failed(errno);
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failed(error);
-  }
+  if (const int error = status_or_close(fd, &status)) return failed(error);
   *file = fd;
   *identity = identity_of(status);
   *size = size_from(fd, status);
@@ -366,11 +370,7 @@ bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderH
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failed(errno);
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failed(error);
-  }
+  if (const int error = status_or_close(fd, &status)) return failed(error);
   *folder = fd;
   *identity = identity_of(status);
   return true;
@@ -438,11 +438,7 @@ bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, File
     return failed(error);
   }
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failed(error);
-  }
+  if (const int error = status_or_close(fd, &status)) return failed(error);
   *kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
           : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
                                     : FolderEntry::kOther;

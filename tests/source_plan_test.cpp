@@ -76,6 +76,26 @@ TEST(Walk, NamesWhatItCantEnterAndGoesOn) {
   }
 }
 
+// Each disk call of a walk and its run, failing at each of its positions: the run ends with a
+// message, or does without the call, and leaves no file or folder open.
+TEST(Walk, EveryFailingCallLeavesNothingOpen) {
+  FakeDisk clean;
+  lay_out_tree(clean);
+  ASSERT_EQ(run_tool(clean, {"-q", "-r", "-o", "out", "tree"}).status, 0);
+  for (int call = 0; call < FakeDisk::kCalls; ++call) {
+    const auto which = static_cast<FakeDisk::Call>(call);
+    for (int nth = 1; nth <= clean.calls(which); ++nth) {
+      FakeDisk disk;
+      lay_out_tree(disk);
+      disk.fail(which, nth);
+      const ToolRun run = run_tool(disk, {"-q", "-r", "-o", "out", "tree"});
+      const std::string context = "call " + std::to_string(call) + " #" + std::to_string(nth);
+      EXPECT_EQ(run.status == 0, run.err.empty()) << context << ": " << run.err;
+      EXPECT_EQ(disk.open_handles(), 0) << context;
+    }
+  }
+}
+
 // A file listed and then swapped for something else is passed over with a message: a link is
 // not followed, a pipe not waited on, another file not taken for the one listed.
 TEST(Walk, OpensOnlyTheFileItListed) {

@@ -250,10 +250,10 @@ bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderH
 }
 
 void RealDisk::close_folder(FolderHandle folder) {
-  // Folders close in the reverse order of their opening, as a walk goes.
-  if (folder >= 0 && static_cast<size_t>(folder) + 1 == walked_folders_.size()) {
-    walked_folders_.pop_back();
-  }
+  // A closed folder's path is forgotten; the table shrinks as the last ones close.
+  if (folder < 0 || static_cast<size_t>(folder) >= walked_folders_.size()) return;
+  walked_folders_[static_cast<size_t>(folder)].clear();
+  while (!walked_folders_.empty() && walked_folders_.back().empty()) walked_folders_.pop_back();
 }
 
 bool RealDisk::list_folder(FolderHandle handle, std::vector<FolderEntry>* entries) {

@@ -10,13 +10,15 @@ function weekday(y, m, d,    offsets) {
   return (y + int(y / 4) - int(y / 100) + int(y / 400) + offsets[m] + d) % 7
 }
 
-# "2026-12-20" as Debian's changelog dates it: "Sun, 20 Dec 2026 12:00:00 +0000".
-function debian_date(iso,    part, days, months) {
+# "2026-12-20" as Debian's changelog dates it: "Sun, 20 Dec 2026 12:00:00 +0000", less
+# `earlier` minutes.
+function debian_date(iso, earlier,    part, days, months, minute) {
   split(iso, part, "-")
   split("Sun Mon Tue Wed Thu Fri Sat", days, " ")
   split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", months, " ")
-  return sprintf("%s, %02d %s %04d 12:00:00 +0000", days[weekday(part[1] + 0, part[2] + 0,
-    part[3] + 0) + 1], part[3], months[part[2] + 0], part[1])
+  minute = 12 * 60 - earlier
+  return sprintf("%s, %02d %s %04d %02d:%02d:00 +0000", days[weekday(part[1] + 0, part[2] + 0,
+    part[3] + 0) + 1], part[3], months[part[2] + 0], part[1], int(minute / 60), minute % 60)
 }
 
 function end_entry() {
@@ -33,7 +35,11 @@ function end_entry() {
     exit
   }
   version = $2
-  date = debian_date($4)
+  # Debian wants each entry newer than the one below it: releases of one day, newest first, are
+  # a minute apart from noon back.
+  same_day = $4 == last_day ? same_day + 1 : 0
+  last_day = $4
+  date = debian_date($4, same_day)
   printf "%s%s (%s) unstable; urgency=medium\n\n", entries++ ? "\n" : "", package, version
   next
 }

@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes as a song's FORM data, through the song details and the MIDI
 // conversion, plain and with instruments mapped and loops played out. None may read outside the
 // bytes (libFuzzer hands them over in a buffer of exactly their size, which AddressSanitizer
-// guards); a song is playable exactly when it converts; and every file made is a strict SMF
-// that ends every note it starts; the plain one holds the notes and channels the details count.
+// guards); a song is playable exactly when it converts, and complete only if playable; and every
+// file made is a strict SMF that ends every note it starts; the plain one holds the notes and
+// channels the details count.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -53,11 +54,12 @@ void read_back(const std::vector<uint8_t>& midi, uint64_t* note_ons, uint16_t* c
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const SongDetails details = song_details(data, size);
+  const SongDetails details = song_details(data, size, static_cast<uint32_t>(size));
   const std::optional<std::vector<uint8_t>> midi = xmidi_to_smf(data, size);
   if (details.playable != midi.has_value()) {
     fail("the details and the conversion disagree on whether the song plays");
   }
+  if (details.complete && !details.playable) fail("a complete song is not playable");
   if (!midi) return 0;
   uint64_t note_ons = 0;
   uint16_t channels = 0;

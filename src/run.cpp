@@ -74,9 +74,9 @@ class SongBuffer : public ByteSink {
   std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
     return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
-  std::optional<SongDetails> details() const {
+  std::optional<SongDetails> details(uint32_t form_length) const {
     if (too_large_) return std::nullopt;
-    return song_details(bytes_.data(), bytes_.size());
+    return song_details(bytes_.data(), bytes_.size(), form_length);
   }
 
  private:
@@ -242,7 +242,7 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   if (!failure && options.midi && !options.list) failure = write_midi(run, record, buffer);
   if (failure) return failure;
   if (!describes) return {};
-  record.details = buffer.details();
+  record.details = buffer.details(record.song.form_length);
   const std::string line = options.json     ? json_record(record)
                            : record.details ? details_line(*record.details)
                                             : "  (too large to read)\n";

@@ -21,10 +21,15 @@ void count(const xmidi::Event& event, SongDetails& details, uint16_t& channels) 
 
 }  // namespace
 
-SongDetails song_details(const uint8_t* form_data, size_t size) {
+SongDetails song_details(const uint8_t* form_data, size_t size, uint32_t form_length) {
   SongDetails details;
+  details.cut_short = size < form_length;
   const xmidi::FormChunks form = xmidi::read_form_chunks(form_data, size);
-  for (const xmidi::Chunk& chunk : form.chunks) details.chunks.emplace_back(chunk.id, 4);
+  bool chunks_whole = !details.cut_short;
+  for (const xmidi::Chunk& chunk : form.chunks) {
+    details.chunks.emplace_back(chunk.id, 4);
+    chunks_whole = chunks_whole && chunk.held == chunk.length;
+  }
   const xmidi::Chunk* events = form.first("EVNT");
   if (events == nullptr) return details;
 
@@ -34,10 +39,11 @@ SongDetails song_details(const uint8_t* form_data, size_t size) {
   xmidi::Event event;
   const xmidi::ReadResult first = reader.next(&event);
   details.playable = xmidi::plays(first);
-  for (xmidi::ReadResult read = first; read == xmidi::ReadResult::kEvent;
-       read = reader.next(&event)) {
+  xmidi::ReadResult read = first;
+  for (; read == xmidi::ReadResult::kEvent; read = reader.next(&event)) {
     count(event, details, channels);
   }
+  details.complete = chunks_whole && read == xmidi::ReadResult::kEnd;
   details.ticks = reader.now();
   for (uint8_t channel = 0; channel < 16; ++channel) {
     if (channels & (1u << channel)) details.channels.push_back(static_cast<uint8_t>(channel + 1));

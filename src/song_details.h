@@ -15,6 +15,11 @@ struct SongDetails {
   // be read or its sequence ends at once. A song whose events break off, or are cut short by
   // the end of the source, plays as far as they go.
   bool playable = false;
+  // Whether the song is there in full: the source holds its whole FORM, its chunks lie whole
+  // within it, one is EVNT, and its events read to the end of the sequence (End of Track or the
+  // end of the chunk). Bytes after the last chunk too few for a chunk's header are slack.
+  bool complete = false;
+  bool cut_short = false;  // the source ends before the FORM does
   // XMIDI ticks (1/120 s) at the end of the sequence: its End of Track, the end of its EVNT
   // chunk, or where its events break off; the figures below count the events before that.
   uint64_t ticks = 0;
@@ -28,6 +33,6 @@ struct SongDetails {
 };
 
 // The details of a song from the data of its FORM XMID chunk (the bytes after "FORM" and its
-// length, starting with "XMID"), of which `size` bytes are there: fewer than the FORM length
-// says where the song was cut short. Reads nothing outside them.
-SongDetails song_details(const uint8_t* form_data, size_t size);
+// length, starting with "XMID"), of which `size` bytes are there: fewer than `form_length`, the
+// FORM's own length, where the song was cut short. Reads nothing outside them.
+SongDetails song_details(const uint8_t* form_data, size_t size, uint32_t form_length);

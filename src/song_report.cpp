@@ -60,6 +60,9 @@ std::string details_line(const SongDetails& details) {
   for (const std::string& id : details.chunks) line += " " + id;
   const std::string loops = loops_text(details);
   if (!loops.empty()) line += "  " + loops;
+  // A song cut short is incomplete too; that is said where it is all that is wrong.
+  if (details.cut_short) line += "  cut short";
+  if (!details.cut_short && details.playable && !details.complete) line += "  incomplete";
   if (!details.playable) line += "  not playable";
   return line + "\n";
 }
@@ -78,7 +81,7 @@ std::string json_record(const SongRecord& record) {
       .field("truncated", record.truncated);
   if (!record.details) {  // a song too large to read: what it holds is not known
     for (const char* unknown :
-         {"playable", "chunks", "duration", "notes", "channels", "tempo", "loops"}) {
+         {"playable", "complete", "chunks", "duration", "notes", "channels", "tempo", "loops"}) {
       line.raw(unknown, "null");
     }
     return line.text();
@@ -88,6 +91,7 @@ std::string json_record(const SongRecord& record) {
   const std::optional<int64_t> tempo =
       details.tempo ? std::optional<int64_t>(*details.tempo) : std::nullopt;
   line.field("playable", details.playable)
+      .field("complete", details.complete)
       .field("chunks", details.chunks)
       .field("duration", details.seconds())
       .field("notes", details.notes)

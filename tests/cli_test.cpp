@@ -93,6 +93,25 @@ TEST(FrontEnd, MistakesAreReportedAndNothingIsWritten) {
   }
 }
 
+// The help fits a terminal of 80 columns, and says what the README says of the threads' range,
+// the minimum and the exit statuses.
+TEST(FrontEnd, HelpFitsEightyColumnsAndGivesTheRangesAndStatuses) {
+  FakeDisk disk;
+  const std::string help = run_tool(disk, {"--help"}).out;
+  size_t line_number = 1;
+  for (size_t start = 0; start < help.size(); ++line_number) {
+    const size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 79u) << "line " << line_number << ": " << line;
+    start = end == std::string::npos ? help.size() : end + 1;
+  }
+  for (const char* said :
+       {"N threads, 1 to 64;\n", "0 (the default)", "FORM length is over N bytes",
+        "a folder needs -o unless", "\n  0      every source", "\n  128+N  signal N"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
+}
+
 TEST(FrontEnd, HelpAndVersionGoToStandardOutput) {
   for (const char* option : {"-h", "--help"}) {
     FakeDisk disk;

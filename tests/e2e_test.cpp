@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "readme_examples.h"
 #include "smf_reader.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
@@ -311,6 +313,46 @@ TEST_F(EndToEnd, TheBundledSampleIsTheFixtureBuildersAndHoldsFourSongs) {
   const Result result = sngcut(work_, {"GAME.DAT"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(names_in(work_).size(), 5u);
+}
+
+// README.md's examples print what it shows. Each ```sh block runs in a folder of its own holding
+// the bundled sample as GAME.DAT and a copy of it as MUSIC.DAT, the files its text names; each
+// "$ " line with output under it runs there in turn, through sh with this sngcut first on PATH
+// and ls in columns as on a terminal of 80, its standard output and error together. A line with
+// no output under it only illustrates (its files are elsewhere) and is not run.
+TEST_F(EndToEnd, ReadmeExamplesPrintWhatTheyShow) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const fs::path bin = root_ / "bin";
+  fs::create_directory(bin);
+  fs::create_symlink(SNGCUT_BINARY, bin / "sngcut");
+  const std::string preamble =
+      "PATH='" + bin.string() + "':\"$PATH\"; export COLUMNS=80; ls() { command ls -C \"$@\"; }\n";
+  size_t ran = 0;
+  const auto blocks = readme_examples(read_text(SNGCUT_README));
+  for (size_t block = 0; block < blocks.size(); ++block) {
+    const fs::path folder = root_ / ("block" + std::to_string(block));
+    fs::create_directory(folder);
+    write_file(folder / "GAME.DAT", read_file(SNGCUT_SAMPLE));
+    write_file(folder / "MUSIC.DAT", read_file(SNGCUT_SAMPLE));
+    for (const ReadmeExample& example : blocks[block]) {
+      const std::string where =
+          "README.md:" + std::to_string(example.line) + ": $ " + example.command;
+      if (example.output.empty()) {
+        std::cout << where << ": shows no output, not run\n";
+        continue;
+      }
+      const Result result =
+          run_in(folder, {"sh", "-c", preamble + "{\n" + example.command + "\n} 2>&1"});
+      std::string shown;
+      for (const std::string& line : example.output) shown += line + "\n";
+      EXPECT_TRUE(shows(example.output, result.out))
+          << where << "\nprints:\n"
+          << result.out << result.err << "README.md shows:\n"
+          << shown;
+      ++ran;
+    }
+  }
+  EXPECT_GE(ran, 6u) << "README.md's ```sh blocks were not found or have lost their output";
 }
 
 TEST_F(EndToEnd, RefusesEverySpellingOfTheSource) {

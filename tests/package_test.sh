@@ -1,9 +1,11 @@
 #!/bin/sh
 # Makes the .deb and the .tar.gz from a build tree into a folder of it and checks that both hold
-# the same files, the ones a user of the package needs, and that the .deb's changelog is of its
-# own version:  package_test.sh BUILD_DIR PACKAGE_DIR
+# the same files, the ones a user of the package needs, that the .deb's changelog is of its own
+# version and holds every release CHANGELOG.md lists, each entry newer than the next, and that
+# the .deb recommends what the completion needs:
+#   package_test.sh BUILD_DIR PACKAGE_DIR CHANGELOG.md
 set -u
-build=$1 out=$2
+build=$1 out=$2 changelog_md=$3
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog; do
   if ! command -v "$tool" >/dev/null; then
@@ -44,6 +46,24 @@ changelog_version=$(dpkg-parsechangelog -l "$out/changelog" -S Version) || statu
 if [ "$changelog_version" != "$package_version" ]; then
   echo "the changelog's latest entry is $changelog_version, the package $package_version:" \
     "CHANGELOG.md needs a section for it"
+  status=1
+fi
+# Every "## VERSION - DATE" section, newest first, is an entry; "## Unreleased" is none.
+released=$(sed -n 's/^## \([0-9][^ ]*\) - .*/\1/p' "$changelog_md")
+entries=$(dpkg-parsechangelog -l "$out/changelog" --format rfc822 --all | sed -n "s/^Version: //p")
+if [ "$entries" != "$released" ]; then
+  printf 'the changelog holds the entries:\n%s\nCHANGELOG.md releases:\n%s\n' "$entries" "$released"
+  status=1
+fi
+# Each entry newer than the one below it, as Debian wants, releases of the same day too.
+stamps=$(dpkg-parsechangelog -l "$out/changelog" --format rfc822 --all | sed -n "s/^Timestamp: //p")
+if [ "$stamps" != "$(printf '%s\n' "$stamps" | sort -rnu)" ]; then
+  printf 'the changelog entries are not each newer than the next:\n%s\n' "$stamps"
+  status=1
+fi
+recommends=$(dpkg-deb -f "$deb" Recommends)
+if [ "$recommends" != bash-completion ]; then
+  echo "the .deb recommends '$recommends', not bash-completion (its completion needs it)"
   status=1
 fi
 exit $status

@@ -488,6 +488,45 @@ TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
   EXPECT_EQ(listed.err, "sngcut: 3 songs found, 4 sources read\n");
 }
 
+// A song the source cuts short plays as far as it goes but is not complete, even where the cut
+// falls between its chunks; one whose events break off is incomplete. -v says which.
+TEST(Describe, SongsCutShortOrBrokenOffAreNotComplete) {
+  fixture::SongSpec with_branches;
+  with_branches.chunks = {"TIMB", "EVNT", "RBRN"};
+  const Bytes whole = fixture::song(with_branches);
+  const Bytes cut_before_rbrn(whole.begin(), whole.end() - 10);  // RBRN: 8 + 2 bytes
+  const Bytes cut_in_its_last_note(whole.begin(), whole.end() - 16);
+  fixture::SongSpec broken_off;
+  broken_off.end_of_track = false;
+  Bytes breaks = fixture::song(broken_off);
+  breaks.back() = 0xF1;  // a status XMIDI has not, after the notes
+  struct {
+    const char* name;
+    Bytes source;
+    std::string json;    // from "truncated" to "chunks"
+    std::string suffix;  // of the -v line, after the chunks
+  } const cases[] = {
+      {"whole", whole, "\"truncated\":false,\"playable\":true,\"complete\":true,", "RBRN\n"},
+      {"cut between its chunks", cut_before_rbrn,
+       "\"truncated\":true,\"playable\":true,\"complete\":false,", "EVNT  cut short\n"},
+      {"cut in its last note", cut_in_its_last_note,
+       "\"truncated\":true,\"playable\":true,\"complete\":false,", "EVNT  cut short\n"},
+      {"events broken off", breaks, "\"truncated\":false,\"playable\":true,\"complete\":false,",
+       "EVNT  incomplete\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* option : {"--json", "-v"}) {
+      FakeDisk disk;
+      disk.add_file("S.DAT", fixture::Blob().filler(50).song(c.source).data());
+      const ToolRun output = run(disk, {option, "--list", "S.DAT"});
+      EXPECT_EQ(output.status, 0) << c.name;
+      const std::string& expected = option[1] == '-' ? c.json : c.suffix;
+      EXPECT_NE(output.out.find(expected), std::string::npos)
+          << c.name << " " << option << ": " << output.out;
+    }
+  }
+}
+
 // --json describes each song, written or listed, with every field; -v adds a line for people.
 TEST(Describe, JsonAndVerboseDescribeEachSong) {
   const Bytes song = fixture::song(fixture::SongSpec{});
@@ -500,9 +539,9 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
                               ",\"form_offset\":" + std::to_string(marker - 8) +
                               ",\"form_length\":" + std::to_string(song.size() - 8);
   const std::string details =
-      "\"truncated\":false,\"playable\":true,\"chunks\":[\"TIMB\",\"EVNT\"],\"duration\":1.250,"
-      "\"notes\":3,\"channels\":[1,10],\"tempo\":500000,\"loops\":{\"count\":0,\"endless\":false}}"
-      "\n";
+      "\"truncated\":false,\"playable\":true,\"complete\":true,\"chunks\":[\"TIMB\",\"EVNT\"],"
+      "\"duration\":1.250,\"notes\":3,\"channels\":[1,10],\"tempo\":500000,"
+      "\"loops\":{\"count\":0,\"endless\":false}}\n";
   struct {
     std::vector<const char*> args;
     std::string out;

@@ -10,11 +10,24 @@ SongDetails details_of(uint64_t ticks, uint64_t notes, std::vector<uint8_t> chan
   SongDetails details;
   details.chunks = {"TIMB", "EVNT"};
   details.playable = playable;
+  details.complete = playable;
   details.ticks = ticks;
   details.notes = notes;
   details.channels = std::move(channels);
   details.loops = loops;
   details.endless_loop = endless;
+  return details;
+}
+
+SongDetails cut_short(SongDetails details, bool playable) {
+  details.cut_short = true;
+  details.complete = false;
+  details.playable = playable;
+  return details;
+}
+
+SongDetails incomplete(SongDetails details) {
+  details.complete = false;
   return details;
 }
 
@@ -31,6 +44,12 @@ TEST(DetailsLine, SaysHowLongWhatAndWhereForPeople) {
        "  1:00.0  5 notes  channels 1,3-4,11-12,16  TIMB EVNT  1 loop\n"},
       {details_of(6, 1, {2}, 0, false, false),
        "  0:00.1  1 note  channel 2  TIMB EVNT  not playable\n"},
+      {incomplete(details_of(240, 2, {1})),
+       "  0:02.0  2 notes  channel 1  TIMB EVNT  incomplete\n"},
+      {cut_short(details_of(240, 2, {1}, 1), true),
+       "  0:02.0  2 notes  channel 1  TIMB EVNT  1 loop  cut short\n"},
+      {cut_short(details_of(0, 0, {}), false),
+       "  0:00.0  0 notes  no channels  TIMB EVNT  cut short  not playable\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(details_line(c.details), c.expected);
 }
@@ -46,15 +65,22 @@ TEST(JsonRecord, HoldsEveryFieldOfTheSong) {
   EXPECT_EQ(json_record(record),
             "{\"source\":\"d/\\\"odd\\\" caf\\u00e9.DAT\",\"index\":12,\"position\":1006,"
             "\"length\":303,\"form_offset\":1000,\"form_length\":301,\"file\":\"d/odd000.xmi\","
-            "\"midi_file\":null,\"truncated\":false,\"playable\":true,\"chunks\":[\"TIMB\","
-            "\"EVNT\"],\"duration\":2.000,\"notes\":3,\"channels\":[1,10],\"tempo\":500000,"
+            "\"midi_file\":null,\"truncated\":false,\"playable\":true,\"complete\":true,"
+            "\"chunks\":[\"TIMB\",\"EVNT\"],\"duration\":2.000,\"notes\":3,\"channels\":[1,10],"
+            "\"tempo\":500000,"
             "\"loops\":{\"count\":1,\"endless\":false}}\n");
   record.details.reset();  // too large to read
   record.truncated = true;
   const std::string unknown = json_record(record);
-  EXPECT_NE(unknown.find("\"truncated\":true,\"playable\":null,\"chunks\":null,\"duration\":null"),
+  EXPECT_NE(unknown.find("\"truncated\":true,\"playable\":null,\"complete\":null,\"chunks\":null,"
+                         "\"duration\":null"),
             std::string::npos)
       << unknown;
+  record.details = cut_short(details_of(240, 3, {1}), true);
+  const std::string cut = json_record(record);
+  EXPECT_NE(cut.find("\"truncated\":true,\"playable\":true,\"complete\":false,\"chunks\""),
+            std::string::npos)
+      << cut;
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ bool FakeDisk::has_folder(const std::string& path) const {
 
 std::string FakeDisk::resolved(const std::string& path) const {
   const auto link = symlinks.find(path);
-  return link == symlinks.end() ? path : link->second;
+  if (link != symlinks.end()) return link->second;
+  // "./NAME" and "d/../NAME" are NAME when opened or looked up, as on a real disk.
+  return path.empty() ? path : std::filesystem::path(path).lexically_normal().generic_string();
 }
 
 bool FakeDisk::taken(const std::string& path) const {

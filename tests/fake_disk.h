@@ -100,7 +100,8 @@ class FakeDisk : public Disk {
   int64_t read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size, int* error);
 
   bool has_folder(const std::string& path) const;
-  // Where `path` leads: a symbolic link's target, or itself.
+  // Where `path` leads: a symbolic link's target, or itself with its "." and ".." parts
+  // worked out.
   std::string resolved(const std::string& path) const;
   // Whether anything has the name `path`: a file, a folder, a link.
   bool taken(const std::string& path) const;

@@ -363,17 +363,19 @@ std::vector<const std::string*> note_sources(Batch& batch, const std::vector<Sou
 
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
                        FILE* out, FILE* err) {
-  int64_t total = 0;
-  for (const Source& source : sources)
-    total = source.size < 0 || total < 0 ? -1 : total + source.size;
-  std::optional<ProgressWatcher> progress;
   Batch batch{disk, options, out, err, nullptr, -1, {}, {}, WrittenNames(disk)};
+  const std::vector<const std::string*> given_before = note_sources(batch, sources);
+  int64_t total = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const int64_t size = given_before[i] != nullptr ? 0 : sources[i].size;
+    total = size < 0 || total < 0 ? -1 : total + size;
+  }
+  std::optional<ProgressWatcher> progress;
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
   }
   const bool several = sources.size() > 1;
-  const std::vector<const std::string*> given_before = note_sources(batch, sources);
   RunOutcome outcome;
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];

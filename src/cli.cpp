@@ -61,5 +61,6 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     outcome.failure = {RunFailure::kStandardOutputFailed, "standard output", errno};
     std::fputs(message_for(outcome.failure).c_str(), err);
   }
-  return outcome.failure || outcome.totals.sources_failed > 0 ? 1 : 0;
+  const RunTotals& totals = outcome.totals;
+  return outcome.failure || totals.sources_failed > 0 || totals.songs_refused > 0 ? 1 : 0;
 }

@@ -67,6 +67,8 @@ class Disk {
   virtual bool is_regular_file(FileHandle file) = 0;
   // The identity of the file `path` names, following symbolic links; false if it names none.
   virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
+  // The identity of the name `path` itself: a symbolic link's own, not its target's.
+  virtual bool identify_entry(const std::string& path, FileIdentity* identity) = 0;
 
   // True when `path` named nothing as its folder was first used in this run, so that a look
   // at it can be left out; false where the disk can't tell. The name may have been taken
@@ -157,6 +159,7 @@ class RealDisk : public Disk {
   int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
   bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool identify_entry(const std::string& path, FileIdentity* identity) override;
   bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
   bool create_unnamed(const std::string& path, FileHandle* file) override;
@@ -183,6 +186,8 @@ class RealDisk : public Disk {
   // opened when that differs from the last path's, or where the folder can't be opened the
   // current folder's, with all of `path`.
   int64_t folder_of(const std::string& path, std::string* name);
+  // identify() and identify_entry(): the identity of `path`, following a link there or not.
+  bool look_up(const std::string& path, bool follow_links, FileIdentity* identity);
 
   int64_t folder_ = -1;
   std::string folder_path_;

@@ -182,10 +182,19 @@ bool RealDisk::is_regular_file(FileHandle file) {
 }
 
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
+  return look_up(path, true, identity);
+}
+
+bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
+  return look_up(path, false, identity);
+}
+
+bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
   std::string name;
   const int folder = static_cast<int>(folder_of(path, &name));
   struct stat status;
-  if (::fstatat(folder, name.c_str(), &status, 0) != 0) return failed(errno);
+  const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::fstatat(folder, name.c_str(), &status, flags) != 0) return failed(errno);
   *identity = identity_of(status);
   return true;
 }

@@ -126,11 +126,22 @@ bool RealDisk::was_absent(const std::string&) {
 }
 
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
+  return look_up(path, true, identity);
+}
+
+bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
+  return look_up(path, false, identity);
+}
+
+bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
   // No access asked for, and every sharing allowed, so that a file open elsewhere (the source
-  // itself) is identified too; backup semantics open folders as well.
+  // itself) is identified too; backup semantics open folders as well, and a reparse point is
+  // opened itself where its target is not wanted.
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE handle =
       CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                  nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;

@@ -17,6 +17,7 @@
 #include "song_details.h"
 #include "song_file.h"
 #include "song_report.h"
+#include "write_guard.h"
 #include "xmi_header.h"
 #include "xmidi_to_smf.h"
 
@@ -95,6 +96,8 @@ struct Batch {
   // but the songs are still written, and the run ends with the failure.
   int out_error = -1;  // the system's code for why, once it has failed
   RunTotals totals;
+  SourceFiles sources;  // every file the run reads, which no song file may replace
+  WrittenNames written;
 
   bool out_failed() const { return out_error >= 0; }
   // Prints a line on standard output while it works; false once it has failed.
@@ -122,11 +125,32 @@ struct Run {
   Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
 };
 
+// Puts `message` on standard error, on lines of its own.
+void tell(const Batch& batch, const std::string& message) {
+  if (batch.progress != nullptr) batch.progress->erase();
+  std::fputs(message.c_str(), batch.err);
+}
+
 // A warning about the song at `position`, on a line of its own.
 void warn(const Run& run, int64_t position, const char* what) {
-  if (run.batch.progress != nullptr) run.batch.progress->erase();
-  std::fprintf(run.batch.err, "Warning: song at position %lld %s\n",
-               static_cast<long long>(position), what);
+  tell(run.batch, "Warning: song at position " + std::to_string(position) + " " + what + "\n");
+}
+
+// Whether the song file was refused because it is a source, which is said; the run goes on.
+bool refused(Run& run, const Failure& failure) {
+  if (failure.kind != RunFailure::kWouldOverwriteSource) return false;
+  tell(run.batch, message_for(failure));
+  ++run.batch.totals.songs_refused;
+  return true;
+}
+
+// Notes that the source writes `name`; a failure if an earlier source of the run wrote it.
+Failure claim(Run& run, const std::string& name) {
+  const std::string* writer = run.batch.written.claim(name, run.source.path);
+  if (writer == nullptr) return {};
+  return {RunFailure::kSongFilesTaken, run.source_name, 0,
+          "its song files would replace those of '" + *writer + "' (" + name +
+              ", ...); give each its own folder with -o DIR"};
 }
 
 // Prints `line` of the song's report, unless quiet; false once standard output has failed.
@@ -176,8 +200,9 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   if (Failure failure = make_output_folder(run)) return failure;
   const Song& song = record.song;
   const std::string name = output_name(run.names, record.index);
+  if (Failure failure = claim(run, name)) return failure;
   SongFile file(run.disk);
-  if (Failure failure = file.create(name, run.source_identity)) return failure;
+  if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
   const auto header = xmi_header(song.form_length);
   if (!file.take(header.data(), header.size())) return file.write_failure();
   ByteSinks sinks{&file};
@@ -209,7 +234,7 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
   }
   const std::string name = output_name(run.names, record.index, ".mid");
   SongFile file(run.disk);
-  if (Failure failure = file.create(name, run.source_identity)) return failure;
+  if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
   if (!write_smf(*smf, file)) return file.write_failure();
   if (Failure failure = file.commit()) return failure;
   record.midi_file = name;
@@ -239,7 +264,13 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   SongBuffer* keeps = describes || (options.midi && !options.list) ? &buffer : nullptr;
   Failure failure = options.list ? list_song(run, scanner, record, keeps)
                                  : write_song(run, scanner, record, keeps);
-  if (!failure && options.midi && !options.list) failure = write_midi(run, record, buffer);
+  if (refused(run, failure)) {
+    // Nothing of it is written; its details are still told.
+    failure = keeps != nullptr ? list_song(run, scanner, record, keeps) : Failure{};
+  } else if (!failure && options.midi && !options.list) {
+    failure = write_midi(run, record, buffer);
+    if (refused(run, failure)) failure = {};
+  }
   if (failure) return failure;
   if (!describes) return {};
   record.details = buffer.details(record.song.form_length);
@@ -272,7 +303,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     record.index = number;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
-    ++run.batch.totals.songs;
+    if (run.options.list || record.file) ++run.batch.totals.songs;
   }
 }
 
@@ -331,6 +362,7 @@ Failure run_over_source(Batch& batch, const Source& source) {
     }
     return failure;
   }
+  batch.sources.add(run.source_identity, source.path);  // standard input's file too
   const Failure failure = extract_songs(run, file, standard_input ? -1 : size);
   disk.close(file);
   return failure;
@@ -339,18 +371,38 @@ Failure run_over_source(Batch& batch, const Source& source) {
 // Whether a source's failure leaves the other sources to be done: one that can't be read is
 // no reason to stop, a song file that can't be written is (a full disk won't get better).
 bool is_the_sources_own(const Failure& failure) {
-  return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed;
+  return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed ||
+         failure.kind == RunFailure::kSongFilesTaken;
+}
+
+// Notes the files the sources name, and by them the sources given before: `given_before[i]` is
+// the source that names the same file as source i, or null.
+std::vector<const std::string*> note_sources(Batch& batch, const std::vector<Source>& sources) {
+  std::vector<const std::string*> given_before(sources.size(), nullptr);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string& path = sources[i].path;
+    FileIdentity identity;
+    if (path == "-" || !batch.disk.identify(path, &identity)) continue;
+    given_before[i] = batch.sources.find(identity);
+    batch.sources.add(identity, path);
+    // A symbolic link given as a source is the user's too, not only the file it leads to.
+    if (batch.disk.identify_entry(path, &identity)) batch.sources.add(identity, path);
+  }
+  return given_before;
 }
 
 }  // namespace
 
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
                        FILE* out, FILE* err) {
+  Batch batch{disk, options, out, err, nullptr, -1, {}, {}, WrittenNames(disk)};
+  const std::vector<const std::string*> given_before = note_sources(batch, sources);
   int64_t total = 0;
-  for (const Source& source : sources)
-    total = source.size < 0 || total < 0 ? -1 : total + source.size;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const int64_t size = given_before[i] != nullptr ? 0 : sources[i].size;
+    total = size < 0 || total < 0 ? -1 : total + size;
+  }
   std::optional<ProgressWatcher> progress;
-  Batch batch{disk, options, out, err, nullptr, -1, {}};
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
@@ -359,6 +411,12 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   RunOutcome outcome;
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];
+    if (given_before[i] != nullptr) {
+      // Nothing is lost, and each song file is written once: a note, not a failure.
+      tell(batch, "sngcut: " + source.path + ": given twice (also as '" + *given_before[i] +
+                      "'), read once\n");
+      continue;
+    }
     // As ls heads each folder's names: a blank line between sources, then the source's name.
     if (several && !options.quiet && !options.json &&
         !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") && options.list) {
@@ -389,5 +447,6 @@ std::string summary_line(const RunTotals& totals, bool listed) {
   std::string line = "sngcut: " + count(totals.songs, "song") + (listed ? " found" : " written") +
                      ", " + count(totals.sources_read, "source") + " read";
   if (totals.sources_failed > 0) line += ", " + std::to_string(totals.sources_failed) + " failed";
+  if (totals.songs_refused > 0) line += ", " + count(totals.songs_refused, "song") + " refused";
   return line + "\n";
 }

@@ -14,7 +14,8 @@
 struct RunTotals {
   uint64_t songs = 0;  // written, or found when listing
   uint64_t sources_read = 0;
-  uint64_t sources_failed = 0;  // that could not be opened or read
+  uint64_t sources_failed = 0;  // that could not be opened or read, or were refused
+  uint64_t songs_refused = 0;   // whose song file would have replaced a source
 };
 
 struct RunOutcome {
@@ -27,7 +28,10 @@ struct RunOutcome {
 // Goes through the sources in order, writing their songs as the options say, with a report
 // line for each on `out` (each source's headed by its name when there are several) and
 // warnings on `err`. A source that can't be opened or read gets its message on `err` at once,
-// and the run goes on with the next.
+// and the run goes on with the next; so does one whose song files an earlier source wrote, at
+// its first song. A song whose file would replace any of the sources is refused with its
+// message, and the run goes on with the next song. A source given again (any spelling of a
+// file given before) is said to be, and done once.
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
                        FILE* out, FILE* err);
 

@@ -20,6 +20,8 @@ const char* classic_message(RunFailure failure) {
       return "Output file would overwrite input file!\n";
     case RunFailure::kStandardOutputFailed:
       return "Error writing standard output!\n";
+    case RunFailure::kSongFilesTaken:  // no classic line: the classic tool read one source
+      return "";
   }
   return "";
 }

@@ -11,6 +11,7 @@ enum class RunFailure {
   kCreateFailed,  // a song file could not be created or given its name
   kWriteFailed,   // a write or the close of a song file failed
   kWouldOverwriteSource,
+  kSongFilesTaken,        // an earlier source of the run wrote the song files of this one's names
   kStandardOutputFailed,  // the report lines did not reach their reader
 };
 

@@ -37,17 +37,27 @@ Failure SongFile::make_temporary(Make make) {
   return {RunFailure::kCreateFailed, name_, disk_.last_error()};
 }
 
-Failure SongFile::create(const std::string& name, const FileIdentity& source) {
+Failure SongFile::source_named(bool* exists) {
+  FileIdentity existing;
+  *exists = disk_.identify_entry(name_, &existing);
+  const std::string* source = *exists ? sources_->find(existing) : nullptr;
+  if (source == nullptr) return {};
+  return {RunFailure::kWouldOverwriteSource, name_, 0,
+          *source == *source_ ? "is the input file itself"
+                              : "is another input file, '" + *source + "'"};
+}
+
+Failure SongFile::create(const std::string& name, const SourceFiles& sources,
+                         const std::string& source) {
   name_ = name;
-  source_ = source;
+  sources_ = &sources;
+  source_ = &source;
   // A name that was free at the start is no source's, unless one is linked to it meanwhile,
   // which commit() finds: it needs no look.
   bool free = disk_.was_absent(name);
   if (!free) {
-    FileIdentity existing;
-    const bool exists = disk_.identify(name, &existing);
-    if (exists && existing == source)
-      return {RunFailure::kWouldOverwriteSource, name, 0, "is the input file itself"};
+    bool exists;
+    if (Failure failure = source_named(&exists)) return failure;
     free = !exists;
   }
   if (free && disk_.create_unnamed(name, &file_)) {
@@ -101,10 +111,8 @@ Failure SongFile::commit() {
       case CreateResult::kExists: {
         // The name was taken since create(): replaced as a name taken before is, unless it is
         // the source's.
-        FileIdentity existing;
-        if (disk_.identify(name_, &existing) && existing == source_) {
-          return {RunFailure::kWouldOverwriteSource, name_, 0, "is the input file itself"};
-        }
+        bool exists;
+        if (Failure failure = source_named(&exists)) return failure;
         if (Failure failure = make_temporary([&](const std::string& temporary) {
               return disk_.link_unnamed(file_, temporary);
             })) {

@@ -8,6 +8,7 @@
 #include "byte_sink.h"
 #include "disk.h"
 #include "run_failure.h"
+#include "write_guard.h"
 
 // Where the system can, made with no name and given its name by commit() once complete: it
 // never shows under any name before, and vanishes with the process however that ends. Where it
@@ -21,9 +22,10 @@ class SongFile : public ByteSink {
   SongFile(const SongFile&) = delete;
   SongFile& operator=(const SongFile&) = delete;
 
-  // Starts the file `name`, which must not be the source's: kWouldOverwriteSource if it is,
-  // kCreateFailed if it can't be made.
-  Failure create(const std::string& name, const FileIdentity& source);
+  // Starts the file `name` with a song of `source`. The name must be none of `sources` (both
+  // outlive this): kWouldOverwriteSource if it is (a symbolic link of that name is not the file
+  // it leads to, and is replaced), kCreateFailed if it can't be made.
+  Failure create(const std::string& name, const SourceFiles& sources, const std::string& source);
   // Writes the bytes; false once a write has failed, whose failure write_failure() gives. A few
   // bytes are held back to go out with the next ones, so that a song's header and its data
   // take one write.
@@ -42,10 +44,13 @@ class SongFile : public ByteSink {
   template <class Make>
   Failure make_temporary(Make make);
   void discard();
+  // Whether `name_` is one of the sources, as a failure; `*exists` says whether it names anything.
+  Failure source_named(bool* exists);
 
   Disk& disk_;
   std::string name_;
-  FileIdentity source_;
+  const SourceFiles* sources_ = nullptr;
+  const std::string* source_ = nullptr;
   std::string temporary_;  // empty when there is none to remove
   FileHandle file_ = 0;
   bool open_ = false;

@@ -3,11 +3,9 @@
 #include "source_plan.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "output_folder_check.h"
-#include "output_name.h"
 #include "platform.h"
 
 namespace {
@@ -26,23 +24,6 @@ std::string file_name(std::string path) {
   while (path.size() > 1 && is_separator(path.back())) path.pop_back();
   const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
   return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
-}
-
-// `path` without its "./" parts, so that two spellings of one folder compare equal.
-std::string without_dots(const std::string& path) {
-  std::string result;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(platform::kFolderSeparators, start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    if (part != "." && !(part.empty() && !result.empty())) {
-      result += part;
-      if (end < path.size()) result += '/';
-    }
-    start = end + 1;
-  }
-  return result;
 }
 
 // Below the open folder `folder`, whose path is `path` and whose names from the folder operand
@@ -107,7 +88,6 @@ bool is_inside(Disk& disk, const std::string& folder, const std::vector<FileIden
 std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
   const bool writes = !options.list;
   std::vector<FileIdentity> searched;
-  bool expanded = false;  // some folder stood for the files below it
   for (const std::string& operand : options.sources) {
     if (operand == "-") {
       sources->push_back({operand, "stdin", "", -1});
@@ -128,7 +108,6 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
         failed.error = disk.last_error();
         sources->push_back(failed);
       }
-      expanded = true;
     } else if (options.output_folder.empty() && disk.is_device(operand)) {
       // Not into the device's folder (/dev): into the current one.
       sources->push_back({operand, file_name(operand), "", disk.size_of(operand)});
@@ -142,27 +121,10 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
            "' is inside a folder being searched: its song files would be found again";
   }
 
-  // Where each source's songs go, and no two sources' song files under one name.
-  const bool own_folders = !options.output_folder.empty() && (sources->size() > 1 || expanded);
-  std::map<std::string, const Source*> taken;
+  // The songs of a source given by name go straight into DIR; a clash between two sources is
+  // found by the run, at the first song file of the second.
   for (Source& source : *sources) {
-    if (!options.output_folder.empty() && source.output_folder.empty()) {
-      source.output_folder = own_folders
-                                 ? join(options.output_folder, file_name(source.named_after))
-                                 : options.output_folder;
-    }
-    if (!writes || source.error != 0) continue;
-    // Song files share names where their first one does: the folder and the name's stem.
-    const std::string first =
-        without_dots(source.output_folder.empty()
-                         ? output_name(NameRule{source.named_after, {}}, 0)
-                         : join(source.output_folder,
-                                file_name(output_name(NameRule{source.named_after, {}}, 0))));
-    const auto [where, fresh] = taken.emplace(first, &source);
-    if (!fresh) {
-      return "'" + where->second->path + "' and '" + source.path + "' would both write " + first +
-             (own_folders ? "" : ", ...; give each its own folder with -o DIR");
-    }
+    if (source.output_folder.empty()) source.output_folder = options.output_folder;
   }
   // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
   std::set<std::string> checked;

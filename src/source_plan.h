@@ -27,10 +27,8 @@ struct Source {
 // The sources the operands stand for, in order: each operand, and with -r every regular file
 // below a folder operand (symbolic links not followed), sorted by name folder by folder; a
 // folder or name below it that can't be opened or looked at is a source with its error. A
-// device's songs go into the current folder, named after its file name. With
-// -o and several sources, each source's songs go into a folder of their own below DIR: its file
-// name, or with -r its path below the folder given. Returns what stands in the way (two sources
-// that would write the same song files, -r without -o, an output folder that is or would be
-// made inside a folder being searched), or
-// "" when nothing does.
+// device's songs go into the current folder, named after its file name. With -o, a source's
+// songs go into DIR, and those of a file found with -r into a folder below DIR: its path below
+// the folder given. Returns what stands in the way (-r without -o, an output folder that is or
+// would be made inside a folder being searched), or "" when nothing does.
 std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources);

@@ -585,8 +585,8 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
 }
 
-// A game folder ripped in one run: several sources into -o, each in a folder of its own, and a
-// tree with -r; the plans that would write a name twice or into the tree are refused first.
+// A game folder ripped in one run: several sources into -o, and a tree with -r; two sources
+// that would write the same song files, and plans that would write into the tree, are refused.
 TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
   const Bytes first = fixture::song_of_length(1001, 2);
   const Bytes second = fixture::song_of_length(300, 3);
@@ -599,20 +599,24 @@ TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
   write_file(work_ / "GAME" / "SOUND" / "A" / "B" / "DEEP.DAT", two.data());
   write_file(work_ / "GAME" / "README.TXT", Bytes(5000, 'r'));
 
-  const Result several = sngcut(work_, {"-o", "out", "GAME/MUSIC.XMI", "GAME/MUSIC.AD"});
-  EXPECT_EQ(several.status, 0) << several.err;
-  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.XMI" / "MUSIC000.xmi"),
-            fixture::standalone_xmi(first));
-  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.AD" / "MUSIC000.xmi"),
-            fixture::standalone_xmi(second));
-  EXPECT_EQ(read_file(work_ / "out" / "MUSIC.AD" / "MUSIC001.xmi"), fixture::standalone_xmi(first));
-  EXPECT_EQ(several.err, "sngcut: 3 songs written, 2 sources read\n");
-
-  // Beside each other, the two would write MUSIC000.xmi: refused, nothing written.
-  const Result clash = sngcut(work_, {"GAME/MUSIC.XMI", "GAME/MUSIC.AD"});
-  EXPECT_EQ(clash.status, 1);
-  EXPECT_NE(clash.err.find("would both write GAME/MUSIC000.xmi"), std::string::npos) << clash.err;
-  EXPECT_FALSE(fs::exists(work_ / "GAME" / "MUSIC000.xmi"));
+  // Into one -o folder, or beside each other, the two would write MUSIC000.xmi: the second is
+  // refused at its first song, the first's songs stay.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-o", "out", "GAME/MUSIC.XMI", "GAME/MUSIC.AD"},
+        {"GAME/MUSIC.XMI", "GAME/MUSIC.AD"}}) {
+    const std::string folder = args[0] == "-o" ? "out/" : "GAME/";
+    const Result clash = sngcut(work_, args);
+    EXPECT_EQ(clash.status, 1) << folder;
+    EXPECT_EQ(clash.err,
+              "sngcut: GAME/MUSIC.AD: its song files would replace those of "
+              "'GAME/MUSIC.XMI' (" +
+                  folder +
+                  "MUSIC000.xmi, ...); give each its own folder with -o DIR\n"
+                  "sngcut: 1 song written, 1 source read, 1 failed\n");
+    EXPECT_EQ(read_file(work_ / folder / "MUSIC000.xmi"), fixture::standalone_xmi(first));
+    EXPECT_FALSE(fs::exists(work_ / folder / "MUSIC001.xmi"));
+  }
+  fs::remove(work_ / "GAME" / "MUSIC000.xmi");  // not to be found by -r below
 
   if (windows_build() == nullptr) {  // a symbolic link, which -r does not follow
     fs::create_directory_symlink(work_ / "GAME" / "SOUND", work_ / "GAME" / "LOOP");
@@ -778,6 +782,111 @@ TEST_F(EndToEnd, SongsOfADeviceGoIntoTheCurrentFolder) {
   EXPECT_EQ(read_file(work_ / (name + "000.xmi")),
             fixture::standalone_xmi(fixture::song_of_length(300)));
   EXPECT_FALSE(fs::exists("/dev/" + name + "000.xmi"));
+}
+
+// Each source's songs: a song file never replaces a source (one not read yet either), and no
+// spelling of a folder writes a song file twice.
+TEST_F(EndToEnd, NoSongFileReplacesASourceOrAnotherSourcesSong) {
+  const Bytes first = fixture::song_of_length(1001, 2);
+  const Bytes second = fixture::song_of_length(300, 3);
+  const Bytes third = fixture::song_of_length(500, 4);
+  fixture::Blob game, user, music;
+  game.filler(70).song(first).filler(30).song(second).song(third);
+  user.filler(10).song(third);
+  music.filler(10).song(second);
+  write_file(work_ / "GAME.DAT", game.data());
+  write_file(work_ / "GAME001.xmi", user.data());  // the user's own file, holding a song
+  fs::create_directory(work_ / "d");
+  write_file(work_ / "d" / "MUSIC.XMI", music.data());
+  write_file(work_ / "d" / "MUSIC.MT", game.data());
+  write_file(work_ / "d" / "MUSIC.AD", Bytes(3000, 'a'));  // a timbre bank: no songs
+
+  // GAME.DAT's second song would replace GAME001.xmi, read next: refused, and the run goes on.
+  const Result later = sngcut(work_, {"-q", "GAME.DAT", "GAME001.xmi"});
+  EXPECT_EQ(later.status, 1);
+  EXPECT_TRUE(is_failure_message(
+      later.err, failure_message("Output file would overwrite input file!\n", "GAME001.xmi",
+                                 "is another input file, 'GAME001.xmi'")));
+  EXPECT_EQ(read_file(work_ / "GAME001.xmi"), user.data());
+  EXPECT_EQ(read_file(work_ / "GAME000.xmi"), fixture::standalone_xmi(first));
+  EXPECT_EQ(read_file(work_ / "GAME002.xmi"), fixture::standalone_xmi(third));
+  EXPECT_EQ(read_file(work_ / "GAME0000.xmi"), fixture::standalone_xmi(third));
+
+  // The second spelling of d/ finds d/MUSIC000.xmi written: MUSIC.MT is refused, with status 1.
+  for (const std::string& spelling :
+       std::vector<std::string>{(work_ / "d" / "MUSIC.MT").string(), "d/../d/MUSIC.MT"}) {
+    const Result clash = sngcut(work_, {"d/MUSIC.XMI", spelling});
+    EXPECT_EQ(clash.status, 1) << spelling;
+    const std::string folder = spelling.substr(0, spelling.rfind('/') + 1);
+    EXPECT_EQ(clash.err, "sngcut: " + spelling + ": its song files would replace those of " +
+                             "'d/MUSIC.XMI' (" + folder +
+                             "MUSIC000.xmi, ...); give each its own folder with -o DIR\n" +
+                             "sngcut: 1 song written, 1 source read, 1 failed\n")
+        << spelling;
+    EXPECT_EQ(read_file(work_ / "d" / "MUSIC000.xmi"), fixture::standalone_xmi(second));
+    EXPECT_FALSE(fs::exists(work_ / "d" / "MUSIC001.xmi"));
+  }
+  // A source without songs clashes with nothing; the same file twice is read once.
+  for (const std::string other : {"d/MUSIC.AD", "d/../d/MUSIC.XMI"}) {
+    const Result beside = sngcut(work_, {"d/MUSIC.XMI", other});
+    EXPECT_EQ(beside.status, 0) << other << ": " << beside.err;
+    EXPECT_EQ(beside.err, (other == "d/MUSIC.AD"
+                               ? "sngcut: 1 song written, 2 sources read\n"
+                               : "sngcut: d/../d/MUSIC.XMI: given twice (also as 'd/MUSIC.XMI'), "
+                                 "read once\nsngcut: 1 song written, 1 source read\n"));
+  }
+
+  // -o: every source straight into DIR, one or several.
+  const Result one = sngcut(work_, {"-o", "songs", "GAME.DAT"});
+  const Result two = sngcut(work_, {"-o", "both", "GAME.DAT", "d/MUSIC.XMI"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(names_in(work_ / "songs"),
+            (std::set<std::string>{"GAME000.xmi", "GAME001.xmi", "GAME002.xmi"}));
+  EXPECT_EQ(names_in(work_ / "both"),
+            (std::set<std::string>{"GAME000.xmi", "GAME001.xmi", "GAME002.xmi", "MUSIC000.xmi"}));
+  EXPECT_EQ(read_file(work_ / "both" / "MUSIC000.xmi"), fixture::standalone_xmi(second));
+}
+
+// Links: a symbolic link of a song file's name is replaced, not written through, even one that
+// leads to the source; a hard link is the source itself; a folder reached through a link is the
+// folder, and a source reached through one the source.
+TEST_F(EndToEnd, LinksAreTakenForWhatTheyAre) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const Bytes song = fixture::song_of_length(700, 5);
+  fixture::Blob music;
+  music.filler(10).song(song).filler(10).song(song);
+  fs::create_directory(work_ / "d");
+  write_file(work_ / "d" / "MUSIC.XMI", music.data());
+  write_file(work_ / "d" / "MUSIC.MT", music.data());
+  fs::create_directory_symlink("d", work_ / "link");
+
+  fs::create_symlink("MUSIC.XMI", work_ / "d" / "MUSIC000.xmi");
+  const Result replaced = sngcut(work_, {"d/MUSIC.XMI"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_FALSE(fs::is_symlink(work_ / "d" / "MUSIC000.xmi"));
+  EXPECT_EQ(read_file(work_ / "d" / "MUSIC000.xmi"), fixture::standalone_xmi(song));
+  EXPECT_EQ(read_file(work_ / "d" / "MUSIC.XMI"), music.data());
+
+  fs::remove(work_ / "d" / "MUSIC001.xmi");
+  fs::create_hard_link(work_ / "d" / "MUSIC.XMI", work_ / "d" / "MUSIC001.xmi");
+  const Result hard = sngcut(work_, {"d/MUSIC.XMI"});
+  EXPECT_EQ(hard.status, 1);
+  EXPECT_EQ(hard.err,
+            "Output file would overwrite input file!\n"
+            "sngcut: d/MUSIC001.xmi: is the input file itself\n");
+  EXPECT_EQ(read_file(work_ / "d" / "MUSIC.XMI"), music.data());
+  fs::remove(work_ / "d" / "MUSIC001.xmi");
+
+  const Result folder = sngcut(work_, {"d/MUSIC.XMI", "link/MUSIC.MT"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err,
+            "sngcut: link/MUSIC.MT: its song files would replace those of 'd/MUSIC.XMI' "
+            "(link/MUSIC000.xmi, ...); give each its own folder with -o DIR\n"
+            "sngcut: 2 songs written, 1 source read, 1 failed\n");
+  const Result twice = sngcut(work_, {"-q", "d/MUSIC.XMI", "link/MUSIC.XMI"});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, "sngcut: link/MUSIC.XMI: given twice (also as 'd/MUSIC.XMI'), read once\n");
 }
 
 // --json --list describes every song of the bundled sample, one object a line, writing nothing.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -46,12 +47,23 @@ bool FakeDisk::has_folder(const std::string& path) const {
   return std::count(folders.begin(), folders.end(), path) != 0;
 }
 
+std::string FakeDisk::resolved(const std::string& path) const {
+  const auto link = symlinks.find(path);
+  if (link != symlinks.end()) return link->second;
+  // "./NAME" and "d/../NAME" are NAME when opened or looked up, as on a real disk.
+  return path.empty() ? path : std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+bool FakeDisk::taken(const std::string& path) const {
+  return files.count(path) != 0 || has_folder(path) || symlinks.count(path) != 0;
+}
+
 bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kOpenSource)) return failed(EIO);
   if (has_folder(path)) return failed(EISDIR);
-  auto found = files.find(path);
+  auto found = files.find(resolved(path));
   if (found == files.end()) return failed(ENOENT);
   *file = next_handle_++;
   open_[*file] = OpenFile{found->second, 0, false, sizes_known};
@@ -113,11 +125,26 @@ bool FakeDisk::is_regular_file(FileHandle file) {
 }
 
 bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
+  return look_up(path, true, identity);
+}
+
+bool FakeDisk::identify_entry(const std::string& path, FileIdentity* identity) {
+  return look_up(path, false, identity);
+}
+
+bool FakeDisk::look_up(const std::string& name, bool follow_links, FileIdentity* identity) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kIdentify)) return failed(EIO);
-  const auto folder = std::find(folders.begin(), folders.end(), path);
-  if (folder != folders.end()) {  // a folder is known by its name: the fake has no other
-    *identity = FileIdentity{2, std::hash<std::string>()(path)};
+  if (!follow_links && symlinks.count(name) != 0) {  // a link's own identity
+    *identity = FileIdentity{3, std::hash<std::string>()(name)};
+    return true;
+  }
+  const std::string path = resolved(name);
+  // A folder is known by its name, "." and ".." parts worked out: the fake has no other.
+  std::string folder = std::filesystem::path(path).lexically_normal().generic_string();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder == "." || has_folder(folder)) {
+    *identity = FileIdentity{2, std::hash<std::string>()(folder.empty() ? "." : folder)};
     return true;
   }
   auto found = files.find(path);
@@ -143,7 +170,7 @@ CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
     failed(EIO);
     return CreateResult::kFailed;
   }
-  if (files.count(path) != 0 || has_folder(path)) {
+  if (taken(path)) {
     failed(EEXIST);
     return CreateResult::kExists;
   }
@@ -173,7 +200,7 @@ CreateResult FakeDisk::link_unnamed(FileHandle file, const std::string& path) {
     failed(EIO);
     return CreateResult::kFailed;
   }
-  if (files.count(path) != 0 || has_folder(path)) {
+  if (taken(path)) {
     failed(EEXIST);
     return CreateResult::kExists;
   }
@@ -209,6 +236,7 @@ bool FakeDisk::rename(const std::string& from, const std::string& to) {
   if (fails(kRename)) return failed(EIO);
   if (files.count(from) == 0) return failed(ENOENT);
   if (has_folder(to)) return failed(EISDIR);
+  symlinks.erase(to);  // the link itself is replaced, not what it leads to
   files[to] = files[from];
   files.erase(from);
   return true;
@@ -217,7 +245,7 @@ bool FakeDisk::rename(const std::string& from, const std::string& to) {
 bool FakeDisk::remove(const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kRemove)) return failed(EIO);
-  return files.erase(path) != 0 || failed(ENOENT);
+  return files.erase(path) + symlinks.erase(path) != 0 || failed(ENOENT);
 }
 
 bool FakeDisk::make_folder(const std::string& path) {
@@ -236,7 +264,7 @@ bool FakeDisk::is_folder(const std::string& path) {
 }
 
 int64_t FakeDisk::size_of(const std::string& path) {
-  auto found = files.find(path);
+  auto found = files.find(resolved(path));
   return found == files.end() || !sizes_known ? -1 : static_cast<int64_t>(found->second->size());
 }
 

@@ -37,6 +37,8 @@ class FakeDisk : public Disk {
   // Names and what they hold; two names sharing contents are hard links of one file.
   std::map<std::string, Contents> files;
   std::vector<std::string> folders;
+  // Symbolic links and the names they lead to.
+  std::map<std::string, std::string> symlinks;
   // What standard input holds: a pipe, read as far as it goes.
   Contents standard_input = std::make_shared<std::vector<uint8_t>>();
   // At most this many bytes a read, to cut the source into small blocks.
@@ -61,6 +63,7 @@ class FakeDisk : public Disk {
 
   void add_file(const std::string& name, std::vector<uint8_t> contents);
   void add_link(const std::string& name, const std::string& existing);
+  void add_symlink(const std::string& name, const std::string& target) { symlinks[name] = target; }
   // The contents of `name`; empty if there is no such file.
   std::vector<uint8_t> contents(const std::string& name) const;
   bool exists(const std::string& name) const { return files.count(name) != 0; }
@@ -77,6 +80,7 @@ class FakeDisk : public Disk {
   int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
   bool is_regular_file(FileHandle file) override;
   bool identify(const std::string& path, FileIdentity* identity) override;
+  bool identify_entry(const std::string& path, FileIdentity* identity) override;
   bool was_absent(const std::string& path) override;
   CreateResult create_new(const std::string& path, FileHandle* file) override;
   bool create_unnamed(const std::string& path, FileHandle* file) override;
@@ -115,6 +119,12 @@ class FakeDisk : public Disk {
   int64_t read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size, int* error);
 
   bool has_folder(const std::string& path) const;
+  // Where `path` leads: a symbolic link's target, or itself with its "." and ".." parts
+  // worked out.
+  std::string resolved(const std::string& path) const;
+  // Whether anything has the name `path`: a file, a folder, a link.
+  bool taken(const std::string& path) const;
+  bool look_up(const std::string& path, bool follow_links, FileIdentity* identity);
   // Counts the call; true if this one is to fail.
   bool fails(Call call) { return ++calls_[call] == fail_at_[call]; }
 

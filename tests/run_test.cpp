@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -385,53 +386,148 @@ TEST(Batch, AWriteFailureStopsTheRun) {
   EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 1) << "B.DAT was read after the disk was full";
 }
 
-// Where each source's songs go, and the plans refused before anything is read or written.
-TEST(Batch, SongFilesNeverShareAName) {
-  fixture::Blob blob;
-  blob.filler(10).song(fixture::song_of_length(256));
+// Where each source's songs go, and what is refused: no song file replaces a source or another
+// source's song file, whatever the spelling. Each source's songs are of a length of its own, so
+// that a file shows whose song it holds.
+TEST(Batch, SongFilesNeverShareANameNorReplaceASource) {
+  const auto source_of = [](std::vector<uint32_t> lengths) {
+    fixture::Blob blob;
+    for (const uint32_t length : lengths) blob.filler(10).song(fixture::song_of_length(length));
+    return blob.data();
+  };
+  const auto song = [](uint32_t length) {
+    return fixture::standalone_xmi(fixture::song_of_length(length));
+  };
+  const std::string clash =
+      "sngcut: MUSIC.AD: its song files would replace those of 'MUSIC.XMI' (MUSIC000.xmi, ...); "
+      "give each its own folder with -o DIR\n";
   struct {
     std::vector<const char*> args;
-    std::string err;                 // the refusal, or "" for a run
-    std::vector<std::string> files;  // written, besides the sources
+    int status;
+    std::string err;
+    std::map<std::string, uint32_t> files;  // written: the length of the song each holds
   } const cases[] = {
+      // The second source is refused at its first song; the first's stay.
       {{"MUSIC.XMI", "MUSIC.AD"},
-       "sngcut: 'MUSIC.XMI' and 'MUSIC.AD' would both write MUSIC000.xmi, ...; give each its own "
-       "folder with -o DIR\nTry 'sngcut --help'.\n",
-       {}},
-      {{"MT32MUS.DAT", "MT32SFX.DAT"}, "", {"MT32M000.xmi", "MT32S000.xmi"}},
+       1,
+       clash + "sngcut: 1 song written, 1 source read, 1 failed\n",
+       {{"MUSIC000.xmi", 300}}},
       {{"MUSIC.XMI", "./MUSIC.AD"},
-       "sngcut: 'MUSIC.XMI' and './MUSIC.AD' would both write MUSIC000.xmi, ...; give each its "
-       "own folder with -o DIR\nTry 'sngcut --help'.\n",
-       {}},
-      {{"--list", "MUSIC.XMI", "MUSIC.AD"}, "", {}},  // nothing written, nothing to clash
-      {{"MUSIC.XMI", "g/MUSIC.AD"}, "", {"MUSIC000.xmi", "g/MUSIC000.xmi"}},
+       1,
+       "sngcut: ./MUSIC.AD: its song files would replace those of 'MUSIC.XMI' (./MUSIC000.xmi, "
+       "...); give each its own folder with -o DIR\n"
+       "sngcut: 1 song written, 1 source read, 1 failed\n",
+       {{"MUSIC000.xmi", 300}}},
       {{"-o", "out", "MUSIC.XMI", "MUSIC.AD"},
-       "",
-       {"out/MUSIC.XMI/MUSIC000.xmi", "out/MUSIC.AD/MUSIC000.xmi"}},
-      {{"-o", "out", "MUSIC.XMI"}, "", {"out/MUSIC000.xmi"}},
-      {{"-o", "out", "MUSIC.XMI", "g/MUSIC.XMI"},
-       "sngcut: 'MUSIC.XMI' and 'g/MUSIC.XMI' would both write out/MUSIC.XMI/MUSIC000.xmi\n"
-       "Try 'sngcut --help'.\n",
-       {}},
+       1,
+       "sngcut: MUSIC.AD: its song files would replace those of 'MUSIC.XMI' (out/MUSIC000.xmi, "
+       "...); give each its own folder with -o DIR\n"
+       "sngcut: 1 song written, 1 source read, 1 failed\n",
+       {{"out/MUSIC000.xmi", 300}}},
+      // A source without songs clashes with nothing.
+      {{"MUSIC.XMI", "EMPTY/MUSIC.AD", "MUSIC.TXT"},
+       0,
+       "sngcut: 1 song written, 3 sources read\n",
+       {{"MUSIC000.xmi", 300}}},
+      {{"--list", "MUSIC.XMI", "MUSIC.AD"}, 0, "sngcut: 2 songs found, 2 sources read\n", {}},
+      {{"MUSIC.XMI", "g/MUSIC.AD"},
+       0,
+       "sngcut: 2 songs written, 2 sources read\n",
+       {{"MUSIC000.xmi", 300}, {"g/MUSIC000.xmi", 400}}},
+      // With -o every source's songs go straight into DIR, however many there are.
+      {{"-o", "out", "MUSIC.XMI"}, 0, "", {{"out/MUSIC000.xmi", 300}}},
+      {{"-o", "out", "MT32MUS.DAT", "MT32SFX.DAT"},
+       0,
+       "sngcut: 3 songs written, 2 sources read\n",
+       {{"out/MT32M000.xmi", 500}, {"out/MT32S000.xmi", 600}, {"out/MT32S001.xmi", 601}}},
+      // One file given twice, by any name, is read once.
+      {{"MUSIC.XMI", "./MUSIC.XMI"},
+       0,
+       "sngcut: ./MUSIC.XMI: given twice (also as 'MUSIC.XMI'), read once\n"
+       "sngcut: 1 song written, 1 source read\n",
+       {{"MUSIC000.xmi", 300}}},
+      {{"MUSIC.XMI", "HARD.LNK", "SYM.LNK"},
+       0,
+       "sngcut: HARD.LNK: given twice (also as 'MUSIC.XMI'), read once\n"
+       "sngcut: SYM.LNK: given twice (also as 'MUSIC.XMI'), read once\n"
+       "sngcut: 1 song written, 1 source read\n",
+       {{"MUSIC000.xmi", 300}}},
+      // A song file that would be a later source is refused, and the run goes on.
+      {{"-q", "GAME.DAT", "GAME001.xmi"},
+       1,
+       "Output file would overwrite input file!\n"
+       "sngcut: GAME001.xmi: is another input file, 'GAME001.xmi'\n",
+       {{"GAME000.xmi", 700}, {"GAME002.xmi", 702}, {"GAME0000.xmi", 800}}},
+      {{"GAME.DAT", "GAME001.xmi"},
+       1,
+       "Output file would overwrite input file!\n"
+       "sngcut: GAME001.xmi: is another input file, 'GAME001.xmi'\n"
+       "sngcut: 3 songs written, 2 sources read, 1 song refused\n",
+       {{"GAME000.xmi", 700}, {"GAME002.xmi", 702}, {"GAME0000.xmi", 800}}},
+      // An earlier one too, by another name (a hard link is the file itself).
+      {{"MUSIC.XMI", "G.DAT"},
+       1,
+       "Output file would overwrite input file!\n"
+       "sngcut: G000.xmi: is another input file, 'MUSIC.XMI'\n"
+       "sngcut: 2 songs written, 2 sources read, 1 song refused\n",
+       {{"MUSIC000.xmi", 300}, {"G001.xmi", 901}}},
   };
   for (const auto& c : cases) {
     FakeDisk disk;
-    for (const char* name :
-         {"MUSIC.XMI", "MUSIC.AD", "MT32MUS.DAT", "MT32SFX.DAT", "g/MUSIC.AD", "g/MUSIC.XMI"}) {
-      disk.add_file(name, blob.data());
-    }
+    disk.folders = {"EMPTY", "g", "out"};
+    disk.add_file("MUSIC.XMI", source_of({300}));
+    disk.add_file("MUSIC.AD", source_of({400}));
+    disk.add_file("EMPTY/MUSIC.AD", Bytes(100, 'e'));
+    disk.add_file("MUSIC.TXT", Bytes(100, 't'));
+    disk.add_file("g/MUSIC.AD", source_of({400}));
+    disk.add_file("MT32MUS.DAT", source_of({500}));
+    disk.add_file("MT32SFX.DAT", source_of({600, 601}));
+    disk.add_link("HARD.LNK", "MUSIC.XMI");
+    disk.add_symlink("SYM.LNK", "MUSIC.XMI");
+    disk.add_file("GAME.DAT", source_of({700, 701, 702}));
+    disk.add_file("GAME001.xmi", source_of({800}));
+    disk.add_file("G.DAT", source_of({900, 901}));
+    disk.add_link("G000.xmi", "MUSIC.XMI");
+    const std::map<std::string, FakeDisk::Contents> before(disk.files.begin(), disk.files.end());
     const ToolRun output = run(disk, c.args);
-    const std::string context = c.args[0] + std::string(" ") + c.args[1];
-    if (!c.err.empty()) {
-      EXPECT_EQ(output.err, c.err) << context;
-      EXPECT_EQ(output.status, 1) << context;
-      EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 0) << context;
-    } else {
-      EXPECT_EQ(output.status, 0) << context << ": " << output.err;
+    std::string context;
+    for (const char* arg : c.args) context += std::string(arg) + " ";
+    EXPECT_EQ(output.status, c.status) << context;
+    EXPECT_EQ(output.err, c.err) << context;
+    EXPECT_EQ(disk.files.size(), before.size() + c.files.size()) << context;
+    for (const auto& [name, contents] : before) {
+      EXPECT_EQ(disk.files.at(name), contents) << context << name;
+      EXPECT_EQ(disk.contents(name), *contents) << context << name;
     }
-    EXPECT_EQ(disk.files.size(), 6 + c.files.size()) << context;
-    for (const std::string& name : c.files) EXPECT_TRUE(disk.exists(name)) << context << name;
+    for (const auto& [name, length] : c.files) {
+      EXPECT_EQ(disk.contents(name), song(length)) << context << name;
+    }
   }
+}
+
+// A symbolic link named like a song file is replaced, not written through, even one that leads
+// to the source; one given as the source is the source.
+TEST(Batch, ASymbolicLinkOfASongFilesNameIsReplaced) {
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(300));
+  FakeDisk disk;
+  disk.add_file("MUSIC.XMI", blob.data());
+  disk.add_symlink("MUSIC000.xmi", "MUSIC.XMI");
+  const ToolRun output = run(disk, {"MUSIC.XMI"});
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(disk.symlinks.count("MUSIC000.xmi"), 0u);
+  EXPECT_EQ(disk.contents("MUSIC000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
+  EXPECT_EQ(disk.contents("MUSIC.XMI"), blob.data());
+
+  FakeDisk given;
+  given.add_file("MUSIC.XMI", blob.data());
+  given.add_symlink("MUSIC000.xmi", "MUSIC.XMI");
+  const ToolRun refusal = run(given, {"MUSIC000.xmi"});
+  EXPECT_EQ(refusal.status, 1);
+  EXPECT_EQ(refusal.err,
+            "Output file would overwrite input file!\n"
+            "sngcut: MUSIC000.xmi: is the input file itself\n");
+  EXPECT_EQ(given.symlinks.count("MUSIC000.xmi"), 1u);
 }
 
 // -r: every file below a folder, in order, each one's songs in its own folder below -o's.

@@ -17,19 +17,22 @@ struct Destination {
     disk.add_file("SOURCE", Bytes(100, 's'));
     FileHandle file;
     int64_t size;
-    EXPECT_TRUE(disk.open_source("SOURCE", &file, &source, &size));
+    FileIdentity identity;
+    EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
     disk.close(file);
+    sources.add(identity, "SOURCE");
   }
   // Writes `bytes` as the file `name` through a SongFile, as a run writes a song's.
   RunFailure write(const Bytes& bytes, const std::string& name = "OUT000.xmi") {
     SongFile file(disk);
-    if (Failure failure = file.create(name, source)) return failure.kind;
+    if (Failure failure = file.create(name, sources, kSource)) return failure.kind;
     if (!file.take(bytes.data(), bytes.size())) return file.write_failure().kind;
     return file.commit().kind;
   }
 
+  const std::string kSource = "SOURCE";  // the source's name
   FakeDisk disk;
-  FileIdentity source;
+  SourceFiles sources;
 };
 
 Bytes hide(const Bytes& song) {
@@ -88,7 +91,8 @@ TEST(SongFile, ADroppedFileLeavesNothing) {
   Destination destination;
   {
     SongFile file(destination.disk);
-    ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
+    ASSERT_EQ(file.create("OUT000.xmi", destination.sources, destination.kSource).kind,
+              RunFailure::kNone);
     const uint8_t byte = 1;
     EXPECT_TRUE(file.take(&byte, 1));
   }
@@ -149,7 +153,8 @@ TEST(SongFile, ANameTakenMeanwhileIsReplacedUnlessItIsTheSource) {
       disk.unnamed_files = true;
       disk.lists_folders = lists_folders;
       SongFile file(disk);
-      ASSERT_EQ(file.create("OUT000.xmi", destination.source).kind, RunFailure::kNone);
+      ASSERT_EQ(file.create("OUT000.xmi", destination.sources, destination.kSource).kind,
+                RunFailure::kNone);
       EXPECT_EQ(disk.calls(FakeDisk::kIdentify), lists_folders ? 0 : 1);
       const Bytes bytes(100, 'n');
       EXPECT_TRUE(file.take(bytes.data(), bytes.size()));

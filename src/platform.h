@@ -32,6 +32,14 @@ int usable_cpus();
 // FormatMessage() on Windows.
 std::string error_text(int error);
 
+// Flushes `stream`; returns 0, or why it or a write before it failed, as Disk::last_error()
+// gives its codes, for error_text(): errno on POSIX; on Windows the system's own code, since
+// its C runtime says EINVAL of a pipe whose reader has gone.
+int flush_stream(FILE* stream);
+
+// Whether a code of flush_stream() says the reader of a pipe went away (EPIPE on POSIX).
+bool is_broken_pipe(int error);
+
 // Makes the standard streams behave as on POSIX: the bytes as written, messages out as they are
 // printed, escape sequences obeyed by the console.
 void set_up_standard_streams();

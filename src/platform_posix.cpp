@@ -1,5 +1,6 @@
 // The platform seam on POSIX systems: paths under "/", isatty, and the arguments and standard
 // streams as they come.
+#include <errno.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -38,6 +39,16 @@ int usable_cpus() {
 
 std::string error_text(int error) {
   return strerror(error);
+}
+
+int flush_stream(FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+bool is_broken_pipe(int error) {
+  return error == EPIPE;
 }
 
 void set_up_standard_streams() {}

@@ -62,6 +62,20 @@ std::string error_text(int error) {
   return result;
 }
 
+int flush_stream(FILE* stream) {
+  SetLastError(0);
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  const DWORD error = GetLastError();
+  if (error != 0) return static_cast<int>(error);
+  return errno != 0 ? errno : ERROR_WRITE_FAULT;
+}
+
+bool is_broken_pipe(int error) {
+  // Windows says "the pipe is being closed"; Wine says that no process is on its other end.
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 void set_up_standard_streams() {
   // The bytes as written, with no "\r" put before each "\n".
   _setmode(_fileno(stdout), _O_BINARY);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -181,6 +182,8 @@ const OptionRule* by_name(std::string_view name, std::string_view arg, std::stri
     *problem = "unknown option '" + std::string(arg) + "'";
     return nullptr;
   }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const OptionRule* a, const OptionRule* b) { return std::strcmp(a->name, b->name) < 0; });
   *problem = "option '" + std::string(arg) + "' is ambiguous; possibilities:";
   for (const OptionRule* candidate : candidates) *problem += " '--" + std::string(candidate->name) + "'";
   return nullptr;

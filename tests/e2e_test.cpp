@@ -647,14 +647,33 @@ TEST_F(EndToEnd, ReadsStandardInputFromAPipe) {
             fixture::standalone_xmi(fixture::song({})));
 }
 
-// `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written.
+// `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written,
+// with the failure said; a list has nothing left to do, and ends by SIGPIPE without a word, as
+// GNU tools do; unless SIGPIPE was ignored when it began (`trap '' PIPE`), which asks for the
+// failure to be said.
 TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
   SKIP_FOR_WINDOWS_BUILD();
   fixture::Blob blob;
   const Bytes song = fixture::song_of_length(100);
   for (int i = 0; i < 1000; ++i) blob.song(song);
   write_file(work_ / "MANY.DAT", blob.data());
-  for (const char* list : {"--list", ""}) {
+  const std::string said = "Error writing standard output!\nsngcut: standard output: Broken pipe\n";
+  struct {
+    std::vector<std::string> options;
+    bool sigpipe_ignored;
+    bool killed;
+    const char* err;
+    bool written;
+  } const cases[] = {
+      {{}, false, false, said.c_str(), true},
+      {{"--list"}, false, true, "", false},
+      {{"--json", "--list"}, false, true, "", false},
+      {{"--list"}, true, false, said.c_str(), false},
+  };
+  for (const auto& c : cases) {
+    const std::string context = (c.options.empty() ? "(write)" : c.options.back()) +
+                                std::string(c.sigpipe_ignored ? " with SIGPIPE ignored" : "");
+    fs::remove(work_ / "MANY999.xmi");
     int ends[2];  // the read end closes in the child, so that only this process reads
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // A page of room, less than the report lines take: the reader goes while sngcut still
@@ -662,8 +681,9 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
     fcntl(ends[0], F_SETPIPE_SZ, 4096);
     SpawnSetting setting;
     setting.out = ends[1];
-    std::vector<std::string> args = {"MANY.DAT"};
-    if (*list != '\0') args.push_back(list);
+    if (c.sigpipe_ignored) setting.ignored = {SIGPIPE};
+    std::vector<std::string> args = c.options;
+    args.push_back("MANY.DAT");
     const Child child = spawn(work_, command(args), setting);
     close(ends[1]);
     char first[64];
@@ -671,12 +691,58 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
     close(ends[0]);
     bool killed = false;
     const Result result = finish(child, &killed);
-    EXPECT_FALSE(killed) << list;
-    EXPECT_EQ(result.status, 1) << list;
-    EXPECT_EQ(result.err, "Error writing standard output!\nsngcut: standard output: Broken pipe\n")
-        << list;
-    EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), *list == '\0') << list;
+    EXPECT_EQ(killed, c.killed) << context;
+    EXPECT_EQ(result.status, c.killed ? 128 + SIGPIPE : 1) << context;
+    EXPECT_EQ(result.err, c.err) << context;
+    EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), c.written) << context;
   }
+}
+
+// What `set -o pipefail; sngcut ARGS | head -1` gives the shell, and what is on standard error.
+Result piped_into_head(const fs::path& folder, const std::vector<std::string>& args) {
+  std::string line = "set -o pipefail;";
+  for (const std::string& arg : command(args)) line += " '" + arg + "'";
+  return run_in(folder, {"bash", "-c", line + " | head -1 >/dev/null"});
+}
+
+// `sngcut --list BIG | head -1` ends as GNU tools do: with the status of SIGPIPE, quietly. A
+// small list may be written whole before head goes, which is a success.
+TEST_F(EndToEnd, AListCutShortByHeadEndsQuietly) {
+  REQUIRE_PROGRAM("bash", "bash");
+  REQUIRE_PROGRAM("head", "coreutils");
+  fixture::Blob many, few;
+  const Bytes song = fixture::song_of_length(100);
+  for (int i = 0; i < 20000; ++i) many.song(song);
+  for (int i = 0; i < 3; ++i) few.song(song);
+  write_file(work_ / "MANY.DAT", many.data());
+  write_file(work_ / "FEW.DAT", few.data());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list", "MANY.DAT"}, {"--json", "--list", "MANY.DAT"},
+        {"--list", "FEW.DAT", "MANY.DAT"}, {"-v", "--list", "FEW.DAT"}, {"--list", "FEW.DAT"}}) {
+    const Result result = piped_into_head(work_, args);
+    const std::string context = args[0] + " " + args[1];
+    if (args.back() == "MANY.DAT") {
+      EXPECT_EQ(result.status, 128 + SIGPIPE) << context;
+    } else {
+      EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << context;
+    }
+    EXPECT_EQ(result.err, "") << context;
+  }
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"FEW.DAT", "MANY.DAT"}));
+
+  // A small list whose reader is gone before it begins: the first line fails, always.
+  if (windows_build() != nullptr) return;
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  SpawnSetting setting;
+  setting.out = ends[1];
+  bool killed = false;
+  const Result gone = finish(spawn(work_, command({"--list", "FEW.DAT"}), setting), &killed);
+  close(ends[1]);
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(gone.status, 128 + SIGPIPE);
+  EXPECT_EQ(gone.err, "");
 }
 
 // Whether process `pid` has a file open in `folder` besides `except`: on Linux a song file with

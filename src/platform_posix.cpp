@@ -28,6 +28,10 @@ int terminal_columns(FILE* stream) {
   return size.ws_col;
 }
 
+bool erases_lines(FILE*) {
+  return true;
+}
+
 int usable_cpus() {
 #ifdef CPU_COUNT
   cpu_set_t set;

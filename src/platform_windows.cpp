@@ -31,6 +31,20 @@ bool is_terminal(FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool erases_lines(FILE* stream) {
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode) ||
+      (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    return false;
+  }
+  // Wine's ntdll names its version; its consoles (as of Wine 8) keep the mode without obeying it.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 int usable_cpus() {
   DWORD_PTR process = 0, system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
@@ -84,7 +98,8 @@ void set_up_standard_streams() {
   // stderr too when it is not a console; messages go out as they are printed, as on POSIX.
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   // The progress display erases its line with an escape sequence, which a console obeys only
-  // with virtual terminal processing on (Windows 10 and later).
+  // with virtual terminal processing on (Windows 10 and later); where the console has no such
+  // mode, erases_lines() says so and the display overwrites its line with spaces instead.
   const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD console_mode = 0;
   if (GetConsoleMode(error_handle, &console_mode)) {

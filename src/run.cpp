@@ -41,7 +41,7 @@ bool shows_progress(ProgressMode mode, int64_t size, FILE* err) {
 class ProgressWatcher : public ReadObserver {
  public:
   ProgressWatcher(FILE* terminal, int64_t total)
-      : display_(terminal, total, platform::terminal_columns) {}
+      : display_(terminal, total, platform::terminal_columns, platform::erases_lines(terminal)) {}
   void read_up_to(int64_t offset) override {
     read_ = offset;
     display_.update(done_ + offset, songs_);

@@ -501,6 +501,9 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   }
   fs::resize_file(work_ / "BIG.DAT", uintmax_t{200} << 20);
   write_file(work_ / "SMALL.DAT", song);
+  Bytes four_kib = song;
+  four_kib.resize(4096);
+  write_file(work_ / "4K.DAT", four_kib);
   const std::string reports = report(8, 300) + report((150 << 20) + 8, 300);
   struct {
     std::vector<std::string> args;
@@ -510,11 +513,15 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
     size_t widest;
   } const cases[] = {
       {{"BIG.DAT"}, 120, "xterm", "of 200.0 MiB scanned", 59},
-      {{"BIG.DAT"}, 40, "xterm", "of 200.0 MiB", 39},
+      // Narrower: whole fields left out, the share and the songs kept to the last.
+      {{"BIG.DAT"}, 40, "xterm", " song", 39},
+      {{"BIG.DAT"}, 30, "xterm", "% scanned, ", 29},
+      {{"BIG.DAT"}, 16, "xterm", "% scanned", 15},
       {{"BIG.DAT"}, 120, "dumb", nullptr, 0},
       {{"--no-progress", "BIG.DAT"}, 120, "xterm", nullptr, 0},
       {{"SMALL.DAT"}, 120, "xterm", nullptr, 0},
-      {{"--progress", "SMALL.DAT"}, 120, "dumb", "of 0.0 MiB scanned", 59},
+      {{"--progress", "SMALL.DAT"}, 120, "dumb", "308 of 308 bytes scanned (100%)", 59},
+      {{"--progress", "4K.DAT"}, 120, "xterm", "4.0 of 4.0 KiB scanned (100%)", 59},
   };
   const fs::path out_path = root_ / "stdout";
   for (const auto& c : cases) {

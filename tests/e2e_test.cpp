@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -445,7 +446,7 @@ std::string shown_on_terminal(const fs::path& folder, const fs::path& out_path,
   size.ws_row = 24;
   size.ws_col = columns;
   if (openpty(&terminal, &device, nullptr, nullptr, &size) != 0) return "openpty failed";
-  args.insert(args.begin(), SNGCUT_BINARY);
+  args = command(args);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -456,7 +457,7 @@ std::string shown_on_terminal(const fs::path& folder, const fs::path& out_path,
     dup2(out, 1);
     dup2(device, 2);
     setenv("TERM", term, 1);
-    execv(SNGCUT_BINARY, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(device);
@@ -548,6 +549,41 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   const Result piped = sngcut(work_, {"BIG.DAT"});
   EXPECT_EQ(piped.out, reports);
   EXPECT_EQ(piped.err, "");
+}
+
+// `text` without its well-formed control sequences (ESC [ parameters, then a letter), which a
+// terminal obeys; an escape left over is one the program printed raw.
+std::string without_control_sequences(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\033' && at + 1 < text.size() && text[at + 1] == '[') {
+      size_t end = at + 2;
+      while (end < text.size() && !std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      if (end < text.size()) {
+        at = end;
+        continue;
+      }
+    }
+    plain += text[at];
+  }
+  return plain;
+}
+
+// A Windows build under Wine, whose console takes the virtual terminal mode without obeying
+// it: the progress line is overwritten with spaces, and no raw escape reaches the terminal.
+TEST_F(EndToEnd, TheProgressLineNeverPrintsEscapesTheConsoleIgnores) {
+  if (windows_build() == nullptr) GTEST_SKIP() << "for a Windows build on its console";
+  write_file(work_ / "SMALL.DAT", fixture::song_of_length(300));
+  int status = -1;
+  const std::string shown = shown_on_terminal(work_, root_ / "stdout",
+                                              {"--progress", "--list", "SMALL.DAT"}, 80,
+                                              "xterm", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const std::string plain = without_control_sequences(shown);
+  EXPECT_NE(plain.find("scanned"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('\033'), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("[K"), std::string::npos) << plain;
+  EXPECT_EQ(read_text(root_ / "stdout"), report(8, 300));
 }
 
 // A game folder ripped in one run: several sources into -o, each in a folder of its own, and a

@@ -20,8 +20,8 @@ int usage_error(FILE* err, const std::string& problem) {
 // Whether standard output failed because its reader went away (| head, a pager quit early), in
 // a way that ends the run quietly.
 bool reader_went_away(const Failure& failure) {
-  return failure.kind == RunFailure::kStandardOutputFailed && platform::is_broken_pipe(failure.error) &&
-         broken_pipe_ends_quietly();
+  return failure.kind == RunFailure::kStandardOutputFailed &&
+         platform::is_broken_pipe(failure.error) && broken_pipe_ends_quietly();
 }
 
 // Whether the run writes song files, which go on when standard output goes away.

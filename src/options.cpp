@@ -182,10 +182,12 @@ const OptionRule* by_name(std::string_view name, std::string_view arg, std::stri
     *problem = "unknown option '" + std::string(arg) + "'";
     return nullptr;
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const OptionRule* a, const OptionRule* b) { return std::strcmp(a->name, b->name) < 0; });
+  std::sort(candidates.begin(), candidates.end(), [](const OptionRule* a, const OptionRule* b) {
+    return std::strcmp(a->name, b->name) < 0;
+  });
   *problem = "option '" + std::string(arg) + "' is ambiguous; possibilities:";
-  for (const OptionRule* candidate : candidates) *problem += " '--" + std::string(candidate->name) + "'";
+  for (const OptionRule* candidate : candidates)
+    *problem += " '--" + std::string(candidate->name) + "'";
   return nullptr;
 }
 
@@ -225,7 +227,8 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     const std::string shown = std::string("--") + rule->name;
     std::string value;
     if (rule->argument == nullptr) {
-      if (equals != std::string_view::npos) return "option '" + shown + "' doesn't allow an argument";
+      if (equals != std::string_view::npos)
+        return "option '" + shown + "' doesn't allow an argument";
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (*i + 1 < argc) {

@@ -575,9 +575,8 @@ TEST_F(EndToEnd, TheProgressLineNeverPrintsEscapesTheConsoleIgnores) {
   if (windows_build() == nullptr) GTEST_SKIP() << "for a Windows build on its console";
   write_file(work_ / "SMALL.DAT", fixture::song_of_length(300));
   int status = -1;
-  const std::string shown = shown_on_terminal(work_, root_ / "stdout",
-                                              {"--progress", "--list", "SMALL.DAT"}, 80,
-                                              "xterm", &status);
+  const std::string shown = shown_on_terminal(
+      work_, root_ / "stdout", {"--progress", "--list", "SMALL.DAT"}, 80, "xterm", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
   const std::string plain = without_control_sequences(shown);
   EXPECT_NE(plain.find("scanned"), std::string::npos) << plain;
@@ -759,9 +758,11 @@ TEST_F(EndToEnd, AListCutShortByHeadEndsQuietly) {
   for (int i = 0; i < 3; ++i) few.song(song);
   write_file(work_ / "MANY.DAT", many.data());
   write_file(work_ / "FEW.DAT", few.data());
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--list", "MANY.DAT"}, {"--json", "--list", "MANY.DAT"},
-        {"--list", "FEW.DAT", "MANY.DAT"}, {"-v", "--list", "FEW.DAT"}, {"--list", "FEW.DAT"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list", "MANY.DAT"},
+                                               {"--json", "--list", "MANY.DAT"},
+                                               {"--list", "FEW.DAT", "MANY.DAT"},
+                                               {"-v", "--list", "FEW.DAT"},
+                                               {"--list", "FEW.DAT"}}) {
     const Result result = piped_into_head(work_, args);
     const std::string context = args[0] + " " + args[1];
     if (args.back() == "MANY.DAT") {

@@ -388,13 +388,16 @@ TEST(Batch, HeadsOnlySourcesWithSomethingToSay) {
     std::vector<const char*> args;
     std::string out, err;
   } const cases[] = {
-      {{"A.DAT", "E.DAT", "C.DAT"}, "A.DAT:\n" + found + "\nC.DAT:\n" + found,
+      {{"A.DAT", "E.DAT", "C.DAT"},
+       "A.DAT:\n" + found + "\nC.DAT:\n" + found,
        "sngcut: 2 songs found, 3 sources read\n"},
       {{"E.DAT", "A.DAT", "E.DAT"}, "A.DAT:\n" + found, "sngcut: 1 song found, 3 sources read\n"},
-      {{"E.DAT", "T.DAT"}, "T.DAT:\n" + cut,
+      {{"E.DAT", "T.DAT"},
+       "T.DAT:\n" + cut,
        "Warning: song at position 16 runs past the end of the input file!\n"
        "sngcut: 1 song found, 2 sources read\n"},
-      {{"E.DAT", "MISSING.DAT", "A.DAT"}, "MISSING.DAT:\n\nA.DAT:\n" + found,
+      {{"E.DAT", "MISSING.DAT", "A.DAT"},
+       "MISSING.DAT:\n\nA.DAT:\n" + found,
        missing + "sngcut: 1 song found, 2 sources read, 1 failed\n"},
       {{"-q", "E.DAT", "MISSING.DAT", "A.DAT"}, "", missing},
       {{"-j", "E.DAT", "A.DAT", "C.DAT"}, "", "sngcut: 2 songs found, 3 sources read\n"},
@@ -595,7 +598,8 @@ TEST(Describe, VerboseWithJsonGetsANote) {
     disk.add_file("G.DAT", blob.data());
     const ToolRun output = run(disk, args);
     EXPECT_EQ(output.status, 0) << args[0];
-    EXPECT_EQ(output.err, "sngcut: -v adds nothing to --json, whose lines hold the details already\n")
+    EXPECT_EQ(output.err,
+              "sngcut: -v adds nothing to --json, whose lines hold the details already\n")
         << args[0];
     EXPECT_EQ(output.out.rfind("{\"source\":\"G.DAT\",", 0), 0u) << output.out;
     EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 1) << output.out;

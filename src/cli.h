@@ -6,6 +6,11 @@
 #include "disk.h"
 #include "scan_tuning.h"
 
+// What run_sngcut() returns when standard output's reader went away and nothing was left to do
+// (a list, the help): 128 + SIGPIPE, as a shell shows a tool that SIGPIPE ended. main() then
+// ends the process by SIGPIPE itself where the system has it.
+constexpr int kReaderWentAwayStatus = 128 + 13;
+
 // Runs the tool: writes every song longer than the minimum, prints a report line for each on
 // `out` and messages on `err`. Returns the exit status. Tests give their own `tuning`.
 int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,

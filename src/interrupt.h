@@ -11,6 +11,17 @@
 // console events remove the file and exit with 130 or 129.
 void install_interrupt_handlers();
 
+// Ends the process as SIGPIPE would have, once a reader that went away left nothing to do:
+// cleans up as a signal does, then re-raises SIGPIPE with its default action, so that a shell
+// (with pipefail) sees 128 + 13, as it does of GNU tools. Windows has no SIGPIPE: there it
+// returns, and the caller exits with that status itself.
+void end_by_broken_pipe();
+
+// Whether a reader that went away would have ended the process by SIGPIPE: false where SIGPIPE
+// was ignored when the process began (`trap '' PIPE`), whose starter asked to see the write
+// fail instead, as GNU tools then report it. True on Windows, and before the handlers are set.
+bool broken_pipe_ends_quietly();
+
 // Blocks the handled signals for its lifetime, so that creating or renaming a file and noting
 // it happen together. Blocks nest: one ends by putting back what it found. On POSIX it is the
 // calling thread's mask: threads started inside a block keep the signals blocked, so that they

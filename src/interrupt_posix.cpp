@@ -16,18 +16,22 @@ const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_pending_path[4096];
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
+bool g_sigpipe_ignored_at_start = false;
 
 constexpr char kEraseLine[] = "\r\033[K";
 
-// Cleans up, then dies of the signal itself: a shell running sngcut in a loop sees that its
-// child was interrupted and stops, where an exit with 128 + N would only look like a failure.
-extern "C" void on_interrupt(int signal_number) {
+// Removes the file being written and erases the progress line; async-signal-safe.
+void clean_up() {
   if (g_pending) unlink(g_pending_path);
   const int progress_fd = g_progress_fd;
   if (progress_fd >= 0) {
     const ssize_t ignored = write(progress_fd, kEraseLine, sizeof kEraseLine - 1);
     (void)ignored;
   }
+}
+
+// Dies of the signal, by its default action.
+void raise_by_default(int signal_number) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_DFL;
@@ -37,6 +41,13 @@ extern "C" void on_interrupt(int signal_number) {
   sigaddset(&set, signal_number);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal_number);
+}
+
+// Cleans up, then dies of the signal itself: a shell running sngcut in a loop sees that its
+// child was interrupted and stops, where an exit with 128 + N would only look like a failure.
+extern "C" void on_interrupt(int signal_number) {
+  clean_up();
+  raise_by_default(signal_number);
 }
 
 sigset_t handled_signals() {
@@ -63,7 +74,16 @@ void install_interrupt_handlers() {
   signal(SIGXFSZ, SIG_IGN);
   // A reader that goes away (| head, a closed pager) makes writes to standard output fail
   // instead of killing the run: the songs still get written.
-  signal(SIGPIPE, SIG_IGN);
+  g_sigpipe_ignored_at_start = signal(SIGPIPE, SIG_IGN) == SIG_IGN;
+}
+
+void end_by_broken_pipe() {
+  clean_up();
+  raise_by_default(SIGPIPE);
+}
+
+bool broken_pipe_ends_quietly() {
+  return !g_sigpipe_ignored_at_start;
 }
 
 InterruptBlock::InterruptBlock() {

@@ -62,6 +62,13 @@ void install_interrupt_handlers() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// No signal to die of: the caller exits with 128 + 13, the status a POSIX shell would show.
+void end_by_broken_pipe() {}
+
+bool broken_pipe_ends_quietly() {
+  return true;
+}
+
 InterruptBlock::InterruptBlock() {
   EnterCriticalSection(&pending_file().lock);
 }

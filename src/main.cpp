@@ -15,5 +15,8 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
   RealDisk disk;
-  return run_sngcut(static_cast<int>(arguments.size()), pointers.data(), disk, stdout, stderr);
+  const int status =
+      run_sngcut(static_cast<int>(arguments.size()), pointers.data(), disk, stdout, stderr);
+  if (status == kReaderWentAwayStatus) end_by_broken_pipe();
+  return status;
 }

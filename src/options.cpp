@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 const char kUsage[] = "Usage: sngcut <sourcefile> [minsize]\n";
 
@@ -80,6 +82,10 @@ struct OptionRule {
   const char* argument;  // null: takes none
   // False when the argument is not one the option takes.
   bool (*apply)(Options& options, const std::string& value);
+  // What a bad argument is called in the message, with the values taken, where it is not
+  // the plain "invalid argument" ("invalid thread count '65' (0 to 64)").
+  const char* invalid_as = nullptr;
+  const char* accepted = nullptr;
 };
 
 // Reads -s's value, which must be a whole number a minimum can hold; false if it isn't.
@@ -105,6 +111,7 @@ bool set_threads(Options& options, const std::string& value) {
   options.threads = std::stoi(value);
   return options.threads <= kMaxThreads;
 }
+static_assert(kMaxThreads == 64, "-T's message gives the range as 0 to 64");
 
 // --gm and --gs: false where the other came before.
 bool set_instruments(Options& options, Mt32Conversion instruments) {
@@ -133,7 +140,7 @@ const OptionRule kOptionRules[] = {
        o.output_folder = value;
        return true;
      }},
-    {'s', "min-size", "a number", set_minimum},
+    {'s', "min-size", "a number", set_minimum, "minimum size"},
     {'r', "recursive", nullptr, [](Options& o, const std::string&) { return o.recursive = true; }},
     {'n', "list", nullptr, [](Options& o, const std::string&) { return o.list = true; }},
     {'q', "quiet", nullptr, [](Options& o, const std::string&) { return o.quiet = true; }},
@@ -150,7 +157,7 @@ const OptionRule kOptionRules[] = {
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
-    {'T', "threads", "a number of threads", set_threads},
+    {'T', "threads", "a number of threads", set_threads, "thread count", "0 to 64"},
     {0, "progress", nullptr,
      [](Options& o, const std::string&) {
        o.progress = ProgressMode::kAlways;
@@ -173,30 +180,39 @@ const OptionRule* by_letter(char letter) {
 }
 
 // The long option `name` names, in full or by a prefix no other shares; `problem` says why
-// there is none.
-const OptionRule* by_name(std::string_view name, std::string* problem) {
-  const OptionRule* found = nullptr;
-  int matches = 0;
+// there is none, as getopt_long says it (`arg` being the argument as given).
+const OptionRule* by_name(std::string_view name, std::string_view arg, std::string* problem) {
+  std::vector<const OptionRule*> candidates;
   for (const OptionRule& rule : kOptionRules) {
     const std::string_view full = rule.name;
     if (full == name) return &rule;
-    if (full.substr(0, name.size()) == name) {
-      found = &rule;
-      ++matches;
-    }
+    if (full.substr(0, name.size()) == name) candidates.push_back(&rule);
   }
-  if (matches == 1) return found;
-  *problem = std::string(matches == 0 ? "unknown option '--" : "ambiguous option '--") +
-             std::string(name) + "'";
+  if (candidates.size() == 1) return candidates[0];
+  if (candidates.empty()) {
+    *problem = "unknown option '" + std::string(arg) + "'";
+    return nullptr;
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const OptionRule* a, const OptionRule* b) {
+    return std::strcmp(a->name, b->name) < 0;
+  });
+  *problem = "option '" + std::string(arg) + "' is ambiguous; possibilities:";
+  for (const OptionRule* candidate : candidates)
+    *problem += " '--" + std::string(candidate->name) + "'";
   return nullptr;
 }
 
 std::string invalid(const OptionRule& rule, const std::string& shown, const std::string& value) {
-  if (rule.argument == nullptr) {  // --gm after --gs, or the other way round
-    return "option '--" + std::string(rule.name) + "' conflicts with an option before it";
-  }
-  return rule.letter == 's' ? "invalid minimum size '" + value + "'"
-                            : "invalid argument '" + value + "' for '" + shown + "'";
+  if (rule.invalid_as == nullptr) return "invalid argument '" + value + "' for '" + shown + "'";
+  std::string problem = "invalid " + std::string(rule.invalid_as) + " '" + value + "'";
+  if (rule.accepted != nullptr) problem += " (" + std::string(rule.accepted) + ")";
+  return problem;
+}
+
+// --gm after --gs, or the other way round.
+std::string instruments_clash(const OptionRule& rule) {
+  const std::string other = rule.name == std::string_view("gm") ? "--gs" : "--gm";
+  return "options '" + other + "' and '--" + rule.name + "' exclude each other";
 }
 
 // The MIDI conversion's options without --midi, which would do nothing: "" where there are none.
@@ -217,15 +233,13 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     const std::string_view name =
         arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
     std::string problem;
-    const OptionRule* rule = by_name(name, &problem);
-    if (rule == nullptr) {
-      return equals == std::string_view::npos ? problem
-                                              : "unknown option '" + std::string(arg) + "'";
-    }
+    const OptionRule* rule = by_name(name, arg, &problem);
+    if (rule == nullptr) return problem;
     const std::string shown = std::string("--") + rule->name;
     std::string value;
     if (rule->argument == nullptr) {
-      if (equals != std::string_view::npos) return "unknown option '" + std::string(arg) + "'";
+      if (equals != std::string_view::npos)
+        return "option '" + shown + "' doesn't allow an argument";
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (*i + 1 < argc) {
@@ -234,7 +248,8 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     if (rule->argument != nullptr && value.empty()) {
       return "option '" + shown + "' needs " + rule->argument;
     }
-    return rule->apply(*options, value) ? "" : invalid(*rule, shown, value);
+    if (rule->apply(*options, value)) return "";
+    return rule->argument == nullptr ? instruments_clash(*rule) : invalid(*rule, shown, value);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
     const OptionRule* rule = by_letter(arg[j]);
@@ -280,6 +295,13 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
       is_whole_number(options->sources[1])) {
     options->minimum = parse_minimum(options->sources[1].c_str());
     options->sources.pop_back();
+  }
+  return "";
+}
+
+std::string option_note(const Options& options) {
+  if (options.verbose && options.json) {
+    return "-v adds nothing to --json, whose lines hold the details already";
   }
   return "";
 }

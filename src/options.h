@@ -41,6 +41,10 @@ constexpr int32_t kMaxThreads = 64;
 // decimal number, and no -s. Returns what is wrong with them, or "" when nothing is.
 std::string parse_options(int argc, const char* const* argv, Options* options);
 
+// A note on options that are taken but do nothing together ("" where there is none): said on
+// standard error, without changing the status.
+std::string option_note(const Options& options);
+
 // The minimum song length from its text, the way C's atoi reads it but with 32-bit wrap-around
 // in place of overflow: white space, a sign, digits up to the first non-digit; no digits is 0.
 int32_t parse_minimum(const char* text);

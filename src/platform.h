@@ -25,6 +25,12 @@ bool is_terminal(FILE* stream);
 // use, so that a window made narrower is followed.
 int terminal_columns(FILE* stream);
 
+// Whether the terminal `stream` obeys the escape sequence that erases to the line's end
+// ("\033[K"): a POSIX terminal does; a Windows console only with virtual terminal processing
+// on, which set_up_standard_streams() asks for, and not under Wine, whose consoles take that
+// mode but print the sequence as it is.
+bool erases_lines(FILE* stream);
+
 // How many CPUs this process may run on: its affinity (taskset, a container's limit), at least 1.
 int usable_cpus();
 
@@ -32,8 +38,16 @@ int usable_cpus();
 // FormatMessage() on Windows.
 std::string error_text(int error);
 
+// Flushes `stream`; returns 0, or why it or a write before it failed, as Disk::last_error()
+// gives its codes, for error_text(): errno on POSIX; on Windows the system's own code, since
+// its C runtime says EINVAL of a pipe whose reader has gone.
+int flush_stream(FILE* stream);
+
+// Whether a code of flush_stream() says the reader of a pipe went away (EPIPE on POSIX).
+bool is_broken_pipe(int error);
+
 // Makes the standard streams behave as on POSIX: the bytes as written, messages out as they are
-// printed, escape sequences obeyed by the console.
+// printed, escape sequences obeyed by the console where it can.
 void set_up_standard_streams();
 
 // The arguments, the program's name first, in UTF-8 (the way the disk takes names).

@@ -1,5 +1,6 @@
 // The platform seam on POSIX systems: paths under "/", isatty, and the arguments and standard
 // streams as they come.
+#include <errno.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -27,6 +28,10 @@ int terminal_columns(FILE* stream) {
   return size.ws_col;
 }
 
+bool erases_lines(FILE*) {
+  return true;
+}
+
 int usable_cpus() {
 #ifdef CPU_COUNT
   cpu_set_t set;
@@ -38,6 +43,16 @@ int usable_cpus() {
 
 std::string error_text(int error) {
   return strerror(error);
+}
+
+int flush_stream(FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+bool is_broken_pipe(int error) {
+  return error == EPIPE;
 }
 
 void set_up_standard_streams() {}

@@ -31,6 +31,20 @@ bool is_terminal(FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool erases_lines(FILE* stream) {
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode) ||
+      (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    return false;
+  }
+  // Wine's ntdll names its version; its consoles (as of Wine 8) keep the mode without obeying it.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 int usable_cpus() {
   DWORD_PTR process = 0, system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
@@ -62,6 +76,20 @@ std::string error_text(int error) {
   return result;
 }
 
+int flush_stream(FILE* stream) {
+  SetLastError(0);
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  const DWORD error = GetLastError();
+  if (error != 0) return static_cast<int>(error);
+  return errno != 0 ? errno : ERROR_WRITE_FAULT;
+}
+
+bool is_broken_pipe(int error) {
+  // Windows says "the pipe is being closed"; Wine says that no process is on its other end.
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 void set_up_standard_streams() {
   // The bytes as written, with no "\r" put before each "\n".
   _setmode(_fileno(stdout), _O_BINARY);
@@ -70,7 +98,8 @@ void set_up_standard_streams() {
   // stderr too when it is not a console; messages go out as they are printed, as on POSIX.
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   // The progress display erases its line with an escape sequence, which a console obeys only
-  // with virtual terminal processing on (Windows 10 and later).
+  // with virtual terminal processing on (Windows 10 and later); where the console has no such
+  // mode, erases_lines() says so and the display overwrites its line with spaces instead.
   const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD console_mode = 0;
   if (GetConsoleMode(error_handle, &console_mode)) {

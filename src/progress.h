@@ -7,8 +7,12 @@
 #include <string>
 
 // The line itself, for `scanned` of `total` bytes after `seconds`; `total` is negative for a
-// source whose size is unknown (a pipe), which gets no percentage.
-std::string progress_line(int64_t scanned, int64_t total, uint64_t songs, double seconds);
+// source whose size is unknown (a pipe), which gets no percentage. Sizes under 1 MiB are given
+// in KiB, under 1 KiB in bytes. Where the line would not fit in `columns` less one, whole
+// fields are left out, the least useful first: the speed, then the bytes of a share, then the
+// songs; what is left is cut to fit. A width of 0 or less is unknown and leaves out nothing.
+std::string progress_line(int64_t scanned, int64_t total, uint64_t songs, double seconds,
+                          int columns = 0);
 
 // `line` cut to `columns` less one, so that the terminal never wraps it onto a new row; a width
 // of 0 or less is unknown and cuts nothing.
@@ -21,7 +25,9 @@ class ProgressDisplay {
   // terminal made narrower is followed.
   using ColumnsOf = int (*)(FILE* terminal);
 
-  ProgressDisplay(FILE* terminal, int64_t total, ColumnsOf columns_of);
+  // `erases_lines`: whether the terminal obeys the escape sequence that erases to the line's
+  // end; where it doesn't, the line is overwritten with spaces instead.
+  ProgressDisplay(FILE* terminal, int64_t total, ColumnsOf columns_of, bool erases_lines);
 
   // Redraws the line, at most ten times a second; for a source of unknown size only once it
   // has read enough for the figures to mean something.
@@ -34,7 +40,9 @@ class ProgressDisplay {
   FILE* terminal_;
   int64_t total_;
   ColumnsOf columns_of_;
+  bool erases_lines_;
   Clock::time_point start_;
   Clock::time_point last_draw_;
+  size_t drawn_ = 0;  // the columns the line on the terminal takes
   bool shown_ = false;
 };

@@ -1,7 +1,6 @@
 // The loop over a source's songs: each one's report line, the sinks its bytes go to, warnings.
 #include "run.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -43,7 +42,7 @@ bool shows_progress(ProgressMode mode, int64_t size, FILE* err) {
 class ProgressWatcher : public ReadObserver {
  public:
   ProgressWatcher(FILE* terminal, int64_t total)
-      : display_(terminal, total, platform::terminal_columns) {}
+      : display_(terminal, total, platform::terminal_columns, platform::erases_lines(terminal)) {}
   void read_up_to(int64_t offset) override {
     read_ = offset;
     display_.update(done_ + offset, songs_);
@@ -98,6 +97,12 @@ struct Batch {
   RunTotals totals;
   SourceFiles sources;  // every file the run reads, which no song file may replace
   WrittenNames written;
+  // With several sources, each one's lines are headed by its name, but only a source with
+  // something to say gets a header, just before its first line or message: a tree of files
+  // without songs prints nothing.
+  bool heads_sources = false;
+  const Source* unheaded = nullptr;  // the source being done, until its header is printed
+  bool headed_any = false;
 
   bool out_failed() const { return out_error >= 0; }
   // Prints a line on standard output while it works; false once it has failed.
@@ -105,8 +110,8 @@ struct Batch {
     if (out_failed()) return false;
     std::fputs(line.c_str(), out);
     // Out at once, so that it stays even if a signal ends the run before the next one.
-    errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) out_error = errno;
+    const int error = platform::flush_stream(out);
+    if (error != 0) out_error = error;
     return !out_failed();
   }
 };
@@ -125,9 +130,22 @@ struct Run {
   Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
 };
 
-// Puts `message` on standard error, on lines of its own.
-void tell(const Batch& batch, const std::string& message) {
+// Before the first line or message of the source being done: its header, as ls heads each
+// folder's names (a blank line between sources, then the source's name). False once standard
+// output has failed.
+bool head_source(Batch& batch) {
   if (batch.progress != nullptr) batch.progress->erase();
+  const Source* source = batch.unheaded;
+  if (source == nullptr) return !batch.out_failed();
+  batch.unheaded = nullptr;
+  const bool printed = batch.print((batch.headed_any ? "\n" : "") + source->path + ":\n");
+  batch.headed_any = true;
+  return printed;
+}
+
+// Puts `message` on standard error, on lines of its own, under the source's header.
+void tell(Batch& batch, const std::string& message) {
+  head_source(batch);
   std::fputs(message.c_str(), batch.err);
 }
 
@@ -153,10 +171,17 @@ Failure claim(Run& run, const std::string& name) {
               ", ...); give each its own folder with -o DIR"};
 }
 
-// Prints `line` of the song's report, unless quiet; false once standard output has failed.
+// Prints `line` of the song's report, for people: not when quiet. False once standard output
+// has failed.
 bool report(Run& run, const std::string& line) {
-  if (run.batch.progress != nullptr) run.batch.progress->erase();
   if (run.options.quiet) return !run.batch.out_failed();
+  return head_source(run.batch) && run.batch.print(line);
+}
+
+// Prints the song's JSON line, which -q leaves alone: it is what the user asked for, not
+// chatter. False once standard output has failed.
+bool describe(Run& run, const std::string& line) {
+  if (run.batch.progress != nullptr) run.batch.progress->erase();
   return run.batch.print(line);
 }
 
@@ -277,7 +302,8 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   const std::string line = options.json     ? json_record(record)
                            : record.details ? details_line(*record.details)
                                             : "  (too large to read)\n";
-  if (!report(run, line) && options.list) return standard_output_failure(run.batch);
+  const bool printed = options.json ? describe(run, line) : report(run, line);
+  if (!printed && options.list) return standard_output_failure(run.batch);
   return {};
 }
 
@@ -403,30 +429,25 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
     total = size < 0 || total < 0 ? -1 : total + size;
   }
   std::optional<ProgressWatcher> progress;
+  batch.heads_sources = sources.size() > 1 && !options.quiet && !options.json;
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
   }
-  const bool several = sources.size() > 1;
   RunOutcome outcome;
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];
+    if (batch.heads_sources) batch.unheaded = &source;
     if (given_before[i] != nullptr) {
       // Nothing is lost, and each song file is written once: a note, not a failure.
       tell(batch, "sngcut: " + source.path + ": given twice (also as '" + *given_before[i] +
                       "'), read once\n");
       continue;
     }
-    // As ls heads each folder's names: a blank line between sources, then the source's name.
-    if (several && !options.quiet && !options.json &&
-        !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") && options.list) {
-      outcome.failure = standard_output_failure(batch);
-      break;
-    }
     Failure failure = run_over_source(batch, source);
     if (progress) progress->next_source();
     if (is_the_sources_own(failure)) {
-      if (progress) progress->erase();
+      head_source(batch);
       std::fputs(message_for(failure).c_str(), err);
       ++batch.totals.sources_failed;
     } else {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -491,7 +492,7 @@ std::string shown_on_terminal(const fs::path& folder, const fs::path& out_path,
   size.ws_row = 24;
   size.ws_col = columns;
   if (openpty(&terminal, &device, nullptr, nullptr, &size) != 0) return "openpty failed";
-  args.insert(args.begin(), SNGCUT_BINARY);
+  args = command(args);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
@@ -502,7 +503,7 @@ std::string shown_on_terminal(const fs::path& folder, const fs::path& out_path,
     dup2(out, 1);
     dup2(device, 2);
     setenv("TERM", term, 1);
-    execv(SNGCUT_BINARY, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(device);
@@ -547,6 +548,9 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   }
   fs::resize_file(work_ / "BIG.DAT", uintmax_t{200} << 20);
   write_file(work_ / "SMALL.DAT", song);
+  Bytes four_kib = song;
+  four_kib.resize(4096);
+  write_file(work_ / "4K.DAT", four_kib);
   const std::string reports = report(8, 300) + report((150 << 20) + 8, 300);
   struct {
     std::vector<std::string> args;
@@ -556,11 +560,15 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
     size_t widest;
   } const cases[] = {
       {{"BIG.DAT"}, 120, "xterm", "of 200.0 MiB scanned", 59},
-      {{"BIG.DAT"}, 40, "xterm", "of 200.0 MiB", 39},
+      // Narrower: whole fields left out, the share and the songs kept to the last.
+      {{"BIG.DAT"}, 40, "xterm", " song", 39},
+      {{"BIG.DAT"}, 30, "xterm", "% scanned, ", 29},
+      {{"BIG.DAT"}, 16, "xterm", "% scanned", 15},
       {{"BIG.DAT"}, 120, "dumb", nullptr, 0},
       {{"--no-progress", "BIG.DAT"}, 120, "xterm", nullptr, 0},
       {{"SMALL.DAT"}, 120, "xterm", nullptr, 0},
-      {{"--progress", "SMALL.DAT"}, 120, "dumb", "of 0.0 MiB scanned", 59},
+      {{"--progress", "SMALL.DAT"}, 120, "dumb", "308 of 308 bytes scanned (100%)", 59},
+      {{"--progress", "4K.DAT"}, 120, "xterm", "4.0 of 4.0 KiB scanned (100%)", 59},
   };
   const fs::path out_path = root_ / "stdout";
   for (const auto& c : cases) {
@@ -587,6 +595,40 @@ TEST_F(EndToEnd, ShowsProgressOnATerminalOnly) {
   const Result piped = sngcut(work_, {"BIG.DAT"});
   EXPECT_EQ(piped.out, reports);
   EXPECT_EQ(piped.err, "");
+}
+
+// `text` without its well-formed control sequences (ESC [ parameters, then a letter), which a
+// terminal obeys; an escape left over is one the program printed raw.
+std::string without_control_sequences(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\033' && at + 1 < text.size() && text[at + 1] == '[') {
+      size_t end = at + 2;
+      while (end < text.size() && !std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      if (end < text.size()) {
+        at = end;
+        continue;
+      }
+    }
+    plain += text[at];
+  }
+  return plain;
+}
+
+// A Windows build under Wine, whose console takes the virtual terminal mode without obeying
+// it: the progress line is overwritten with spaces, and no raw escape reaches the terminal.
+TEST_F(EndToEnd, TheProgressLineNeverPrintsEscapesTheConsoleIgnores) {
+  if (windows_build() == nullptr) GTEST_SKIP() << "for a Windows build on its console";
+  write_file(work_ / "SMALL.DAT", fixture::song_of_length(300));
+  int status = -1;
+  const std::string shown = shown_on_terminal(
+      work_, root_ / "stdout", {"--progress", "--list", "SMALL.DAT"}, 80, "xterm", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const std::string plain = without_control_sequences(shown);
+  EXPECT_NE(plain.find("scanned"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('\033'), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("[K"), std::string::npos) << plain;
+  EXPECT_EQ(read_text(root_ / "stdout"), report(8, 300));
 }
 
 // A game folder ripped in one run: several sources into -o, and a tree with -r; two sources
@@ -946,14 +988,33 @@ TEST_F(EndToEnd, ReadsStandardInputFromAPipe) {
             fixture::standalone_xmi(fixture::song({})));
 }
 
-// `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written.
+// `sngcut BIG.IMG | head -1`: the reader goes after one line, and every song is still written,
+// with the failure said; a list has nothing left to do, and ends by SIGPIPE without a word, as
+// GNU tools do; unless SIGPIPE was ignored when it began (`trap '' PIPE`), which asks for the
+// failure to be said.
 TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
   SKIP_FOR_WINDOWS_BUILD();
   fixture::Blob blob;
   const Bytes song = fixture::song_of_length(100);
   for (int i = 0; i < 1000; ++i) blob.song(song);
   write_file(work_ / "MANY.DAT", blob.data());
-  for (const char* list : {"--list", ""}) {
+  const std::string said = "Error writing standard output!\nsngcut: standard output: Broken pipe\n";
+  struct {
+    std::vector<std::string> options;
+    bool sigpipe_ignored;
+    bool killed;
+    const char* err;
+    bool written;
+  } const cases[] = {
+      {{}, false, false, said.c_str(), true},
+      {{"--list"}, false, true, "", false},
+      {{"--json", "--list"}, false, true, "", false},
+      {{"--list"}, true, false, said.c_str(), false},
+  };
+  for (const auto& c : cases) {
+    const std::string context = (c.options.empty() ? "(write)" : c.options.back()) +
+                                std::string(c.sigpipe_ignored ? " with SIGPIPE ignored" : "");
+    fs::remove(work_ / "MANY999.xmi");
     int ends[2];  // the read end closes in the child, so that only this process reads
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     // A page of room, less than the report lines take: the reader goes while sngcut still
@@ -961,8 +1022,9 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
     fcntl(ends[0], F_SETPIPE_SZ, 4096);
     SpawnSetting setting;
     setting.out = ends[1];
-    std::vector<std::string> args = {"MANY.DAT"};
-    if (*list != '\0') args.push_back(list);
+    if (c.sigpipe_ignored) setting.ignored = {SIGPIPE};
+    std::vector<std::string> args = c.options;
+    args.push_back("MANY.DAT");
     const Child child = spawn(work_, command(args), setting);
     close(ends[1]);
     char first[64];
@@ -970,12 +1032,60 @@ TEST_F(EndToEnd, AReaderThatGoesAwayCostsNoSongs) {
     close(ends[0]);
     bool killed = false;
     const Result result = finish(child, &killed);
-    EXPECT_FALSE(killed) << list;
-    EXPECT_EQ(result.status, 1) << list;
-    EXPECT_EQ(result.err, "Error writing standard output!\nsngcut: standard output: Broken pipe\n")
-        << list;
-    EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), *list == '\0') << list;
+    EXPECT_EQ(killed, c.killed) << context;
+    EXPECT_EQ(result.status, c.killed ? 128 + SIGPIPE : 1) << context;
+    EXPECT_EQ(result.err, c.err) << context;
+    EXPECT_EQ(fs::exists(work_ / "MANY999.xmi"), c.written) << context;
   }
+}
+
+// What `set -o pipefail; sngcut ARGS | head -1` gives the shell, and what is on standard error.
+Result piped_into_head(const fs::path& folder, const std::vector<std::string>& args) {
+  std::string line = "set -o pipefail;";
+  for (const std::string& arg : command(args)) line += " '" + arg + "'";
+  return run_in(folder, {"bash", "-c", line + " | head -1 >/dev/null"});
+}
+
+// `sngcut --list BIG | head -1` ends as GNU tools do: with the status of SIGPIPE, quietly. A
+// small list may be written whole before head goes, which is a success.
+TEST_F(EndToEnd, AListCutShortByHeadEndsQuietly) {
+  REQUIRE_PROGRAM("bash", "bash");
+  REQUIRE_PROGRAM("head", "coreutils");
+  fixture::Blob many, few;
+  const Bytes song = fixture::song_of_length(100);
+  for (int i = 0; i < 20000; ++i) many.song(song);
+  for (int i = 0; i < 3; ++i) few.song(song);
+  write_file(work_ / "MANY.DAT", many.data());
+  write_file(work_ / "FEW.DAT", few.data());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list", "MANY.DAT"},
+                                               {"--json", "--list", "MANY.DAT"},
+                                               {"--list", "FEW.DAT", "MANY.DAT"},
+                                               {"-v", "--list", "FEW.DAT"},
+                                               {"--list", "FEW.DAT"}}) {
+    const Result result = piped_into_head(work_, args);
+    const std::string context = args[0] + " " + args[1];
+    if (args.back() == "MANY.DAT") {
+      EXPECT_EQ(result.status, 128 + SIGPIPE) << context;
+    } else {
+      EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << context;
+    }
+    EXPECT_EQ(result.err, "") << context;
+  }
+  EXPECT_EQ(names_in(work_), (std::set<std::string>{"FEW.DAT", "MANY.DAT"}));
+
+  // A small list whose reader is gone before it begins: the first line fails, always.
+  if (windows_build() != nullptr) return;
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  SpawnSetting setting;
+  setting.out = ends[1];
+  bool killed = false;
+  const Result gone = finish(spawn(work_, command({"--list", "FEW.DAT"}), setting), &killed);
+  close(ends[1]);
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(gone.status, 128 + SIGPIPE);
+  EXPECT_EQ(gone.err, "");
 }
 
 // Whether process `pid` has a file open in `folder` besides `except`: on Linux a song file with

@@ -96,7 +96,15 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
        false,
        false},
       {{"--min-size"}, "option '--min-size' needs a number", "", {}, 0, false, false, false, false},
-      {{"--mi", "G.DAT"}, "ambiguous option '--mi'", "", {}, 0, false, false, false, false},
+      {{"--mi", "G.DAT"},
+       "option '--mi' is ambiguous; possibilities: '--midi' '--min-size'",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
       {{"--mid", "G.DAT"}, "", "", {"G.DAT"}, 0, false, false, true, false},
       {{"-nqm", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true, false},
       {{"--list", "--quiet", "--midi", "G.DAT"}, "", "", {"G.DAT"}, 0, true, true, true, false},
@@ -116,7 +124,15 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
       {{"-x"}, "unknown option '-x'", "", {}, 0, false, false, false, false},
       {{"--lists"}, "unknown option '--lists'", "", {}, 0, false, false, false, false},
       {{"G.DAT", "-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false, false},
-      {{"--quiet=1"}, "unknown option '--quiet=1'", "", {}, 0, false, false, false, false},
+      {{"--quiet=1"},
+       "option '--quiet' doesn't allow an argument",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
       {{"-o"}, "option '-o' needs a folder", "", {}, 0, false, false, false, false},
       {{"--output-dir="},
        "option '--output-dir' needs a folder",
@@ -139,9 +155,8 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
        true},
       {{"G.DAT", "--al"}, "", "", {"G.DAT"}, 0, false, false, false, true},
       {{"-T"}, "option '-T' needs a number of threads", "", {}, 0, false, false, false, false},
-      {{"-Tx", "G.DAT"}, "invalid argument 'x' for '-T'", "", {}, 0, false, false, false, false},
-      {{"--threads=-1"},
-       "invalid argument '-1' for '--threads'",
+      {{"-Tx", "G.DAT"},
+       "invalid thread count 'x' (0 to 64)",
        "",
        {},
        0,
@@ -149,9 +164,18 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
        false,
        false,
        false},
-      {{"-T", "65"}, "invalid argument '65' for '-T'", "", {}, 0, false, false, false, false},
+      {{"--threads=-1"},
+       "invalid thread count '-1' (0 to 64)",
+       "",
+       {},
+       0,
+       false,
+       false,
+       false,
+       false},
+      {{"-T", "65"}, "invalid thread count '65' (0 to 64)", "", {}, 0, false, false, false, false},
       {{"--threads= 4"},
-       "invalid argument ' 4' for '--threads'",
+       "invalid thread count ' 4' (0 to 64)",
        "",
        {},
        0,
@@ -175,6 +199,32 @@ TEST(ParseOptions, ReadsOptionsThenOperands) {
     EXPECT_EQ(options.quiet, c.quiet) << context;
     EXPECT_EQ(options.midi, c.midi) << context;
     EXPECT_EQ(options.all, c.all) << context;
+  }
+}
+
+// The messages of mistakes, worded as glibc's getopt_long words them where it has one.
+TEST(ParseOptions, WordsMistakesAsGetoptLongDoes) {
+  struct {
+    std::vector<const char*> args;
+    std::string problem;
+  } const cases[] = {
+      {{"--m", "G.DAT"}, "option '--m' is ambiguous; possibilities: '--midi' '--min-size'"},
+      {{"--m=3", "G.DAT"}, "option '--m=3' is ambiguous; possibilities: '--midi' '--min-size'"},
+      {{"G.DAT", "--l"}, "option '--l' is ambiguous; possibilities: '--list' '--loops'"},
+      {{"--json=1", "G.DAT"}, "option '--json' doesn't allow an argument"},
+      {{"--js=", "G.DAT"}, "option '--json' doesn't allow an argument"},
+      {{"G.DAT", "--list=yes"}, "option '--list' doesn't allow an argument"},
+      {{"--bogus=1"}, "unknown option '--bogus=1'"},
+      {{"-T", "65", "G.DAT"}, "invalid thread count '65' (0 to 64)"},
+      {{"--threads=1000", "G.DAT"}, "invalid thread count '1000' (0 to 64)"},
+      {{"-m", "--gm", "--gs", "G.DAT"}, "options '--gm' and '--gs' exclude each other"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"sngcut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Options options;
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options), c.problem)
+        << c.args[0];
   }
 }
 
@@ -202,12 +252,15 @@ TEST(ParseOptions, ReadsTheMidiConversionsOptions) {
       {{"G.DAT", "--gs"}, "option '--gs' needs --midi", std::nullopt, 0},
       {{"--loops=3", "G.DAT"}, "option '--loops' needs --midi", std::nullopt, 0},
       {{"-m", "--gm", "--gs", "G.DAT"},
-       "option '--gs' conflicts with an option before it",
+       "options '--gm' and '--gs' exclude each other",
        std::nullopt,
        0},
-      {{"--gs", "--gm", "-m"}, "option '--gm' conflicts with an option before it", std::nullopt, 0},
-      {{"-m", "--g", "G.DAT"}, "ambiguous option '--g'", std::nullopt, 0},
-      {{"-m", "--gm=1", "G.DAT"}, "unknown option '--gm=1'", std::nullopt, 0},
+      {{"--gs", "--gm", "-m"}, "options '--gs' and '--gm' exclude each other", std::nullopt, 0},
+      {{"-m", "--g", "G.DAT"},
+       "option '--g' is ambiguous; possibilities: '--gm' '--gs'",
+       std::nullopt,
+       0},
+      {{"-m", "--gm=1", "G.DAT"}, "option '--gm' doesn't allow an argument", std::nullopt, 0},
       {{"-m", "--loops", "G.DAT"}, "invalid argument 'G.DAT' for '--loops'", std::nullopt, 0},
       {{"-m", "--loops"}, "option '--loops' needs a number", std::nullopt, 0},
       {{"-m", "--loops=0"}, "invalid argument '0' for '--loops'", std::nullopt, 0},

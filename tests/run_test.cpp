@@ -373,6 +373,56 @@ TEST(Batch, DoesEverySourceInTurn) {
             "Couldn't open input file!\nsngcut: MISSING.DAT: No such file or directory\n");
 }
 
+// Only a source with a song or a message gets a header, just before it; -q and --json print
+// none.
+TEST(Batch, HeadsOnlySourcesWithSomethingToSay) {
+  const Bytes song = fixture::song_of_length(256);
+  fixture::Blob with_song;
+  with_song.filler(100).song(song);
+  Bytes cut_short(song.begin(), song.begin() + 100);
+  cut_short.insert(cut_short.begin(), 10, 'x');
+  const std::string found = report(with_song.markers()[0], 256);
+  const std::string cut = report(18, 256);
+  const std::string missing =
+      "Couldn't open input file!\nsngcut: MISSING.DAT: No such file or directory\n";
+  struct {
+    std::vector<const char*> args;
+    std::string out, err;
+  } const cases[] = {
+      {{"A.DAT", "E.DAT", "C.DAT"},
+       "A.DAT:\n" + found + "\nC.DAT:\n" + found,
+       "sngcut: 2 songs found, 3 sources read\n"},
+      {{"E.DAT", "A.DAT", "E.DAT"}, "A.DAT:\n" + found, "sngcut: 1 song found, 3 sources read\n"},
+      {{"E.DAT", "T.DAT"},
+       "T.DAT:\n" + cut,
+       "Warning: song at position 16 runs past the end of the input file!\n"
+       "sngcut: 1 song found, 2 sources read\n"},
+      {{"E.DAT", "MISSING.DAT", "A.DAT"},
+       "MISSING.DAT:\n\nA.DAT:\n" + found,
+       missing + "sngcut: 1 song found, 2 sources read, 1 failed\n"},
+      {{"-q", "E.DAT", "MISSING.DAT", "A.DAT"}, "", missing},
+      {{"-j", "E.DAT", "A.DAT", "C.DAT"}, "", "sngcut: 2 songs found, 3 sources read\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("A.DAT", with_song.data());
+    disk.add_file("C.DAT", with_song.data());
+    disk.add_file("E.DAT", Bytes(5000, 'e'));
+    disk.add_file("T.DAT", cut_short);
+    std::vector<const char*> args = {"--list"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun output = run(disk, args);
+    const std::string context = c.args[0] + std::string(" ") + c.args[1];
+    if (c.args[0] == std::string("-j")) {
+      EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 2) << output.out;
+      EXPECT_EQ(output.out.find(".DAT:\n"), std::string::npos) << output.out;
+    } else {
+      EXPECT_EQ(output.out, c.out) << context;
+    }
+    EXPECT_EQ(output.err, c.err) << context;
+  }
+}
+
 TEST(Batch, AWriteFailureStopsTheRun) {
   fixture::Blob blob;
   blob.filler(100).song(fixture::song_of_length(256));
@@ -546,8 +596,9 @@ TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
   const ToolRun output = run(disk, {"-r", "-o", "out", "GAME"});
   EXPECT_EQ(output.status, 0) << output.err;
   const std::string song = report(blob.markers()[0], 256);
-  EXPECT_EQ(output.out, "GAME/B.DAT:\n" + song + "\nGAME/README.TXT:\n\nGAME/SOUND/DEEP/A.XMI:\n" +
-                            song + "\nGAME/SOUND/MUSIC.XMI:\n" + song);
+  // README.TXT, without songs, gets no header.
+  EXPECT_EQ(output.out, "GAME/B.DAT:\n" + song + "\nGAME/SOUND/DEEP/A.XMI:\n" + song +
+                            "\nGAME/SOUND/MUSIC.XMI:\n" + song);
   for (const char* name : {"out/B.DAT/B000.xmi", "out/SOUND/DEEP/A.XMI/A000.xmi",
                            "out/SOUND/MUSIC.XMI/MUSIC000.xmi"}) {
     EXPECT_EQ(disk.contents(name), fixture::standalone_xmi(fixture::song_of_length(256))) << name;
@@ -652,6 +703,13 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
        report(marker, static_cast<uint32_t>(song.size() - 8)) +
            "  0:01.3  3 notes  channels 1,10  TIMB EVNT\n"},
       {{"-v", "-q"}, ""},
+      // -q quiets the report lines, not the JSON asked for.
+      {{"-q", "--json"},
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":null," + details},
+      {{"-q", "--json", "--list"},
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+           ",\"file\":null,\"midi_file\":null," + details},
   };
   for (const auto& c : cases) {
     FakeDisk disk;
@@ -661,6 +719,25 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
     const ToolRun output = run(disk, args);
     EXPECT_EQ(output.status, 0) << c.args[0] << " " << c.args[1] << ": " << output.err;
     EXPECT_EQ(output.out, c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(output.err, "") << c.args[0] << " " << c.args[1];
+  }
+}
+
+// -v adds nothing to --json: a note says so, and the run and its status are as without it.
+TEST(Describe, VerboseWithJsonGetsANote) {
+  fixture::Blob blob;
+  blob.filler(100).song(fixture::song(fixture::SongSpec{}));
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"-v", "--json", "-n", "G.DAT"}, {"-qvj", "-n", "G.DAT"}}) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    const ToolRun output = run(disk, args);
+    EXPECT_EQ(output.status, 0) << args[0];
+    EXPECT_EQ(output.err,
+              "sngcut: -v adds nothing to --json, whose lines hold the details already\n")
+        << args[0];
+    EXPECT_EQ(output.out.rfind("{\"source\":\"G.DAT\",", 0), 0u) << output.out;
+    EXPECT_EQ(std::count(output.out.begin(), output.out.end(), '\n'), 1) << output.out;
   }
 }
 

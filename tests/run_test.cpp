@@ -392,7 +392,7 @@ TEST(Batch, HeadsOnlySourcesWithSomethingToSay) {
       {{"A.DAT", "E.DAT", "C.DAT"},
        "A.DAT:\n" + found + "\nC.DAT:\n" + found,
        "sngcut: 2 songs found, 3 sources read\n"},
-      {{"E.DAT", "A.DAT", "E.DAT"}, "A.DAT:\n" + found, "sngcut: 1 song found, 3 sources read\n"},
+      {{"E.DAT", "A.DAT", "F.DAT"}, "A.DAT:\n" + found, "sngcut: 1 song found, 3 sources read\n"},
       {{"E.DAT", "T.DAT"},
        "T.DAT:\n" + cut,
        "Warning: song at position 16 runs past the end of the input file!\n"
@@ -408,6 +408,7 @@ TEST(Batch, HeadsOnlySourcesWithSomethingToSay) {
     disk.add_file("A.DAT", with_song.data());
     disk.add_file("C.DAT", with_song.data());
     disk.add_file("E.DAT", Bytes(5000, 'e'));
+    disk.add_file("F.DAT", Bytes(3000, 'f'));
     disk.add_file("T.DAT", cut_short);
     std::vector<const char*> args = {"--list"};
     args.insert(args.end(), c.args.begin(), c.args.end());

@@ -5,8 +5,6 @@
 #include <memory>
 #include <system_error>
 
-#include "interrupt.h"
-
 namespace {
 
 // Slots for each worker: enough that workers need not wait while the scanning thread writes a
@@ -16,20 +14,16 @@ constexpr uintptr_t kPageSize = 4096;
 
 }  // namespace
 
-BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
+BlockReaders::BlockReaders(SourceReader& source, int64_t size, size_t block_size,
                            int64_t minimum_length, int workers, MarkerSet markers)
-    : disk_(disk),
+    : source_(source),
       search_(best_marker_search(markers)),
-      source_(source),
       block_size_(block_size),
       minimum_length_(minimum_length),
       slots_(std::max<size_t>(2, kSlotsPerWorker * static_cast<size_t>(workers))),
       // The block where `size` ends comes back short (empty, where a block ends there too),
       // which ends the source; a whole one there says the file has grown.
       claim_limit_(size / static_cast<int64_t>(block_size) + 1) {
-  // Started with the handled signals blocked, which the workers keep: a signal goes to this
-  // thread, which alone makes and removes files.
-  const InterruptBlock block;
   for (int i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back(&BlockReaders::work, this);
@@ -68,8 +62,8 @@ void BlockReaders::read_block(int64_t index, uint8_t* buffer, BlockScan* scan) {
   size_t held = 0;
   while (held < block_size_) {
     int error = 0;
-    const int64_t count = disk_.read_at(source_, buffer + held, block_size_ - held,
-                                        scan->offset + static_cast<int64_t>(held), &error);
+    const int64_t count = source_.read_at(buffer + held, block_size_ - held,
+                                          scan->offset + static_cast<int64_t>(held), &error);
     if (count < 0) {
       scan->markers.clear();
       scan->chain_songs.clear();

@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "block_scan.h"
-#include "disk.h"
+#include "source_reader.h"
 
 class BlockReaders {
  public:
   // Starts up to `workers` threads on the blocks of `block_size` bytes of `source`, a regular
   // file of `size` bytes. They read on past that size while the file has grown, and stop at the
   // first block that comes back short or fails. They find the markers of `markers`; their
-  // chains are those of songs longer than `minimum_length`.
-  BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
-               int64_t minimum_length, int workers, MarkerSet markers);
+  // chains are those of songs longer than `minimum_length`. The threads start with the calling
+  // thread's signal mask: a caller that wants signals kept from them blocks them around this.
+  BlockReaders(SourceReader& source, int64_t size, size_t block_size, int64_t minimum_length,
+               int workers, MarkerSet markers);
   // Stops the workers, wherever they are.
   ~BlockReaders();
   BlockReaders(const BlockReaders&) = delete;
@@ -49,9 +50,8 @@ class BlockReaders {
   // Reads block `index` into `buffer` as far as the source goes, and searches it.
   void read_block(int64_t index, uint8_t* buffer, BlockScan* scan);
 
-  Disk& disk_;
+  SourceReader& source_;
   const MarkerSearch& search_;
-  const FileHandle source_;
   const size_t block_size_;
   const int64_t minimum_length_;
 

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
-
 struct NameRule {
   std::string_view source_path;
   std::string_view output_folder;  // empty: the source's own folder, as typed
-  std::string_view folder_separators = platform::kFolderSeparators;
+  // The characters that end a path's folder part: "/", and on Windows "\\" and ":" too.
+  std::string_view folder_separators = "/";
 };
 
 // The name of song file `number`: the folder, up to five characters of the source's file name

@@ -3,16 +3,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
-ParallelScanner::ParallelScanner(Disk& disk, FileHandle source, int64_t size,
-                                 int64_t minimum_length, MarkerSet markers, int workers,
-                                 size_t block_size)
-    : disk_(disk),
-      source_(source),
+#include "scan_choice.h"
+
+ParallelScanner::ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length,
+                                 MarkerSet markers, int workers, size_t block_size)
+    : source_(source),
       minimum_length_(minimum_length),
       markers_(markers),
       block_size_(std::max(block_size, kMinimumBlockSize)),
-      readers_(disk, source, size, block_size_, minimum_length, workers, markers) {}
+      readers_(source, size, block_size_, minimum_length, workers, markers) {}
 
 const BlockScan& ParallelScanner::current() {
   if (scan_ == nullptr) {
@@ -42,7 +43,7 @@ uint32_t ParallelScanner::length_of(const BlockScan& scan, const BlockMarker& ma
 }
 
 ScanResult ParallelScanner::read_error(const BlockScan& scan) {
-  disk_.note_failure(scan.error);
+  read_error_ = scan.error;
   return ScanResult::kReadError;
 }
 
@@ -120,18 +121,18 @@ CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
   while (at < song.end()) {
     const BlockScan& scan = current();
     if (scan.failed) {
-      disk_.note_failure(scan.error);
-      return {RunFailure::kReadFailed};
+      read_error_ = scan.error;
+      return {ScanFailure::kReadFailed};
     }
     const int64_t held_end = scan.offset + static_cast<int64_t>(scan.size);
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
       const CopyResult copied = copy_bytes(at, until, sink);
-      if (copied.failure != RunFailure::kNone || copied.cut_short) return copied;
+      if (copied.failure != ScanFailure::kNone || copied.cut_short) return copied;
       at = until;
       continue;
     }
-    if (scan.size < block_size_) return {RunFailure::kNone, true};
+    if (scan.size < block_size_) return {ScanFailure::kNone, true};
     // The song goes on past this block: every marker left in it lies inside the song.
     advance();
   }
@@ -143,20 +144,33 @@ CopyResult ParallelScanner::copy_bytes(int64_t from, int64_t until, ByteSink& si
   if (!copy_buffer_) copy_buffer_.reset(new uint8_t[block_size_]);
   while (from < until) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(until - from, block_size_));
-    int error = 0;
-    const int64_t count = disk_.read_at(source_, copy_buffer_.get(), wanted, from, &error);
-    if (count < 0) {
-      disk_.note_failure(error);
-      return {RunFailure::kReadFailed};
-    }
+    const int64_t count = source_.read_at(copy_buffer_.get(), wanted, from, &read_error_);
+    if (count < 0) return {ScanFailure::kReadFailed};
     if (count == 0) {  // the source has shrunk since its block was read: it ends here
       ended_ = true;
-      return {RunFailure::kNone, true};
+      return {ScanFailure::kNone, true};
     }
     if (!sink.take(copy_buffer_.get(), static_cast<size_t>(count))) {
-      return {RunFailure::kWriteFailed};
+      return {ScanFailure::kSinkRefused};
     }
     from += count;
   }
   return {};
+}
+
+bool parallel_scan_built() {
+  return true;
+}
+
+int hardware_cpus() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader& source, int64_t size,
+                                                    const ScanSettings& settings, int workers) {
+  if (settings.tuning.block_size < ParallelScanner::kMinimumBlockSize) return nullptr;
+  auto parallel = std::make_unique<ParallelScanner>(
+      source, size, settings.minimum_length, settings.markers, workers, settings.tuning.block_size);
+  if (!parallel->started()) return nullptr;
+  return parallel;
 }

@@ -20,8 +20,8 @@ class ParallelScanner : public SongScanner {
   // Starts `workers` threads on `source`, a regular file of `size` bytes, and finds the songs
   // longer than `minimum_length` bytes. A block that fails to read, or comes back short, ends
   // the source there: what lies before it is found and copied, nothing after it.
-  ParallelScanner(Disk& disk, FileHandle source, int64_t size, int64_t minimum_length,
-                  MarkerSet markers, int workers, size_t block_size = kDefaultBlockSize);
+  ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length, MarkerSet markers,
+                  int workers, size_t block_size = kDefaultBlockSize);
 
   // Whether its workers could be started; without them it finds nothing.
   bool started() const { return readers_.started(); }
@@ -42,8 +42,7 @@ class ParallelScanner : public SongScanner {
   CopyResult copy_bytes(int64_t from, int64_t until, ByteSink& sink);
   ScanResult read_error(const BlockScan& scan);
 
-  Disk& disk_;
-  const FileHandle source_;
+  SourceReader& source_;
   const int64_t minimum_length_;
   const MarkerSet markers_;
   const size_t block_size_;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "disk_source.h"
+#include "interrupt.h"
 #include "output_name.h"
 #include "platform.h"
 #include "progress.h"
@@ -88,6 +90,7 @@ class SongBuffer : public ByteSink {
 struct Batch {
   Disk& disk;
   const Options& options;
+  const ScanSettings& scan;
   FILE* out;
   FILE* err;
   ProgressWatcher* progress;  // null when not shown
@@ -119,7 +122,9 @@ struct Run {
   FileIdentity source_identity;
   bool folder_made = false;
 
-  Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
+  Failure read_failure(const SongScanner& scanner) const {
+    return {RunFailure::kReadFailed, source_name, scanner.read_error()};
+  }
 };
 
 // A warning about the song at `position`, on a line of its own.
@@ -141,15 +146,17 @@ Failure standard_output_failure(const Batch& batch) {
 }
 
 // What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
-Failure failure_of(const Run& run, const CopyResult& copied, const SongFile& file) {
+Failure failure_of(const Run& run, const SongScanner& scanner, const CopyResult& copied,
+                   const SongFile& file) {
   switch (copied.failure) {
-    case RunFailure::kReadFailed:
-      return run.read_failure();
-    case RunFailure::kWriteFailed:
+    case ScanFailure::kReadFailed:
+      return run.read_failure(scanner);
+    case ScanFailure::kSinkRefused:
       return file.write_failure();
-    default:
-      return {};
+    case ScanFailure::kNone:
+      break;
   }
+  return {};
 }
 
 // The source's output folder, made with its parents before its first song file: a source
@@ -183,7 +190,7 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   ByteSinks sinks{&file};
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(song, sinks);
-  if (Failure failure = failure_of(run, copied, file)) return failure;
+  if (Failure failure = failure_of(run, scanner, copied, file)) return failure;
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
   if (!copied.cut_short && needs_pad(song.form_length)) {
@@ -224,7 +231,7 @@ Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, Song
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
   // Nothing is written, so only the read can fail.
-  return copied.failure == RunFailure::kNone ? Failure{} : run.read_failure();
+  return copied.failure == ScanFailure::kNone ? Failure{} : run.read_failure(scanner);
 }
 
 // Lists or writes the song, as the options say, and reports it.
@@ -253,7 +260,14 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
 // The passes over the source: every song longer than the minimum is reported and written.
 // `size` as make_scanner() takes it.
 Failure extract_songs(Run& run, FileHandle source, int64_t size) {
-  const std::unique_ptr<SongScanner> chosen = make_scanner(run.disk, source, size, run.options);
+  DiskSource reader(run.disk, source, size);
+  std::unique_ptr<SongScanner> chosen;
+  {
+    // Workers start with the handled signals blocked, which they keep: a signal goes to this
+    // thread, which alone makes and removes files.
+    const InterruptBlock block;
+    chosen = make_scanner(reader, run.batch.scan);
+  }
   SongScanner& scanner = *chosen;
   scanner.set_observer(run.batch.progress);
   for (uint64_t number = 0;; ++number) {
@@ -264,7 +278,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
       case ScanResult::kEnd:
         return {};
       case ScanResult::kReadError:
-        return run.read_failure();
+        return run.read_failure(scanner);
     }
     if (run.batch.progress != nullptr) run.batch.progress->count_song();
     SongRecord record;
@@ -276,6 +290,18 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
 }
 
+// What the scanners look for and how they read, from the options.
+ScanSettings scan_settings(const Options& options) {
+  ScanSettings settings;
+  settings.minimum_length = options.minimum;
+  settings.markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
+  settings.threads = options.threads;
+  settings.tuning = options.tuning;
+  // The CPUs this process may use (its affinity), where the tuning names none.
+  if (settings.tuning.usable_cpus <= 0) settings.tuning.usable_cpus = platform::usable_cpus();
+  return settings;
+}
+
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
   const bool standard_input = source.path == "-";
@@ -284,7 +310,7 @@ Failure run_over_source(Batch& batch, const Source& source) {
           batch.options,
           source,
           standard_input ? "standard input" : source.path,
-          NameRule{source.named_after, source.output_folder},
+          NameRule{source.named_after, source.output_folder, platform::kFolderSeparators},
           {}};
   Disk& disk = batch.disk;
   FileHandle file;
@@ -318,7 +344,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   for (const Source& source : sources)
     total = source.size < 0 || total < 0 ? -1 : total + source.size;
   std::optional<ProgressWatcher> progress;
-  Batch batch{disk, options, out, err, nullptr, -1, {}};
+  const ScanSettings scan = scan_settings(options);
+  Batch batch{disk, options, scan, out, err, nullptr, -1, {}};
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-#include "parallel_scanner.h"
-#include "platform.h"
-
 namespace {
 
 // Past this many workers the page cache's copies gain little, and each costs a buffer.
@@ -19,21 +16,18 @@ constexpr int kMinimumCpus = 2;
 int scan_workers(int32_t threads, int64_t size, bool regular, const ScanTuning& tuning) {
   if (threads == 1 || !regular || size < 0 || size < tuning.parallel_minimum_size) return 1;
   if (threads > 1) return threads;
-  const int cpus = tuning.usable_cpus > 0 ? tuning.usable_cpus : platform::usable_cpus();
+  const int cpus = tuning.usable_cpus > 0 ? tuning.usable_cpus : hardware_cpus();
   return cpus < kMinimumCpus ? 1 : std::min(cpus, kMaxAutomaticWorkers);
 }
 
-std::unique_ptr<SongScanner> make_scanner(Disk& disk, FileHandle source, int64_t size,
-                                          const Options& options) {
-  const ScanTuning& tuning = options.tuning;
-  const bool regular = size >= 0 && disk.is_regular_file(source);
-  const int workers = scan_workers(options.threads, size, regular, tuning);
-  const MarkerSet markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
-  if (workers > 1 && tuning.block_size >= ParallelScanner::kMinimumBlockSize) {
-    auto parallel = std::make_unique<ParallelScanner>(disk, source, size, options.minimum, markers,
-                                                      workers, tuning.block_size);
-    if (parallel->started()) return parallel;
+std::unique_ptr<SongScanner> make_scanner(SourceReader& source, const ScanSettings& settings) {
+  const ScanTuning& tuning = settings.tuning;
+  const int64_t size = source.size_for_read_at();
+  const int workers = scan_workers(settings.threads, size, size >= 0, tuning);
+  if (workers > 1) {
+    std::unique_ptr<SongScanner> parallel = start_parallel_scanner(source, size, settings, workers);
+    if (parallel) return parallel;
   }
-  return std::make_unique<SequentialScanner>(disk, source, options.minimum, markers,
+  return std::make_unique<SequentialScanner>(source, settings.minimum_length, settings.markers,
                                              tuning.block_size);
 }

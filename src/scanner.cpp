@@ -15,10 +15,9 @@ constexpr uintptr_t kPageSize = 4096;
 
 }  // namespace
 
-SequentialScanner::SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length,
+SequentialScanner::SequentialScanner(SourceReader& source, int64_t minimum_length,
                                      MarkerSet markers, size_t block_size)
-    : disk_(disk),
-      source_(source),
+    : source_(source),
       minimum_length_(minimum_length),
       search_(best_marker_search(markers)),
       block_size_(block_size),
@@ -45,7 +44,7 @@ SequentialScanner::Fill SequentialScanner::refill() {
   base_ = keep_from;
   held_ = kept;
 
-  const int64_t count = disk_.read(source_, block_, block_size_);
+  const int64_t count = source_.read(block_, block_size_, &read_error_);
   if (count > 0) held_ += static_cast<size_t>(count);
   finder_ = MarkerFinder(window_, held_, search_);
   if (observer_ != nullptr && count > 0) observer_->read_up_to(base_ + static_cast<int64_t>(held_));
@@ -90,7 +89,7 @@ CopyResult SequentialScanner::copy(const Song& song, ByteSink& sink) {
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
       if (!sink.take(window_ + (at - base_), static_cast<size_t>(until - at))) {
-        return {RunFailure::kWriteFailed};
+        return {ScanFailure::kSinkRefused};
       }
       at = until;
       continue;
@@ -99,9 +98,9 @@ CopyResult SequentialScanner::copy(const Song& song, ByteSink& sink) {
       case Fill::kMore:
         break;
       case Fill::kEnd:
-        return {RunFailure::kNone, true};
+        return {ScanFailure::kNone, true};
       case Fill::kError:
-        return {RunFailure::kReadFailed};
+        return {ScanFailure::kReadFailed};
     }
   }
   return {};

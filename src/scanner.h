@@ -7,11 +7,10 @@
 #include <memory>
 
 #include "byte_sink.h"
-#include "disk.h"
 #include "marker.h"
-#include "run_failure.h"
 #include "scan_tuning.h"
 #include "song.h"
+#include "source_reader.h"
 
 // Told how far the source has been read, after each block.
 class ReadObserver {
@@ -22,15 +21,15 @@ class ReadObserver {
 
 enum class ScanResult { kFound, kEnd, kReadError };
 
-// How a copy ended: kReadFailed, kWriteFailed when a sink refused the bytes, or kNone; a song
-// that runs past the end of the source is copied as far as it goes, and that is no failure.
+// How a copy ended: kReadFailed, kSinkRefused, or kNone; a song that runs past the end of the
+// source is copied as far as it goes, and that is no failure.
 struct CopyResult {
-  RunFailure failure = RunFailure::kNone;
+  ScanFailure failure = ScanFailure::kNone;
   bool cut_short = false;
 };
 
 // The search passes over one source. A read that fails is reported by the call that needed
-// it, with the reason in the disk's last_error().
+// it, with the reader's code for why in read_error().
 class SongScanner {
  public:
   static constexpr size_t kDefaultBlockSize = ScanTuning::kDefaultBlockSize;
@@ -48,8 +47,12 @@ class SongScanner {
   // Only for the song that next() returned last.
   virtual CopyResult copy(const Song& song, ByteSink& sink) = 0;
 
+  // The reader's code for why the last read that failed did.
+  int read_error() const { return read_error_; }
+
  protected:
   ReadObserver* observer_ = nullptr;
+  int read_error_ = 0;
 };
 
 // The pass rule for a marker at `marker` whose song is `length` bytes long: moves `*next`, where
@@ -72,7 +75,7 @@ inline bool is_song(int64_t marker, uint32_t length, int64_t minimum_length, int
 class SequentialScanner : public SongScanner {
  public:
   // Finds the songs longer than `minimum_length` bytes whose marker is one of `markers`.
-  SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
+  SequentialScanner(SourceReader& source, int64_t minimum_length, MarkerSet markers,
                     size_t block_size = kDefaultBlockSize);
 
   ScanResult next(Song* song) override;
@@ -84,8 +87,7 @@ class SequentialScanner : public SongScanner {
   // Drops the bytes no longer needed and reads one more block behind the rest.
   Fill refill();
 
-  Disk& disk_;
-  FileHandle source_;
+  SourceReader& source_;
   int64_t minimum_length_;
   const MarkerSearch& search_;
   size_t block_size_;

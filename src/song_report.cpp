@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json_line.h"
+#include "song_json.h"
 
 namespace {
 
@@ -65,37 +66,12 @@ std::string details_line(const SongDetails& details) {
 }
 
 std::string json_record(const SongRecord& record) {
-  const ReportFigures figures = report_figures(record.song);
   JsonLine line;
-  line.field("source", record.source)
-      .field("index", record.index)
-      .field("position", figures.position)
-      .field("length", figures.length)
-      .field("form_offset", record.song.form_offset)
-      .field("form_length", int64_t{record.song.form_length})
-      .field("file", record.file)
+  line.field("source", record.source).field("index", record.index);
+  add_song_fields(line, record.song);
+  line.field("file", record.file)
       .field("midi_file", record.midi_file)
       .field("truncated", record.truncated);
-  if (!record.details) {  // a song too large to read: what it holds is not known
-    for (const char* unknown :
-         {"playable", "chunks", "duration", "notes", "channels", "tempo", "loops"}) {
-      line.raw(unknown, "null");
-    }
-    return line.text();
-  }
-  const SongDetails& details = *record.details;
-  const std::vector<int> channels(details.channels.begin(), details.channels.end());
-  const std::optional<int64_t> tempo =
-      details.tempo ? std::optional<int64_t>(*details.tempo) : std::nullopt;
-  line.field("playable", details.playable)
-      .field("chunks", details.chunks)
-      .field("duration", details.seconds())
-      .field("notes", details.notes)
-      .field("channels", channels)
-      .field("tempo", tempo)
-      .raw("loops", JsonLine()
-                        .field("count", int64_t{details.loops})
-                        .field("endless", details.endless_loop)
-                        .object());
+  add_details_fields(line, record.details);
   return line.text();
 }

@@ -134,11 +134,11 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
     }
     if (!writes) continue;
     // Song files share names where their first one does: the folder and the name's stem.
+    const NameRule names{source.named_after, {}, platform::kFolderSeparators};
     const std::string first =
         without_dots(source.output_folder.empty()
-                         ? output_name(NameRule{source.named_after, {}}, 0)
-                         : join(source.output_folder,
-                                file_name(output_name(NameRule{source.named_after, {}}, 0))));
+                         ? output_name(names, 0)
+                         : join(source.output_folder, file_name(output_name(names, 0))));
     const auto [where, fresh] = taken.emplace(first, &source);
     if (!fresh) {
       return "'" + where->second->path + "' and '" + source.path + "' would both write " + first +

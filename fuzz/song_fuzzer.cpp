@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "smf_reader.h"
-#include "song_details.h"
-#include "xmidi_to_smf.h"
+#include "midi/song_details.h"
+#include "midi/xmidi_to_smf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_disk.h"
-#include "output_name.h"
+#include "songfile/output_name.h"
 #include "reference_model.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"

@@ -1,6 +1,6 @@
 // Tests of the search passes and the song copy, over sources cut into blocks of many sizes, by
 // the sequential scanner and by the parallel one.
-#include "scanner.h"
+#include "find/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "disk_source.h"
+#include "cli/disk_source.h"
 #include "fake_disk.h"
-#include "marker.h"
-#include "scan_choice.h"
+#include "find/marker.h"
+#include "find/scan_choice.h"
 #include "xmi_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Checks that converted songs play the XMIDI timeline exactly, and that bad songs are refused.
-#include "xmidi_to_smf.h"
+#include "midi/xmidi_to_smf.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "smf_reader.h"
-#include "smf_track.h"
+#include "midi/smf_track.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 

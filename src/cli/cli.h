@@ -1,0 +1,12 @@
+// The front end: reads the command line, runs, and turns the outcome into a message and a status.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/disk.h"
+#include "find/scan_tuning.h"
+
+// Runs the tool: writes every song longer than the minimum, prints a report line for each on
+// `out` and messages on `err`. Returns the exit status. Tests give their own `tuning`.
+int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
+               const ScanTuning& tuning = ScanTuning{});

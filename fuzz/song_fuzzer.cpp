@@ -8,9 +8,9 @@
 #include <map>
 #include <utility>
 
-#include "smf_reader.h"
 #include "midi/song_details.h"
 #include "midi/xmidi_to_smf.h"
+#include "smf_reader.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fake_disk.h"
+#include "midi/xmidi_to_smf.h"
 #include "test_helpers.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"
-#include "midi/xmidi_to_smf.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
 #include "xmi_fixture.h"
-#include "midi/xmidi_to_smf.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
 #include "xmi_fixture.h"
-#include "midi/xmidi_to_smf.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "smf_reader.h"
 #include "midi/smf_track.h"
+#include "smf_reader.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 

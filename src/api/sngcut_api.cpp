@@ -4,15 +4,15 @@
 #include <cstring>
 #include <memory>
 
-#include "find/byte_sink.h"
 #include "describe/json_line.h"
+#include "describe/song_json.h"
+#include "find/byte_sink.h"
 #include "find/scan_choice.h"
-#include "sngcut/sngcut.h"
 #include "find/song.h"
 #include "midi/song_details.h"
-#include "describe/song_json.h"
-#include "songfile/xmi_header.h"
 #include "midi/xmidi_to_smf.h"
+#include "sngcut/sngcut.h"
+#include "songfile/xmi_header.h"
 
 namespace sngcut {
 namespace {

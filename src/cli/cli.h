@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/disk.h"
 #include "find/scan_tuning.h"
+#include "platform/disk.h"
 
 // Runs the tool: writes every song longer than the minimum, prints a report line for each on
 // `out` and messages on `err`. Returns the exit status. Tests give their own `tuning`.

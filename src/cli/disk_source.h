@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/disk.h"
 #include "find/source_reader.h"
+#include "platform/disk.h"
 
 class DiskSource : public SourceReader {
  public:

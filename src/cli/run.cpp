@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "cli/disk_source.h"
-#include "platform/interrupt.h"
-#include "songfile/output_name.h"
-#include "platform/platform.h"
 #include "cli/progress.h"
+#include "cli/song_report.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
 #include "midi/song_details.h"
-#include "songfile/song_file.h"
-#include "cli/song_report.h"
-#include "songfile/xmi_header.h"
 #include "midi/xmidi_to_smf.h"
+#include "platform/interrupt.h"
+#include "platform/platform.h"
+#include "songfile/output_name.h"
+#include "songfile/song_file.h"
+#include "songfile/xmi_header.h"
 
 namespace {
 

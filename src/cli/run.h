@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
 #include "cli/options.h"
 #include "cli/run_failure.h"
 #include "cli/source_plan.h"
+#include "platform/disk.h"
 
 struct RunTotals {
   uint64_t songs = 0;  // written, or found when listing

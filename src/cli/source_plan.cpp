@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "songfile/output_name.h"
 #include "platform/platform.h"
+#include "songfile/output_name.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
 #include "cli/options.h"
+#include "platform/disk.h"
 
 struct Source {
   std::string path;           // to open, and as messages name it; "-" for standard input

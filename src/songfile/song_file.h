@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/run_failure.h"
 #include "find/byte_sink.h"
 #include "platform/disk.h"
-#include "cli/run_failure.h"
 
 // Where the system can, made with no name and given its name by commit() once complete: it
 // never shows under any name before, and vanishes with the process however that ends. Where it

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "marker.h"
+#include "find/marker.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
+#include "midi/song_details.h"
+#include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
-#include "song_details.h"
-#include "xmidi_to_smf.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the front end: usage, help, version, mistakes and the messages of a failed run.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disk.h"
+#include "platform/disk.h"
 
 class FakeDisk : public Disk {
  public:

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fake_disk.h"
-#include "output_name.h"
 #include "reference_model.h"
+#include "songfile/output_name.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"
 

@@ -1,5 +1,5 @@
 // Tests that blocks of the handled signals nest on POSIX: each puts back the mask it found.
-#include "interrupt.h"
+#include "platform/interrupt.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

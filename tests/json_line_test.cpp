@@ -1,5 +1,5 @@
 // Tests of the JSON written for each song: every kind of value, and strings of any bytes.
-#include "json_line.h"
+#include "describe/json_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the marker search within one buffer, for each set of markers.
-#include "marker.h"
+#include "find/marker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Checks what an MT-32 program change becomes in GM and GS, and the whole table against WildMIDI.
-#include "mt32_instruments.h"
+#include "midi/mt32_instruments.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

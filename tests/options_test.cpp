@@ -1,5 +1,5 @@
 // Tests of reading the command line into options.
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 

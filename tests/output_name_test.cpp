@@ -1,5 +1,5 @@
 // Tests of the song file names.
-#include "output_name.h"
+#include "songfile/output_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the path rules of both systems, on every system.
-#include "path_rules.h"
+#include "platform/path_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the progress line's text.
-#include "progress.h"
+#include "cli/progress.h"
 
 #include <gtest/gtest.h>
 

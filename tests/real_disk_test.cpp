@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "disk.h"
+#include "platform/disk.h"
 #include "test_helpers.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "output_name.h"
+#include "songfile/output_name.h"
 #include "tool_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scan_tuning.h"
+#include "find/scan_tuning.h"
 #include "xmi_fixture.h"
 
 struct ModelSong {

@@ -1,5 +1,5 @@
 // Tests of whole runs over a source, on the in-memory disk: what is reported and written.
-#include "run.h"
+#include "cli/run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fake_disk.h"
+#include "midi/xmidi_to_smf.h"
 #include "test_helpers.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"
-#include "xmidi_to_smf.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Which sources get workers, and how many.
-#include "scan_choice.h"
+#include "find/scan_choice.h"
 
 #include <gtest/gtest.h>
 

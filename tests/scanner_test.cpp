@@ -1,6 +1,6 @@
 // Tests of the search passes and the song copy, over sources cut into blocks of many sizes, by
 // the sequential scanner and by the parallel one.
-#include "scanner.h"
+#include "find/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/disk_source.h"
 #include "fake_disk.h"
-#include "marker.h"
-#include "parallel_scanner.h"
+#include "find/marker.h"
+#include "find/scan_choice.h"
 #include "xmi_fixture.h"
 
 namespace {
@@ -36,6 +37,15 @@ const ScanWay kWays[] = {{1, 1},  {1, 2},
                          {3, 16}, {2, 17},
                          {4, 19}, {3, 23},
                          {8, 64}, {3, SongScanner::kDefaultBlockSize}};
+
+// The ways of `all` this build has: none of the parallel ones where it has no threads.
+std::vector<ScanWay> built(const std::vector<ScanWay>& all) {
+  std::vector<ScanWay> ways;
+  for (const ScanWay& way : all) {
+    if (way.workers == 1 || parallel_scan_built()) ways.push_back(way);
+  }
+  return ways;
+}
 
 // A minimum that lets songs of length 0 through.
 constexpr int64_t kEverySong = -1;
@@ -62,16 +72,31 @@ FileHandle open_source(FakeDisk& disk, const Bytes& source) {
   return file;
 }
 
+// A scanner and the reader it reads the disk through.
+struct TestScanner {
+  std::unique_ptr<DiskSource> reader;
+  std::unique_ptr<SongScanner> scanner;
+  SongScanner* operator->() const { return scanner.get(); }
+  SongScanner& operator*() const { return *scanner; }
+};
+
 // The scanner `way` of `source`, put on the disk.
-std::unique_ptr<SongScanner> scanner_of(FakeDisk& disk, const Bytes& source, int64_t minimum,
-                                        const ScanWay& way,
-                                        MarkerSet markers = MarkerSet::kTimbFirst) {
-  const FileHandle file = open_source(disk, source);
+TestScanner scanner_of(FakeDisk& disk, const Bytes& source, int64_t minimum, const ScanWay& way,
+                       MarkerSet markers = MarkerSet::kTimbFirst) {
+  const int64_t size = static_cast<int64_t>(source.size());
+  TestScanner made{std::make_unique<DiskSource>(disk, open_source(disk, source), size), nullptr};
   if (way.workers == 1) {
-    return std::make_unique<SequentialScanner>(disk, file, minimum, markers, way.block_size);
+    made.scanner =
+        std::make_unique<SequentialScanner>(*made.reader, minimum, markers, way.block_size);
+  } else {
+    ScanSettings settings;
+    settings.minimum_length = minimum;
+    settings.markers = markers;
+    settings.tuning.block_size = way.block_size;
+    made.scanner = start_parallel_scanner(*made.reader, size, settings, way.workers);
+    EXPECT_NE(made.scanner, nullptr) << way;
   }
-  return std::make_unique<ParallelScanner>(disk, file, static_cast<int64_t>(source.size()), minimum,
-                                           markers, way.workers, way.block_size);
+  return made;
 }
 
 class CollectingSink : public ByteSink {
@@ -89,7 +114,7 @@ std::vector<Found> scan(const Bytes& source, const ScanWay& way,
                         std::vector<CopyResult>* results = nullptr,
                         MarkerSet markers = MarkerSet::kTimbFirst) {
   FakeDisk disk;
-  const std::unique_ptr<SongScanner> chosen = scanner_of(disk, source, kEverySong, way, markers);
+  const TestScanner chosen = scanner_of(disk, source, kEverySong, way, markers);
   SongScanner& scanner = *chosen;
   std::vector<Found> found;
   Song song;
@@ -183,7 +208,7 @@ TEST(SongScanner, FindsTheSongsOfEachSource) {
        {{11, 300}}},
   };
   for (const ScanCase& c : cases) {
-    for (const ScanWay& way : kWays) {
+    for (const ScanWay& way : built({std::begin(kWays), std::end(kWays)})) {
       EXPECT_EQ(scan(c.source, way), c.expected) << c.name << ", " << way;
     }
   }
@@ -206,7 +231,7 @@ TEST(SongScanner, FindsSongsOfEveryFirstChunkOnlyWhenAskedTo) {
   blob.bytes(fixture::bare_marker(40, "EVNT")).filler(10).bytes(fixture::bare_marker(3)).filler(30);
   const std::vector<int64_t>& at = blob.markers();
 
-  for (const ScanWay& way : kWays) {
+  for (const ScanWay& way : built({std::begin(kWays), std::end(kWays)})) {
     std::vector<Bytes> copies;
     EXPECT_EQ(scan(blob.data(), way, &copies, nullptr, MarkerSet::kAnyFirstChunk),
               (std::vector<Found>{{at[0], static_cast<uint32_t>(evnt.size() - 8)},
@@ -230,9 +255,9 @@ TEST(SongScanner, SkipsSongsNoLongerThanTheMinimumWhole) {
   fixture::append(source, inner);
   fixture::append(source, Bytes(600));
   fixture::append(source, fixture::song_of_length(300));
-  for (const ScanWay& way : kWays) {
+  for (const ScanWay& way : built({std::begin(kWays), std::end(kWays)})) {
     FakeDisk disk;
-    const std::unique_ptr<SongScanner> scanner = scanner_of(disk, source, 100, way);
+    const TestScanner scanner = scanner_of(disk, source, 100, way);
     Song song;
     ASSERT_EQ(scanner->next(&song), ScanResult::kFound);
     EXPECT_EQ(song.form_length, 300u) << way;
@@ -245,7 +270,7 @@ TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
   const Bytes second = fixture::song_of_length(70001, 5);
   fixture::Blob blob;
   blob.filler(1000).song(first).song(second).filler(77);
-  for (const ScanWay& way : kWays) {
+  for (const ScanWay& way : built({std::begin(kWays), std::end(kWays)})) {
     std::vector<Bytes> copies;
     std::vector<CopyResult> results;
     scan(blob.data(), way, &copies, &results);
@@ -253,7 +278,7 @@ TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
     EXPECT_EQ(copies[0], Bytes(first.begin() + 8, first.end())) << way;
     EXPECT_EQ(copies[1], Bytes(second.begin() + 8, second.end())) << way;
     for (const CopyResult& copied : results) {
-      EXPECT_EQ(copied.failure, RunFailure::kNone);
+      EXPECT_EQ(copied.failure, ScanFailure::kNone);
       EXPECT_FALSE(copied.cut_short);
     }
   }
@@ -262,25 +287,24 @@ TEST(SongScanner, CopiesTheDataOfEachSongsFormChunk) {
 TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
   const Bytes song = fixture::song_of_length(3000);
   const Bytes source(song.begin(), song.begin() + 1234);
-  for (const ScanWay& way : kWays) {
+  for (const ScanWay& way : built({std::begin(kWays), std::end(kWays)})) {
     std::vector<Bytes> copies;
     std::vector<CopyResult> results;
     scan(source, way, &copies, &results);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0], Bytes(song.begin() + 8, song.begin() + 1234)) << way;
-    EXPECT_EQ(results[0].failure, RunFailure::kNone);
+    EXPECT_EQ(results[0].failure, ScanFailure::kNone);
     EXPECT_TRUE(results[0].cut_short);
   }
 }
 
 TEST(SongScanner, ReportsReadErrors) {
   const Bytes song = fixture::song_of_length(3000);
-  for (const ScanWay& way : {ScanWay{1, 1024}, ScanWay{3, 1024}}) {
+  for (const ScanWay& way : built({{1, 1024}, {3, 1024}})) {
     for (int failing_read = 1; failing_read <= 4; ++failing_read) {
       FakeDisk disk;
       disk.fail(FakeDisk::kRead, failing_read);  // before the workers start
-      const std::unique_ptr<SongScanner> scanner =
-          scanner_of(disk, concat({Bytes(500), song}), kEverySong, way);
+      const TestScanner scanner = scanner_of(disk, concat({Bytes(500), song}), kEverySong, way);
       Song found;
       ScanResult scanned = scanner->next(&found);
       CopyResult copied;
@@ -288,9 +312,9 @@ TEST(SongScanner, ReportsReadErrors) {
         CollectingSink sink;
         copied = scanner->copy(found, sink);
       }
-      EXPECT_TRUE(scanned == ScanResult::kReadError || copied.failure == RunFailure::kReadFailed)
+      EXPECT_TRUE(scanned == ScanResult::kReadError || copied.failure == ScanFailure::kReadFailed)
           << "read " << failing_read << ", " << way;
-      EXPECT_EQ(disk.last_error(), EIO) << "read " << failing_read << ", " << way;
+      EXPECT_EQ(scanner->read_error(), EIO) << "read " << failing_read << ", " << way;
     }
   }
 }

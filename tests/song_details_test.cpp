@@ -1,6 +1,6 @@
 // The details of songs whose durations, notes, channels, tempos and loops are known, and of
 // songs that can't be played.
-#include "song_details.h"
+#include "midi/song_details.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
 #include "xmi_fixture.h"
-#include "xmidi_to_smf.h"
 
 namespace {
 

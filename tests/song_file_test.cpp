@@ -1,5 +1,5 @@
 // Tests of a file written whole or not at all: its bytes, its name's checks, every failing call.
-#include "song_file.h"
+#include "songfile/song_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of what is printed for a song: the details line for people and the JSON for scripts.
-#include "song_report.h"
+#include "cli/song_report.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli.h"
-#include "options.h"
-#include "run.h"
-#include "source_plan.h"
+#include "cli/cli.h"
+#include "cli/options.h"
+#include "cli/run.h"
+#include "cli/source_plan.h"
 
 namespace {
 

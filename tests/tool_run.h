@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_disk.h"
-#include "scan_tuning.h"
+#include "find/scan_tuning.h"
 
 struct ToolRun {
   int status;

@@ -1,5 +1,5 @@
 // Tests of the file header in front of each song.
-#include "xmi_header.h"
+#include "songfile/xmi_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // FOR/NEXT loops played out: each looping song must play what a song with its loops written out
 // by hand plays, on the timeline the independent XMIDI reader gives that song.
-#include "xmidi_loops.h"
+#include "midi/xmidi_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
 #include "xmi_fixture.h"
-#include "xmidi_to_smf.h"
 
 namespace {
 

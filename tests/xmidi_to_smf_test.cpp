@@ -1,5 +1,5 @@
 // Checks that converted songs play the XMIDI timeline exactly, and that bad songs are refused.
-#include "xmidi_to_smf.h"
+#include "midi/xmidi_to_smf.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/smf_track.h"
 #include "smf_reader.h"
-#include "smf_track.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 

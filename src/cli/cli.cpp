@@ -1,0 +1,86 @@
+// Parses the arguments, dispatches to help, version or a run, and prints the one message.
+#include "cli/cli.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/output_folder_check.h"
+#include "cli/run.h"
+#include "cli/source_plan.h"
+#include "platform/interrupt.h"
+#include "platform/platform.h"
+
+namespace {
+
+int usage_error(FILE* err, const std::string& problem) {
+  std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());
+  return 1;
+}
+
+// Whether standard output failed because its reader went away (| head, a pager quit early), in
+// a way that ends the run quietly.
+bool reader_went_away(const Failure& failure) {
+  return failure.kind == RunFailure::kStandardOutputFailed &&
+         platform::is_broken_pipe(failure.error) && broken_pipe_ends_quietly();
+}
+
+// Whether the run writes song files, which go on when standard output goes away.
+bool writes_songs(const Options& options) {
+  return !options.help && !options.version && !options.list;
+}
+
+}  // namespace
+
+int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
+               const ScanTuning& tuning) {
+  Options options;
+  options.tuning = tuning;
+  const std::string problem = parse_options(argc, argv, &options);
+  if (!problem.empty()) return usage_error(err, problem);
+  RunOutcome outcome;
+  if (options.help) {
+    std::fputs(kHelp, out);
+  } else if (options.version) {
+    std::fputs(kVersion, out);
+  } else if (options.sources.empty()) {
+    std::fputs(kUsage, err);
+    std::fputs("Try 'sngcut --help'.\n", err);
+    return 1;
+  } else {
+    const std::string note = option_note(options);
+    if (!note.empty()) std::fprintf(err, "sngcut: %s\n", note.c_str());
+    std::vector<Source> sources;
+    const std::string refused = plan_sources(disk, options, &sources);
+    if (!refused.empty()) return usage_error(err, refused);
+    if (!options.list) {
+      std::vector<std::string> folders{options.output_folder};  // -o's own first, as given
+      for (const Source& source : sources) {
+        if (source.error == 0) folders.push_back(source.output_folder);
+      }
+      const Failure unmakeable = unmakeable_output_folder(disk, folders);
+      if (unmakeable) {
+        std::fputs(message_for(unmakeable).c_str(), err);
+        return 1;
+      }
+    }
+    outcome = run_sources(disk, options, sources, out, err);
+    // A list whose reader went away has nothing left to do: it ends quietly, as GNU tools
+    // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.
+    if (options.list && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;
+    std::fputs(message_for(outcome.failure).c_str(), err);
+    if (sources.size() > 1 && !options.quiet) {
+      std::fputs(summary_line(outcome.totals, options.list).c_str(), err);
+    }
+  }
+  // Lines that never reached their reader are a failure, not a success.
+  const int error = outcome.failure ? 0 : platform::flush_stream(out);
+  if (error != 0) {
+    outcome.failure = {RunFailure::kStandardOutputFailed, "standard output", error};
+    // What went out last was all there was to do: the help, the version or the list.
+    if (reader_went_away(outcome.failure) && !writes_songs(options)) return kReaderWentAwayStatus;
+    std::fputs(message_for(outcome.failure).c_str(), err);
+  }
+  const RunTotals& totals = outcome.totals;
+  return outcome.failure || totals.sources_failed > 0 || totals.songs_refused > 0 ? 1 : 0;
+}

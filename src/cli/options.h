@@ -1,0 +1,60 @@
+// The command line's options and operands, read into one struct before anything is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "find/scan_tuning.h"
+#include "midi/xmidi_to_smf.h"
+
+// Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
+enum class ProgressMode { kAuto, kAlways, kNever };
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool list = false;
+  bool quiet = false;
+  bool midi = false;
+  bool recursive = false;          // a folder stands for the files below it
+  bool json = false;               // one JSON object a song in place of the report line
+  bool verbose = false;            // a line of the song's details under each report line
+  bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
+  ProgressMode progress = ProgressMode::kAuto;
+  std::string output_folder;  // empty: beside each source
+  std::vector<std::string> sources;
+  int32_t minimum = 0;         // songs this long or shorter are passed over
+  bool minimum_given = false;  // by -s, which makes every operand a source
+  int32_t threads = 0;         // -T: the workers that scan a large file; 0 chooses, 1 is none
+  ScanTuning tuning;           // not from the command line: the tool's figures, or a test's
+};
+
+// The most threads -T takes.
+constexpr int32_t kMaxThreads = 64;
+
+// Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
+// options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated
+// where no other begins the same way, `--` ending the options and `-` an operand. Every operand
+// is a source, but for the classic `SOURCE MINSIZE`: exactly two operands, the second a whole
+// decimal number, and no -s. Returns what is wrong with them, or "" when nothing is.
+std::string parse_options(int argc, const char* const* argv, Options* options);
+
+// A note on options that are taken but do nothing together ("" where there is none): said on
+// standard error, without changing the status.
+std::string option_note(const Options& options);
+
+// The minimum song length from its text, the way C's atoi reads it but with 32-bit wrap-around
+// in place of overflow: white space, a sign, digits up to the first non-digit; no digits is 0.
+int32_t parse_minimum(const char* text);
+
+// Whether `text` is a whole decimal number: an optional sign, then digits and nothing else.
+bool is_whole_number(const std::string& text);
+
+// The classic usage line, printed when there are no operands.
+extern const char kUsage[];
+// What --help prints.
+extern const char kHelp[];
+// What --version prints.
+extern const char kVersion[];

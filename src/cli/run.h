@@ -1,0 +1,40 @@
+// One run over the sources: every song found is reported, and written unless only listing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/run_failure.h"
+#include "cli/source_plan.h"
+#include "platform/disk.h"
+
+struct RunTotals {
+  uint64_t songs = 0;  // written, or found when listing
+  uint64_t sources_read = 0;
+  uint64_t sources_failed = 0;  // that could not be opened or read, or were refused
+  uint64_t songs_refused = 0;   // whose song file would have replaced a source
+};
+
+struct RunOutcome {
+  // What stopped the run before its end (a song file that can't be written, standard output
+  // gone); none when every source was done.
+  Failure failure;
+  RunTotals totals;
+};
+
+// Goes through the sources in order, writing their songs as the options say, with a report
+// line for each on `out` (each source's headed by its name when there are several) and
+// warnings on `err`. A source that can't be opened or read gets its message on `err` at once,
+// and the run goes on with the next; so does one whose song files an earlier source wrote, at
+// its first song. A song whose file would replace any of the sources is refused with its
+// message, and the run goes on with the next song. A source given again (any spelling of a
+// file given before) is said to be, and done once.
+RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
+                       FILE* out, FILE* err);
+
+// The closing line of a run over several sources: songs written or found, sources read, and
+// those that failed.
+std::string summary_line(const RunTotals& totals, bool listed);

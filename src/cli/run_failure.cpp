@@ -1,0 +1,34 @@
+// The messages of the failures: the tool's classic lines, and the GNU-style line that names the
+// file and the reason.
+#include "cli/run_failure.h"
+
+#include "platform/platform.h"
+
+const char* classic_message(RunFailure failure) {
+  switch (failure) {
+    case RunFailure::kNone:
+      return "";
+    case RunFailure::kCantOpenSource:
+      return "Couldn't open input file!\n";
+    case RunFailure::kReadFailed:
+      return "Error reading input file!\n";
+    case RunFailure::kCreateFailed:
+      return "Error creating output file!\n";
+    case RunFailure::kWriteFailed:
+      return "Error writing output file!\n";
+    case RunFailure::kWouldOverwriteSource:
+      return "Output file would overwrite input file!\n";
+    case RunFailure::kStandardOutputFailed:
+      return "Error writing standard output!\n";
+    case RunFailure::kSongFilesTaken:  // no classic line: the classic tool read one source
+      return "";
+  }
+  return "";
+}
+
+std::string message_for(const Failure& failure) {
+  if (!failure) return "";
+  std::string reason = failure.detail;
+  if (reason.empty()) reason = failure.error != 0 ? platform::error_text(failure.error) : "failed";
+  return classic_message(failure.kind) + ("sngcut: " + failure.file + ": " + reason + "\n");
+}

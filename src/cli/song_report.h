@@ -1,0 +1,31 @@
+// What is printed for each song: the classic report line, the line for people (-v), or one
+// JSON object (--json).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "find/song.h"
+#include "midi/song_details.h"
+
+// One song as a run found it, wrote it, and read its chunks.
+struct SongRecord {
+  std::string source;  // as given
+  uint64_t index = 0;  // the nnn of its file names
+  Song song;
+  bool truncated = false;                // runs past the end of the source
+  std::optional<std::string> file;       // the .xmi written
+  std::optional<std::string> midi_file;  // the .mid written
+  std::optional<SongDetails> details;    // none for a song too large to keep in memory
+};
+
+// "Found xmi-song at position: P, length: N Bytes" and its line end.
+std::string classic_report_line(const Song& song);
+
+// The -v line under the report line, for example
+// "  2:31.4  812 notes  channels 1-9,10  TIMB EVNT  endless loop".
+std::string details_line(const SongDetails& details);
+
+// The song as one line of JSON, with its line end.
+std::string json_record(const SongRecord& record);

@@ -1,0 +1,140 @@
+// Expands folders, gives each source its output folder, and refuses plans that would write one
+// name twice or write into the tree being searched.
+#include "cli/source_plan.h"
+
+#include <algorithm>
+#include <set>
+
+#include "cli/output_folder_check.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool is_separator(char c) {
+  return platform::kFolderSeparators.find(c) != std::string::npos;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return is_separator(folder.back()) ? folder + name : folder + "/" + name;
+}
+
+// The last part of a path: its file name, or a folder's own name.
+std::string file_name(std::string path) {
+  while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
+  return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
+}
+
+// Below the open folder `folder`, whose path is `path` and whose names from the folder operand
+// are `names`: every regular file, each folder's names in order, as a source, and each folder or
+// name that can't be opened or looked at as a source with its error. Each folder is opened
+// relative to the one above it, so depth has no limit but the handles a process may hold.
+void walk(Disk& disk, const Options& options, FolderHandle folder, const std::string& root,
+          const std::string& path, std::vector<std::string>* names, std::vector<Source>* sources,
+          std::vector<FileIdentity>* searched) {
+  std::vector<FolderEntry> entries;
+  if (!disk.list_folder(folder, &entries)) {
+    Source failed{path, path, "", -1};
+    failed.error = disk.last_error();
+    sources->push_back(failed);
+    return;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const FolderEntry& entry : entries) {
+    const std::string entry_path = join(path, entry.name);
+    names->push_back(entry.name);
+    Source found{entry_path, entry_path, "", entry.size};
+    found.error = entry.error;
+    if (entry.kind == FolderEntry::kFile) {
+      std::string below;
+      for (const std::string& name : *names) below += (below.empty() ? "" : "/") + name;
+      found.output_folder = options.output_folder.empty() ? "" : join(options.output_folder, below);
+      found.walk_root = root;
+      found.names_below = *names;
+      found.listed = entry.identity;
+      found.listed_known = entry.identity_known;
+      sources->push_back(found);
+    } else if (entry.kind == FolderEntry::kFolder) {
+      FolderHandle inner;
+      FileIdentity identity;
+      if (disk.open_folder(folder, entry.name, &inner, &identity)) {
+        searched->push_back(identity);
+        walk(disk, options, inner, root, entry_path, names, sources, searched);
+        disk.close_folder(inner);
+      } else {
+        found.error = disk.last_error();
+        sources->push_back(found);
+      }
+    } else if (entry.error != 0) {
+      sources->push_back(found);
+    }
+    names->pop_back();
+  }
+}
+
+// Whether `folder`, once made, is inside one of the folders searched: the nearest folder on its
+// path that exists is one of them (those to be made below it are new).
+bool is_inside(Disk& disk, const std::string& folder, const std::vector<FileIdentity>& searched) {
+  const OutputFolderPlace place = place_output_folder(disk, folder);
+  FileIdentity identity;
+  return place.error == 0 && disk.identify(place.existing, &identity) &&
+         std::find(searched.begin(), searched.end(), identity) != searched.end();
+}
+
+}  // namespace
+
+std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
+  const bool writes = !options.list;
+  std::vector<FileIdentity> searched;
+  for (const std::string& operand : options.sources) {
+    if (operand == "-") {
+      sources->push_back({operand, "stdin", "", -1});
+    } else if (options.recursive && disk.is_folder(operand)) {
+      if (writes && options.output_folder.empty()) {
+        return "-r needs -o DIR: song files written into the folders searched would be found "
+               "again";
+      }
+      FolderHandle root;
+      FileIdentity identity;
+      if (disk.open_folder(kNoFolder, operand, &root, &identity)) {
+        searched.push_back(identity);
+        std::vector<std::string> names;
+        walk(disk, options, root, operand, operand, &names, sources, &searched);
+        disk.close_folder(root);
+      } else {
+        Source failed{operand, operand, "", -1};
+        failed.error = disk.last_error();
+        sources->push_back(failed);
+      }
+    } else if (options.output_folder.empty() && disk.is_device(operand)) {
+      // Not into the device's folder (/dev): into the current one.
+      sources->push_back({operand, file_name(operand), "", disk.size_of(operand)});
+    } else {
+      sources->push_back({operand, operand, "", disk.size_of(operand)});
+    }
+  }
+  if (writes && !options.output_folder.empty() &&
+      is_inside(disk, options.output_folder, searched)) {
+    return "the output folder '" + options.output_folder +
+           "' is inside a folder being searched: its song files would be found again";
+  }
+
+  // The songs of a source given by name go straight into DIR; a clash between two sources is
+  // found by the run, at the first song file of the second.
+  for (Source& source : *sources) {
+    if (source.output_folder.empty()) source.output_folder = options.output_folder;
+  }
+  // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
+  std::set<std::string> checked;
+  for (const Source& source : *sources) {
+    if (writes && !searched.empty() && source.error == 0 &&
+        checked.insert(source.output_folder).second &&
+        is_inside(disk, source.output_folder, searched)) {
+      return "the output folder '" + source.output_folder +
+             "' is inside a folder being searched: its song files would be found again";
+    }
+  }
+  return "";
+}

@@ -1,0 +1,34 @@
+// The sources of a run and where each one's songs go, settled before anything is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "platform/disk.h"
+
+struct Source {
+  std::string path;           // to open, and as messages name it; "-" for standard input
+  std::string named_after;    // the path its song files take their name from
+  std::string output_folder;  // empty: beside the source
+  int64_t size = -1;          // for the progress line; -1 where it is unknown
+  // Found by -r: the folder operand it was found below and the names from there down to it,
+  // to open it through its folders (whatever the whole path's length), and the file listed.
+  std::string walk_root = {};
+  std::vector<std::string> names_below = {};  // empty: opened by `path`
+  FileIdentity listed = {};
+  bool listed_known = false;
+  // The system's code for why the walk could not open or look at it (a folder that can't be
+  // read, a name that can't be looked at); 0 for a source to open.
+  int error = 0;
+};
+
+// The sources the operands stand for, in order: each operand, and with -r every regular file
+// below a folder operand (symbolic links not followed), sorted by name folder by folder; a
+// folder or name below it that can't be opened or looked at is a source with its error. A
+// device's songs go into the current folder, named after its file name. With -o, a source's
+// songs go into DIR, and those of a file found with -r into a folder below DIR: its path below
+// the folder given. Returns what stands in the way (-r without -o, an output folder that is or
+// would be made inside a folder being searched), or "" when nothing does.
+std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources);

@@ -1,0 +1,33 @@
+// Keeps the run's sources and the song files it wrote, by identity rather than by spelling.
+#include "cli/write_guard.h"
+
+#include "platform/platform.h"
+
+void SourceFiles::add(const FileIdentity& identity, const std::string& source) {
+  sources_.emplace(identity, source);
+}
+
+const std::string* SourceFiles::find(const FileIdentity& identity) const {
+  const auto found = sources_.find(identity);
+  return found == sources_.end() ? nullptr : &found->second;
+}
+
+const std::string& WrittenNames::folder_key(const std::string& folder) {
+  const auto known = folder_keys_.find(folder);
+  if (known != folder_keys_.end()) return known->second;
+  FileIdentity identity;
+  // '\0' ends every key, which no name holds: a key is never the start of another.
+  const std::string key =
+      disk_.identify(folder.empty() ? "." : folder, &identity)
+          ? std::to_string(identity.device) + ":" + std::to_string(identity.inode) + '\0'
+          : "as spelt " + folder + '\0';
+  return folder_keys_.emplace(folder, key).first->second;
+}
+
+const std::string* WrittenNames::claim(const std::string& path, const std::string& source) {
+  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
+  const size_t name_start = folder_end == std::string::npos ? 0 : folder_end + 1;
+  const std::string key = folder_key(path.substr(0, name_start)) + path.substr(name_start);
+  const auto [where, fresh] = writers_.emplace(key, &source);
+  return fresh || where->second == &source ? nullptr : where->second;
+}

@@ -1,0 +1,55 @@
+// One block of a source as a worker of a parallel scan searched it, and the markers that a
+// block's edge cuts, which only the blocks on both sides together show.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "find/marker.h"
+
+// A marker wholly inside a block: where it begins in the block, the length in front of it where
+// the block holds that (`at` >= kLengthSize), and whether the block's chain takes it.
+struct BlockMarker {
+  uint32_t at;
+  uint32_t length;
+  bool on_chain;
+};
+
+struct BlockScan {
+  // A marker cut by a block's start ends in its first bytes...
+  static constexpr size_t kHeadSize = kMarkerSize - 1;
+  // ...and one cut by its end, with its length, begins in its last.
+  static constexpr size_t kTailSize = kLengthSize + kMarkerSize - 1;
+
+  int64_t offset = 0;
+  size_t size = 0;  // the bytes read: fewer than a block's only at the end of the source
+  bool failed = false;
+  int error = 0;  // the system's code for why the read failed
+  std::vector<BlockMarker> markers;
+  // The chain: the markers the pass rule takes when it begins at the first marker whose length
+  // the block holds. The scan's own pass, once it takes a marker of the chain, takes the rest:
+  // it needs to look only at the chain's songs (longer than the minimum; indices into
+  // `markers`), then goes on from where the chain ends.
+  std::vector<uint32_t> chain_songs;
+  int64_t chain_end = 0;
+  std::array<uint8_t, kHeadSize> head{};  // as far as the block holds them
+  std::array<uint8_t, kTailSize> tail{};  // the last bytes of a block that holds as many
+};
+
+// Fills `scan` from the `size` bytes of the block at `scan->offset`, searched with `search`,
+// with the chain of the songs longer than `minimum_length`.
+void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
+                int64_t minimum_length, BlockScan* scan);
+
+// The marker that begins in the tail of `before`, a whole block of at least kTailSize bytes,
+// and ends in the block `after` that follows it, one of `markers`: where it begins and its
+// length, or false.
+bool marker_across(const BlockScan& before, const BlockScan& after, MarkerSet markers,
+                   int64_t* marker, uint32_t* length);
+
+// The length in front of a marker at `at` < kLengthSize of `block`, begun in the tail of the
+// block before it.
+uint32_t length_across(const std::array<uint8_t, BlockScan::kTailSize>& tail_before,
+                       const BlockScan& block, uint32_t at);

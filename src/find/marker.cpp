@@ -1,0 +1,208 @@
+// The vector filters that find the markers' candidates: "X" at a position and, seven bytes on,
+// "B" (TIMB alone) or one of "B", "T" and "N" (TIMB, EVNT and RBRN). Random data passes the
+// first at one position in 65536 and the second at three, and runs of "X" or of repeated
+// "XMIDTIM" pass neither, so the bytes between are compared only where a marker is likely.
+// Each filter is its own instance of the same code, so TIMB alone pays nothing for the others.
+#include "find/marker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SNGCUT_X86_VECTORS 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr uint8_t kFirst = 'X';
+constexpr size_t kLastOffset = kMarkerSize - 1;
+constexpr Candidates kNone{0, {}};
+
+// The last bytes of "XMIDTIMB", "XMIDEVNT" and "XMIDRBRN".
+constexpr uint8_t kTimbLast = 'B';
+constexpr uint8_t kEvntLast = 'T';
+constexpr uint8_t kRbrnLast = 'N';
+
+template <MarkerSet kMarkers>
+bool is_last_byte(uint8_t byte) {
+  if (kMarkers == MarkerSet::kTimbFirst) return byte == kTimbLast;
+  return byte == kTimbLast || byte == kEvntLast || byte == kRbrnLast;
+}
+
+// Positions [chunk, chunk + 64) one byte at a time, up to the last where a marker fits.
+template <MarkerSet kMarkers>
+uint64_t chunk_bytewise(const uint8_t* data, size_t chunk, size_t size) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kChunkSize && chunk + i + kMarkerSize <= size; ++i) {
+    if (data[chunk + i] == kFirst && is_last_byte<kMarkers>(data[chunk + i + kLastOffset])) {
+      mask |= uint64_t{1} << i;
+    }
+  }
+  return mask;
+}
+
+// The batch from `chunk`, whose candidates are `first`: the rest of its chunks by `chunk_mask`
+// where a vector fits, byte by byte near the end.
+template <MarkerSet kMarkers>
+Candidates batch_from(const uint8_t* data, size_t chunk, uint64_t first, size_t size,
+                      uint64_t (*chunk_mask)(const uint8_t*)) {
+  Candidates batch{chunk, {first}};
+  for (size_t k = 1; k < kBatchChunks; ++k) {
+    const size_t at = chunk + k * kChunkSize;
+    batch.masks[k] = at + kChunkSize + kLastOffset <= size
+                         ? chunk_mask(data + at)
+                         : chunk_bytewise<kMarkers>(data, at, size);
+  }
+  return batch;
+}
+
+template <MarkerSet kMarkers>
+uint64_t chunk_portable(const uint8_t* at) {
+  return chunk_bytewise<kMarkers>(at, 0, kChunkSize + kLastOffset);
+}
+
+// memchr finds each "X"; one with a last byte after it starts the batch.
+template <MarkerSet kMarkers>
+Candidates find_portable(const uint8_t* data, size_t from, size_t size) {
+  while (from + kMarkerSize <= size) {
+    const void* hit = std::memchr(data + from, kFirst, size - kLastOffset - from);
+    if (hit == nullptr) break;
+    from = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+    if (is_last_byte<kMarkers>(data[from + kLastOffset])) {
+      return batch_from<kMarkers>(data, from, chunk_bytewise<kMarkers>(data, from, size), size,
+                                  chunk_portable<kMarkers>);
+    }
+    ++from;
+  }
+  return kNone;
+}
+
+// The chunks too close to the end for a vector to load.
+template <MarkerSet kMarkers>
+Candidates find_in_tail(const uint8_t* data, size_t from, size_t size) {
+  for (; from + kMarkerSize <= size; from += kChunkSize) {
+    const uint64_t mask = chunk_bytewise<kMarkers>(data, from, size);
+    if (mask != 0) return batch_from<kMarkers>(data, from, mask, size, chunk_portable<kMarkers>);
+  }
+  return kNone;
+}
+
+#ifdef SNGCUT_X86_VECTORS
+
+template <MarkerSet kMarkers>
+__m128i last_bytes_sse2(__m128i tail) {
+  const __m128i timb = _mm_cmpeq_epi8(tail, _mm_set1_epi8(static_cast<char>(kTimbLast)));
+  if (kMarkers == MarkerSet::kTimbFirst) return timb;
+  return _mm_or_si128(
+      _mm_or_si128(timb, _mm_cmpeq_epi8(tail, _mm_set1_epi8(static_cast<char>(kEvntLast)))),
+      _mm_cmpeq_epi8(tail, _mm_set1_epi8(static_cast<char>(kRbrnLast))));
+}
+
+template <MarkerSet kMarkers>
+uint64_t chunk_sse2(const uint8_t* at) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(kFirst));
+  uint64_t mask = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
+    const __m128i tail =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane + kLastOffset));
+    const int hits = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(head, first), last_bytes_sse2<kMarkers>(tail)));
+    mask |= uint64_t{static_cast<uint16_t>(hits)} << (16 * lane);
+  }
+  return mask;
+}
+
+template <MarkerSet kMarkers>
+Candidates find_sse2(const uint8_t* data, size_t from, size_t size) {
+  for (; from + kChunkSize + kLastOffset <= size; from += kChunkSize) {
+    const uint64_t mask = chunk_sse2<kMarkers>(data + from);
+    if (mask != 0) return batch_from<kMarkers>(data, from, mask, size, chunk_sse2<kMarkers>);
+  }
+  return find_in_tail<kMarkers>(data, from, size);
+}
+
+template <MarkerSet kMarkers>
+__attribute__((target("avx2"))) __m256i last_bytes_avx2(__m256i tail) {
+  const __m256i timb = _mm256_cmpeq_epi8(tail, _mm256_set1_epi8(static_cast<char>(kTimbLast)));
+  if (kMarkers == MarkerSet::kTimbFirst) return timb;
+  return _mm256_or_si256(
+      _mm256_or_si256(timb,
+                      _mm256_cmpeq_epi8(tail, _mm256_set1_epi8(static_cast<char>(kEvntLast)))),
+      _mm256_cmpeq_epi8(tail, _mm256_set1_epi8(static_cast<char>(kRbrnLast))));
+}
+
+template <MarkerSet kMarkers>
+__attribute__((target("avx2"))) __m256i candidates_avx2(const uint8_t* at) {
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kLastOffset));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(head, _mm256_set1_epi8(static_cast<char>(kFirst))),
+                          last_bytes_avx2<kMarkers>(tail));
+}
+
+__attribute__((target("avx2"))) uint64_t mask_avx2(__m256i low, __m256i high) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+template <MarkerSet kMarkers>
+__attribute__((target("avx2"))) uint64_t chunk_avx2(const uint8_t* at) {
+  return mask_avx2(candidates_avx2<kMarkers>(at), candidates_avx2<kMarkers>(at + 32));
+}
+
+// Two chunks a loop, tested together so that the common case costs one branch.
+template <MarkerSet kMarkers>
+__attribute__((target("avx2"))) Candidates find_avx2(const uint8_t* data, size_t from,
+                                                     size_t size) {
+  for (; from + 2 * kChunkSize + kLastOffset <= size; from += 2 * kChunkSize) {
+    const __m256i a = candidates_avx2<kMarkers>(data + from);
+    const __m256i b = candidates_avx2<kMarkers>(data + from + 32);
+    const __m256i c = candidates_avx2<kMarkers>(data + from + 64);
+    const __m256i d = candidates_avx2<kMarkers>(data + from + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t low = mask_avx2(a, b);
+    if (low != 0) return batch_from<kMarkers>(data, from, low, size, chunk_avx2<kMarkers>);
+    return batch_from<kMarkers>(data, from + kChunkSize, mask_avx2(c, d), size,
+                                chunk_avx2<kMarkers>);
+  }
+  return find_sse2<kMarkers>(data, from, size);
+}
+
+#endif  // SNGCUT_X86_VECTORS
+
+template <MarkerSet kMarkers>
+std::vector<MarkerSearch> searches_for() {
+  std::vector<MarkerSearch> searches{{"portable", kMarkers, find_portable<kMarkers>}};
+#ifdef SNGCUT_X86_VECTORS
+  searches.push_back({"sse2", kMarkers, find_sse2<kMarkers>});
+  if (__builtin_cpu_supports("avx2")) searches.push_back({"avx2", kMarkers, find_avx2<kMarkers>});
+#endif
+  return searches;
+}
+
+}  // namespace
+
+std::vector<MarkerSearch> available_marker_searches(MarkerSet markers) {
+  return markers == MarkerSet::kTimbFirst ? searches_for<MarkerSet::kTimbFirst>()
+                                          : searches_for<MarkerSet::kAnyFirstChunk>();
+}
+
+const MarkerSearch& best_marker_search(MarkerSet markers) {
+  static const MarkerSearch timb_first = available_marker_searches(MarkerSet::kTimbFirst).back();
+  static const MarkerSearch any_first_chunk =
+      available_marker_searches(MarkerSet::kAnyFirstChunk).back();
+  return markers == MarkerSet::kTimbFirst ? timb_first : any_first_chunk;
+}
+
+ChunkCandidates MarkerFinder::next_batch(size_t from) {
+  const Candidates found = find_candidates_(data_, from, size_);
+  if (found.masks[0] == 0) {
+    batch_ = size_ + kBatchChunks * kChunkSize;
+    return {0, 0};
+  }
+  batch_ = found.first_chunk;
+  std::copy(found.masks, found.masks + kBatchChunks, batch_masks_);
+  return {batch_, found.masks[0]};
+}

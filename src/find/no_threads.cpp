@@ -1,0 +1,15 @@
+// The scan choice of a build without threads: every source is read in order by one thread.
+#include "find/scan_choice.h"
+
+bool parallel_scan_built() {
+  return false;
+}
+
+int hardware_cpus() {
+  return 1;
+}
+
+std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader&, int64_t, const ScanSettings&,
+                                                    int) {
+  return nullptr;
+}

@@ -1,0 +1,176 @@
+// The pass rule over the workers' markers, block after block, and the copy of a song's bytes.
+#include "find/parallel_scanner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "find/scan_choice.h"
+
+ParallelScanner::ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length,
+                                 MarkerSet markers, int workers, size_t block_size)
+    : source_(source),
+      minimum_length_(minimum_length),
+      markers_(markers),
+      block_size_(std::max(block_size, kMinimumBlockSize)),
+      readers_(source, size, block_size_, minimum_length, workers, markers) {}
+
+const BlockScan& ParallelScanner::current() {
+  if (scan_ == nullptr) {
+    scan_ = &readers_.wait_for(block_);
+    if (observer_ != nullptr && scan_->size > 0) {
+      observer_->read_up_to(scan_->offset + static_cast<int64_t>(scan_->size));
+    }
+  }
+  return *scan_;
+}
+
+void ParallelScanner::advance() {
+  tail_before_ = scan_->tail;
+  readers_.release_through(block_);
+  ++block_;
+  scan_ = nullptr;
+  marker_ = 0;
+  on_chain_ = false;
+  chain_song_ = 0;
+  across_taken_ = false;
+}
+
+uint32_t ParallelScanner::length_of(const BlockScan& scan, const BlockMarker& marker) const {
+  // A marker at the very start of the source has no length; the pass rule knows.
+  if (marker.at >= kLengthSize || block_ == 0) return marker.length;
+  return length_across(tail_before_, scan, marker.at);
+}
+
+ScanResult ParallelScanner::read_error(const BlockScan& scan) {
+  read_error_ = scan.error;
+  return ScanResult::kReadError;
+}
+
+bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
+  const int64_t base = scan.offset;
+  const size_t count = scan.markers.size();
+  if (next_ >= base + static_cast<int64_t>(scan.size)) marker_ = count;  // all inside a song
+  // Marker by marker, in locals so that the stores to next_ and *song don't make each marker
+  // load them again, until the pass takes one of the chain's...
+  const BlockMarker* const markers = scan.markers.data();
+  int64_t next = next_;
+  size_t i = marker_;
+  for (; i < count && !on_chain_; ++i) {
+    const BlockMarker& found = markers[i];
+    const int64_t at = base + found.at;
+    if (at < next) continue;  // inside the song before
+    if (found.on_chain) {
+      on_chain_ = true;
+      break;
+    }
+    if (is_song(at, length_of(scan, found), minimum_length_, &next, song)) {
+      marker_ = i + 1;
+      next_ = next;
+      return true;
+    }
+  }
+  marker_ = i;
+  next_ = next;
+  if (!on_chain_) return false;
+  // ...which it follows from there: to its next song, or to its end.
+  const std::vector<uint32_t>& songs = scan.chain_songs;
+  chain_song_ =
+      static_cast<size_t>(std::lower_bound(songs.begin() + static_cast<std::ptrdiff_t>(chain_song_),
+                                           songs.end(), static_cast<uint32_t>(marker_)) -
+                          songs.begin());
+  if (chain_song_ == songs.size()) {
+    next_ = scan.chain_end;
+    marker_ = count;
+    return false;
+  }
+  const BlockMarker& found = markers[songs[chain_song_]];
+  marker_ = songs[chain_song_] + size_t{1};
+  return is_song(base + found.at, found.length, minimum_length_, &next_, song);
+}
+
+ScanResult ParallelScanner::next(Song* song) {
+  if (ended_) return ScanResult::kEnd;
+  for (;;) {
+    const BlockScan& scan = current();
+    if (scan.failed) return read_error(scan);
+    // In the order the sequential scanner meets them: the markers wholly in the block, then the
+    // one its end cuts, which needs the next block, as the sequential scanner needs its read.
+    if (next_in_block(scan, song)) return ScanResult::kFound;
+    if (scan.size < block_size_) return ScanResult::kEnd;
+    const BlockScan& after = readers_.wait_for(block_ + 1);
+    if (after.failed) return read_error(after);
+    if (!across_taken_) {
+      across_taken_ = true;
+      int64_t at;
+      uint32_t length;
+      if (marker_across(scan, after, markers_, &at, &length) && at >= next_ &&
+          is_song(at, length, minimum_length_, &next_, song)) {
+        return ScanResult::kFound;
+      }
+    }
+    advance();
+  }
+}
+
+CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
+  int64_t at = song.data_offset();
+  // Blocks already released can't be copied from: a caller's mistake, which must not become a
+  // song file with the wrong bytes in it, so it ends the process in release builds too.
+  if (at < current().offset) std::abort();
+  while (at < song.end()) {
+    const BlockScan& scan = current();
+    if (scan.failed) {
+      read_error_ = scan.error;
+      return {ScanFailure::kReadFailed};
+    }
+    const int64_t held_end = scan.offset + static_cast<int64_t>(scan.size);
+    if (at < held_end) {
+      const int64_t until = std::min(held_end, song.end());
+      const CopyResult copied = copy_bytes(at, until, sink);
+      if (copied.failure != ScanFailure::kNone || copied.cut_short) return copied;
+      at = until;
+      continue;
+    }
+    if (scan.size < block_size_) return {ScanFailure::kNone, true};
+    // The song goes on past this block: every marker left in it lies inside the song.
+    advance();
+  }
+  return {};
+}
+
+CopyResult ParallelScanner::copy_bytes(int64_t from, int64_t until, ByteSink& sink) {
+  if (!sink.wants_bytes()) return {};
+  if (!copy_buffer_) copy_buffer_.reset(new uint8_t[block_size_]);
+  while (from < until) {
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(until - from, block_size_));
+    const int64_t count = source_.read_at(copy_buffer_.get(), wanted, from, &read_error_);
+    if (count < 0) return {ScanFailure::kReadFailed};
+    if (count == 0) {  // the source has shrunk since its block was read: it ends here
+      ended_ = true;
+      return {ScanFailure::kNone, true};
+    }
+    if (!sink.take(copy_buffer_.get(), static_cast<size_t>(count))) {
+      return {ScanFailure::kSinkRefused};
+    }
+    from += count;
+  }
+  return {};
+}
+
+bool parallel_scan_built() {
+  return true;
+}
+
+int hardware_cpus() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader& source, int64_t size,
+                                                    const ScanSettings& settings, int workers) {
+  if (settings.tuning.block_size < ParallelScanner::kMinimumBlockSize) return nullptr;
+  auto parallel = std::make_unique<ParallelScanner>(
+      source, size, settings.minimum_length, settings.markers, workers, settings.tuning.block_size);
+  if (!parallel->started()) return nullptr;
+  return parallel;
+}

@@ -1,0 +1,69 @@
+// Plays FOR/NEXT loops out by going back to a copy of the event reader taken at each FOR.
+#include "midi/xmidi_loops.h"
+
+#include <algorithm>
+
+namespace xmidi {
+namespace {
+
+// A NEXT of a lower value is a Break.
+constexpr uint8_t kLowestNext = 64;
+// The highest count a FOR gives.
+constexpr uint64_t kMostPlays = 127;
+
+bool is_loop_controller(const Event& event) {
+  return event.kind == EventKind::kChannel && event.status >> 4 == 0xB &&
+         (event.data[0] == kForController || event.data[0] == kNextController);
+}
+
+}  // namespace
+
+LoopedEvents::LoopedEvents(EventReader events, uint8_t endless_plays)
+    : reader_(events),
+      endless_plays_(endless_plays),
+      replay_limit_(std::min(kMaxReplayedBytes, kMostPlays * events.size())) {}
+
+ReadResult LoopedEvents::next(Event* event) {
+  for (;;) {
+    const ReadResult read = reader_.next(event);
+    if (read != ReadResult::kEvent) return read;
+    if (endless_plays_ == 0 || !is_loop_controller(*event)) {
+      event->time += repeated_ticks_;
+      return read;
+    }
+    if (event->data[0] == kForController) {
+      open(event->data[1]);
+    } else {
+      close(*event);
+    }
+  }
+}
+
+void LoopedEvents::open(uint8_t count) {
+  if (loops_.size() == kMaxLoopDepth) {
+    ++too_deep_;
+    return;
+  }
+  loops_.push_back(Loop{reader_, count == 0 ? endless_plays_ : count});
+}
+
+void LoopedEvents::close(const Event& next) {
+  if (too_deep_ > 0) {
+    --too_deep_;
+    return;
+  }
+  if (loops_.empty()) return;
+  Loop& loop = loops_.back();
+  const uint64_t body_bytes = reader_.position() - loop.body.position();
+  if (next.data[1] < kLowestNext || loop.plays_left <= 1 ||
+      replayed_bytes_ + body_bytes > replay_limit_) {
+    loops_.pop_back();
+    return;
+  }
+  --loop.plays_left;
+  replayed_bytes_ += body_bytes;
+  repeated_ticks_ += next.time - loop.body.now();
+  reader_ = loop.body;
+}
+
+}  // namespace xmidi

@@ -1,0 +1,48 @@
+// What the file system interface builds from its calls, the same on every system.
+#include "platform/disk.h"
+
+#include <vector>
+
+#include "platform/platform.h"
+
+bool Disk::was_absent(const std::string&) {
+  return false;
+}
+
+bool Disk::create_folders(const std::string& path) {
+  const std::vector<std::string> folders = platform::folders_along(path);
+  if (folders.empty()) return is_folder(path);  // a root, such as "/" or "C:\"
+  // Up from the folder itself to the deepest one there already, then down making the rest.
+  size_t present = folders.size();
+  while (present > 0 && !is_folder(folders[present - 1])) --present;
+  for (size_t i = present; i < folders.size(); ++i) {
+    // One made meanwhile, or one that can't be made but is there (a share's folder without the
+    // right to add), is no failure.
+    if (!make_folder(folders[i])) {
+      const int error = last_error();
+      if (!is_folder(folders[i])) return failed(error);
+    }
+  }
+  return true;
+}
+
+bool Disk::open_below(const std::string& root, const std::vector<std::string>& names,
+                      FileHandle* file, FileIdentity* identity, int64_t* size,
+                      FolderEntry::Kind* kind) {
+  if (names.empty()) return failed(0);
+  FolderHandle folder;
+  FileIdentity folder_identity;
+  if (!open_folder(kNoFolder, root, &folder, &folder_identity)) return false;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    FolderHandle inner;
+    const bool opened = open_folder(folder, names[i], &inner, &folder_identity);
+    const int error = last_error();
+    close_folder(folder);
+    if (!opened) return failed(error);
+    folder = inner;
+  }
+  const bool opened = open_source_in(folder, names.back(), file, identity, size, kind);
+  const int error = last_error();
+  close_folder(folder);
+  return opened || failed(error);
+}

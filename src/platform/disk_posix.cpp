@@ -1,0 +1,468 @@
+// The real file system on POSIX systems; on Linux, song files made with no name and linked
+// once whole.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/disk.h"
+
+namespace {
+
+// The pieces one writev() call is given at most.
+constexpr size_t kMaxPiecesPerCall = 16;
+
+// A folder handle that only names the folder, for the calls relative to it.
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// The folder part of `path` ("." for none) and the name after it.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+
+PathParts split(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A folder with more names than this is not listed: a name's look-up costs less than keeping
+// them all.
+constexpr size_t kMaxListedNames = 100000;
+
+// The names in the folder `folder`; false if it can't be read or holds too many.
+bool list_names(int folder, std::unordered_set<std::string>* names) {
+  names->clear();
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  bool whole = true;
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    if (names->size() == kMaxListedNames) {
+      whole = false;
+      break;
+    }
+    names->insert(entry->d_name);
+  }
+  whole = whole && errno == 0;
+  ::closedir(listing);
+  if (!whole) names->clear();
+  return whole;
+}
+
+CreateResult create_result(int error) {
+  return error == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+// The size of what `fd` reads: a regular file's, or a disk device's (a disk image on
+// /dev/loop0), found at its end; -1 for a pipe or a terminal.
+int64_t size_from(int fd, const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
+  if (!S_ISBLK(status.st_mode)) return -1;
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return -1;
+  return static_cast<int64_t>(end);
+}
+
+// The status of `fd`, just opened: 0, or the system's code for why not, with `fd` closed.
+int status_or_close(int fd, struct stat* status) {
+  if (::fstat(fd, status) == 0) return 0;
+  const int error = errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+RealDisk::~RealDisk() {
+  if (folder_ >= 0) ::close(static_cast<int>(folder_));
+}
+
+int64_t RealDisk::folder_of(const std::string& path, std::string* name) {
+  PathParts parts = split(path);
+  if (parts.name.empty()) {  // no file's name
+    *name = path;
+    return AT_FDCWD;
+  }
+  *name = std::move(parts.name);
+  if (folder_ >= 0 && parts.folder == folder_path_) return folder_;
+  int fd;
+  do {
+    fd = ::open(parts.folder.c_str(), kFolderFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {  // the calls on the whole path then fail, and say why
+    *name = path;
+    return AT_FDCWD;
+  }
+  if (folder_ >= 0) ::close(static_cast<int>(folder_));
+  folder_ = fd;
+  folder_path_ = std::move(parts.folder);
+  folder_has_unnamed_files_ = true;
+  folder_listed_ = list_names(fd, &folder_names_);
+  return folder_;
+}
+
+bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
+                           int64_t* size) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(errno);
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return failed(error);
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  *file = fd;
+  *identity = identity_of(status);
+  *size = size_from(fd, status);
+  return true;
+}
+
+bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return failed(errno);
+  struct stat status;
+  if (const int error = status_or_close(fd, &status)) return failed(error);
+  *file = fd;
+  *identity = identity_of(status);
+  *size = size_from(fd, status);
+  return true;
+}
+
+int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size) {
+  for (;;) {
+    ssize_t count = ::read(static_cast<int>(file), data, size);
+    if (count >= 0) return count;
+    if (errno != EINTR) {
+      failed(errno);
+      return -1;
+    }
+  }
+}
+
+int64_t RealDisk::read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) {
+  for (;;) {
+    const ssize_t count = ::pread(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+    if (count >= 0) return count;
+    if (errno != EINTR) {
+      *error = errno;
+      return -1;
+    }
+  }
+}
+
+bool RealDisk::is_regular_file(FileHandle file) {
+  struct stat status;
+  return ::fstat(static_cast<int>(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
+  return look_up(path, true, identity);
+}
+
+bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
+  return look_up(path, false, identity);
+}
+
+bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
+  std::string name;
+  const int folder = static_cast<int>(folder_of(path, &name));
+  struct stat status;
+  const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::fstatat(folder, name.c_str(), &status, flags) != 0) return failed(errno);
+  *identity = identity_of(status);
+  return true;
+}
+
+bool RealDisk::was_absent(const std::string& path) {
+  std::string name;
+  return folder_of(path, &name) != AT_FDCWD && folder_listed_ && folder_names_.count(name) == 0;
+}
+
+CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+  std::string name;
+  const int folder = static_cast<int>(folder_of(path, &name));
+  int fd;
+  do {
+    fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failed(errno);
+    return create_result(errno);
+  }
+  *file = fd;
+  return CreateResult::kCreated;
+}
+
+bool RealDisk::create_unnamed(const std::string& path, FileHandle* file) {
+#ifdef O_TMPFILE
+  std::string name;
+  const int folder = static_cast<int>(folder_of(path, &name));
+  if (folder == AT_FDCWD || !folder_has_unnamed_files_) return failed(EOPNOTSUPP);
+  int fd;
+  do {
+    fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A file system without them, or a kernel from before them (which opens the folder, and
+    // then refuses to write to it): not worth asking again in this folder.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      folder_has_unnamed_files_ = false;
+    }
+    return failed(errno);
+  }
+  *file = fd;
+  return true;
+#else
+  (void)path;
+  (void)file;
+  return failed(ENOTSUP);
+#endif
+}
+
+CreateResult RealDisk::link_unnamed(FileHandle file, const std::string& path) {
+#ifdef AT_EMPTY_PATH
+  std::string name;
+  const int folder = static_cast<int>(folder_of(path, &name));
+  const int fd = static_cast<int>(file);
+  if (!link_through_proc_) {
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return CreateResult::kCreated;
+    // Without CAP_DAC_READ_SEARCH the handle itself can't be linked; its /proc name can.
+    if (errno != ENOENT && errno != EPERM) {
+      failed(errno);
+      return create_result(errno);
+    }
+  }
+  char proc_name[32];
+  std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc_name, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    link_through_proc_ = true;
+    return CreateResult::kCreated;
+  }
+  failed(errno);
+  return create_result(errno);
+#else
+  (void)file;
+  (void)path;
+  failed(ENOTSUP);
+  return CreateResult::kFailed;
+#endif
+}
+
+bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t count = ::write(static_cast<int>(file), data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+  struct iovec vectors[kMaxPiecesPerCall];
+  size_t done = 0;  // pieces written whole
+  size_t into = 0;  // bytes of pieces[done] written
+  while (done < count) {
+    size_t used = 0;
+    for (size_t i = done; i < count && used < kMaxPiecesPerCall; ++i, ++used) {
+      const size_t skip = i == done ? into : 0;
+      vectors[used].iov_base = const_cast<uint8_t*>(pieces[i].data + skip);
+      vectors[used].iov_len = pieces[i].size - skip;
+    }
+    ssize_t written = ::writev(static_cast<int>(file), vectors, static_cast<int>(used));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    // Past the pieces written whole, to the one the write ended in.
+    for (size_t left = static_cast<size_t>(written); done < count;) {
+      const size_t rest = pieces[done].size - into;
+      if (left < rest) {
+        into += left;
+        break;
+      }
+      left -= rest;
+      ++done;
+      into = 0;
+    }
+  }
+  return true;
+}
+
+bool RealDisk::close(FileHandle file) {
+  return ::close(static_cast<int>(file)) == 0 || failed(errno);
+}
+
+bool RealDisk::rename(const std::string& from, const std::string& to) {
+  if (split(from).folder != split(to).folder) {
+    return ::rename(from.c_str(), to.c_str()) == 0 || failed(errno);
+  }
+  std::string to_name;
+  const int folder = static_cast<int>(folder_of(to, &to_name));
+  const std::string from_name = folder == AT_FDCWD ? from : split(from).name;
+  return ::renameat(folder, from_name.c_str(), folder, to_name.c_str()) == 0 || failed(errno);
+}
+
+bool RealDisk::remove(const std::string& path) {
+  std::string name;
+  const int folder = static_cast<int>(folder_of(path, &name));
+  return ::unlinkat(folder, name.c_str(), 0) == 0 || failed(errno);
+}
+
+bool RealDisk::make_folder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 || failed(errno);
+}
+
+bool RealDisk::is_folder(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return failed(errno);
+  return S_ISDIR(status.st_mode) || failed(ENOTDIR);
+}
+
+int64_t RealDisk::size_of(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
+  if (!S_ISBLK(status.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int64_t size = size_from(fd, status);
+  ::close(fd);
+  return size;
+}
+
+bool RealDisk::is_device(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
+bool RealDisk::can_write_in(const std::string& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0 || failed(errno);
+}
+
+bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
+                           FileIdentity* identity) {
+  const int base = parent == kNoFolder ? AT_FDCWD : static_cast<int>(parent);
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parent == kNoFolder ? 0 : O_NOFOLLOW);
+  int fd;
+  do {
+    fd = ::openat(base, name.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(errno);
+  struct stat status;
+  if (const int error = status_or_close(fd, &status)) return failed(error);
+  *folder = fd;
+  *identity = identity_of(status);
+  return true;
+}
+
+bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
+  const int fd = static_cast<int>(folder);
+  // A handle of the listing's own: closing the listing closes it, and leaves `folder` open. A
+  // copy of the handle, not the folder opened again, which would need the right to search it.
+  const int listing_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (listing_fd < 0) return failed(errno);
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(listing_fd);
+    return failed(error);
+  }
+  ::rewinddir(listing);
+  entries->clear();
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
+    FolderEntry found{entry->d_name, FolderEntry::kOther};
+    if (found.name == "." || found.name == "..") continue;
+    // A look of its own, not the entry's type, which some file systems leave unknown.
+    struct stat status;
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      found.error = errno;
+    } else {
+      found.kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+                   : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                   : S_ISLNK(status.st_mode) ? FolderEntry::kLink
+                                             : FolderEntry::kOther;
+      found.identity = identity_of(status);
+      found.identity_known = true;
+      if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
+    }
+    entries->push_back(std::move(found));
+  }
+  const int error = errno;
+  ::closedir(listing);
+  return error == 0 || failed(error);
+}
+
+bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
+                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+  // Not blocking: a pipe put in the file's place would wait for a writer for ever.
+  int fd;
+  do {
+    fd = ::openat(static_cast<int>(folder), name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    // O_NOFOLLOW's refusal of a link: ELOOP, or EMLINK on FreeBSD.
+    struct stat status;
+    if ((error == ELOOP || error == EMLINK) &&
+        ::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      *kind = FolderEntry::kLink;
+      return failed(ELOOP);
+    }
+    *kind = FolderEntry::kOther;
+    return failed(error);
+  }
+  struct stat status;
+  if (const int error = status_or_close(fd, &status)) return failed(error);
+  *kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+          : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                                    : FolderEntry::kOther;
+  if (S_ISREG(status.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads as any file's
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  }
+  *file = fd;
+  *identity = identity_of(status);
+  *size = size_from(fd, status);
+  return true;
+}
+
+void RealDisk::close_folder(FolderHandle folder) {
+  ::close(static_cast<int>(folder));
+}

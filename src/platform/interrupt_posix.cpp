@@ -1,0 +1,120 @@
+// What a signal does on POSIX systems. Its handler may only touch what is async-signal-safe: a
+// fixed buffer, flags, unlink(), write(), sigaction(), raise().
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iterator>
+
+#include "platform/interrupt.h"
+
+namespace {
+
+const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The one piece of global state: what the handler must remove, and the terminal to clean.
+char g_pending_path[4096];
+volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
+bool g_sigpipe_ignored_at_start = false;
+
+constexpr char kEraseLine[] = "\r\033[K";
+
+// Removes the file being written and erases the progress line; async-signal-safe.
+void clean_up() {
+  if (g_pending) unlink(g_pending_path);
+  const int progress_fd = g_progress_fd;
+  if (progress_fd >= 0) {
+    const ssize_t ignored = write(progress_fd, kEraseLine, sizeof kEraseLine - 1);
+    (void)ignored;
+  }
+}
+
+// Dies of the signal, by its default action.
+void raise_by_default(int signal_number) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+}
+
+// Cleans up, then dies of the signal itself: a shell running sngcut in a loop sees that its
+// child was interrupted and stops, where an exit with 128 + N would only look like a failure.
+extern "C" void on_interrupt(int signal_number) {
+  clean_up();
+  raise_by_default(signal_number);
+}
+
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kHandledSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+}  // namespace
+
+void install_interrupt_handlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_interrupt;
+  action.sa_mask = handled_signals();  // one handler at a time
+  for (int signal_number : kHandledSignals) {
+    // A signal ignored by whoever started sngcut (SIGHUP under nohup, SIGINT in a background
+    // job) stays ignored: they asked for the run to survive it.
+    struct sigaction before;
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+  signal(SIGXFSZ, SIG_IGN);
+  // A reader that goes away (| head, a closed pager) makes writes to standard output fail
+  // instead of killing the run: the songs still get written.
+  g_sigpipe_ignored_at_start = signal(SIGPIPE, SIG_IGN) == SIG_IGN;
+}
+
+void end_by_broken_pipe() {
+  clean_up();
+  raise_by_default(SIGPIPE);
+}
+
+bool broken_pipe_ends_quietly() {
+  return !g_sigpipe_ignored_at_start;
+}
+
+InterruptBlock::InterruptBlock() {
+  const sigset_t set = handled_signals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &set, &before);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if (sigismember(&before, kHandledSignals[i]) == 0) blocked_here_ |= 1u << i;
+  }
+}
+
+InterruptBlock::~InterruptBlock() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if ((blocked_here_ & 1u << i) != 0) sigaddset(&set, kHandledSignals[i]);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void remove_on_interrupt(const std::string& path) {
+  // A path too long for the buffer is not noted; the file would stay behind after a signal.
+  if (path.size() >= sizeof g_pending_path) return;
+  std::memcpy(g_pending_path, path.c_str(), path.size() + 1);
+  g_pending = 1;
+}
+
+void keep_on_interrupt() {
+  g_pending = 0;
+}
+
+void erase_on_interrupt(int descriptor) {
+  g_progress_fd = descriptor;
+}

@@ -1,0 +1,147 @@
+// Owns a destination file from its creation to its name, and its removal on failure or on a
+// signal: the file system seam only makes the calls.
+#include "songfile/song_file.h"
+
+#include <cstring>
+
+#include "platform/interrupt.h"
+
+namespace {
+
+// Tries a few names beside the file's own, in case an earlier run left one behind.
+constexpr int kTemporaryNameTries = 100;
+
+}  // namespace
+
+SongFile::~SongFile() {
+  discard();
+}
+
+template <class Make>
+Failure SongFile::make_temporary(Make make) {
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const std::string temporary = name_ + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
+    // The file's name and the note of it that a signal's handler reads come into being together.
+    InterruptBlock block;
+    switch (make(temporary)) {
+      case CreateResult::kCreated:
+        remove_on_interrupt(temporary);
+        temporary_ = temporary;
+        return {};
+      case CreateResult::kExists:
+        continue;
+      case CreateResult::kFailed:
+        return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+    }
+  }
+  return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+}
+
+Failure SongFile::source_named(bool* exists) {
+  FileIdentity existing;
+  *exists = disk_.identify_entry(name_, &existing);
+  const std::string* source = *exists ? sources_->find(existing) : nullptr;
+  if (source == nullptr) return {};
+  return {RunFailure::kWouldOverwriteSource, name_, 0,
+          *source == *source_ ? "is the input file itself"
+                              : "is another input file, '" + *source + "'"};
+}
+
+Failure SongFile::create(const std::string& name, const SourceFiles& sources,
+                         const std::string& source) {
+  name_ = name;
+  sources_ = &sources;
+  source_ = &source;
+  // A name that was free at the start is no source's, unless one is linked to it meanwhile,
+  // which commit() finds: it needs no look.
+  bool free = disk_.was_absent(name);
+  if (!free) {
+    bool exists;
+    if (Failure failure = source_named(&exists)) return failure;
+    free = !exists;
+  }
+  if (free && disk_.create_unnamed(name, &file_)) {
+    open_ = true;
+    unnamed_ = true;
+    return {};
+  }
+  Failure failure = make_temporary(
+      [&](const std::string& temporary) { return disk_.create_new(temporary, &file_); });
+  open_ = !failure;
+  return failure;
+}
+
+bool SongFile::write_out(const uint8_t* data, size_t size) {
+  const ByteSpan pieces[] = {{held_, held_size_}, {data, size}};
+  const bool written = held_size_ == 0 ? disk_.write(file_, data, size)
+                                       : disk_.write_pieces(file_, pieces, size == 0 ? 1 : 2);
+  held_size_ = 0;
+  if (!written) write_error_ = disk_.last_error();
+  return written;
+}
+
+bool SongFile::take(const uint8_t* data, size_t size) {
+  if (!open_ || write_error_ != 0) return false;
+  if (held_size_ + size <= kHoldSize) {
+    std::memcpy(held_ + held_size_, data, size);
+    held_size_ += size;
+    return true;
+  }
+  return write_out(data, size);
+}
+
+Failure SongFile::write_failure() const {
+  return {RunFailure::kWriteFailed, name_, write_error_};
+}
+
+Failure SongFile::commit() {
+  if (!open_ || write_error_ != 0) return write_failure();
+  if (held_size_ > 0 && !write_out(nullptr, 0)) return write_failure();
+  if (unnamed_) {
+    switch (disk_.link_unnamed(file_, name_)) {
+      case CreateResult::kCreated:
+        unnamed_ = open_ = false;
+        if (disk_.close(file_)) return {};
+        {
+          // Not whole, as far as anyone can tell: it goes again.
+          const Failure failure{RunFailure::kWriteFailed, name_, disk_.last_error()};
+          disk_.remove(name_);
+          return failure;
+        }
+      case CreateResult::kExists: {
+        // The name was taken since create(): replaced as a name taken before is, unless it is
+        // the source's.
+        bool exists;
+        if (Failure failure = source_named(&exists)) return failure;
+        if (Failure failure = make_temporary([&](const std::string& temporary) {
+              return disk_.link_unnamed(file_, temporary);
+            })) {
+          return failure;
+        }
+        unnamed_ = false;
+        break;
+      }
+      case CreateResult::kFailed:
+        return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+    }
+  }
+  open_ = false;
+  if (!disk_.close(file_)) return {RunFailure::kWriteFailed, name_, disk_.last_error()};
+  InterruptBlock block;
+  if (!disk_.rename(temporary_, name_)) {
+    return {RunFailure::kCreateFailed, name_, disk_.last_error()};
+  }
+  keep_on_interrupt();
+  temporary_.clear();
+  return {};
+}
+
+void SongFile::discard() {
+  if (open_) disk_.close(file_);
+  open_ = false;
+  if (temporary_.empty()) return;
+  InterruptBlock block;
+  keep_on_interrupt();
+  disk_.remove(temporary_);
+  temporary_.clear();
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_start.h"
 #include "options.h"
 #include "run.h"
 #include "source_plan.h"
@@ -34,10 +35,14 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     std::fputs("Try 'sngcut --help'.\n", err);
     return 1;
   } else {
+    // A SoundFont that can't be loaded stops the run before anything is read.
+    bool audio_failed = false;
+    const std::unique_ptr<AudioWriter> audio = start_audio(disk, options, err, &audio_failed);
+    if (audio_failed) return 1;
     std::vector<Source> sources;
     const std::string refused = plan_sources(disk, options, &sources);
     if (!refused.empty()) return usage_error(err, refused);
-    outcome = run_sources(disk, options, sources, out, err);
+    outcome = run_sources(disk, options, sources, out, err, audio.get());
     std::fputs(message_for(outcome.failure).c_str(), err);
     if (sources.size() > 1 && !options.quiet) {
       std::fputs(summary_line(outcome.totals, options.list).c_str(), err);

@@ -116,6 +116,22 @@ bool set_loops(Options& options, const std::string& value) {
   return true;
 }
 
+// --audio's format, by its name.
+bool set_audio(Options& options, const std::string& value) {
+  options.audio = audio_format_named(value);
+  return options.audio.has_value();
+}
+
+// --fade's seconds, 0 (none) to kMaxFadeSeconds.
+bool set_fade(Options& options, const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos) {
+    return false;
+  }
+  options.fade_seconds = std::stoi(value);
+  options.audio_setting = "--fade";
+  return options.fade_seconds <= kMaxFadeSeconds;
+}
+
 const OptionRule kOptionRules[] = {
     {'o', "output-dir", "a folder",
      [](Options& o, const std::string& value) {
@@ -136,6 +152,14 @@ const OptionRule kOptionRules[] = {
        return set_instruments(o, Mt32Conversion::to_roland_gs);
      }},
     {0, "loops", "a number", set_loops},
+    {0, "audio", "a format", set_audio},
+    {0, "soundfont", "a file",
+     [](Options& o, const std::string& value) {
+       o.soundfont = value;
+       o.audio_setting = "--soundfont";
+       return true;
+     }},
+    {0, "fade", "a number of seconds", set_fade},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
@@ -192,9 +216,10 @@ std::string invalid(const OptionRule& rule, const std::string& shown, const std:
 std::string midi_setting_without_midi(const Options& options) {
   if (options.midi) return "";
   const MidiConversion& conversion = options.midi_conversion;
-  if (conversion.instruments) {
-    return conversion.instruments == Mt32Conversion::to_general_midi ? "--gm" : "--gs";
-  }
+  // --audio converts with General MIDI instruments, its endless loops played --loops times.
+  if (conversion.instruments == Mt32Conversion::to_roland_gs) return "--gs";
+  if (options.audio) return "";
+  if (conversion.instruments) return "--gm";
   return conversion.loops != 0 ? "--loops" : "";
 }
 
@@ -264,6 +289,9 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   }
   const std::string setting = midi_setting_without_midi(*options);
   if (!setting.empty()) return "option '" + setting + "' needs --midi";
+  if (!options->audio_setting.empty() && !options->audio) {
+    return "option '" + options->audio_setting + "' needs --audio";
+  }
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

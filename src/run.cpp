@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_writer.h"
 #include "output_name.h"
 #include "platform.h"
 #include "progress.h"
@@ -74,6 +75,9 @@ class SongBuffer : public ByteSink {
   std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
     return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
+  std::optional<std::vector<uint8_t>> smf(const MidiConversion& conversion) const {
+    return xmidi_to_smf(bytes_.data(), bytes_.size(), conversion);
+  }
   std::optional<SongDetails> details() const {
     if (too_large_) return std::nullopt;
     return song_details(bytes_.data(), bytes_.size());
@@ -91,6 +95,7 @@ struct Batch {
   FILE* out;
   FILE* err;
   ProgressWatcher* progress;  // null when not shown
+  AudioWriter* audio;         // null without --audio
   // Standard output failed (its reader went away, its disk is full): no more report lines,
   // but the songs are still written, and the run ends with the failure.
   int out_error = -1;  // the system's code for why, once it has failed
@@ -123,17 +128,23 @@ struct Run {
 };
 
 // A warning about the song at `position`, on a line of its own.
+void warn(Batch& batch, int64_t position, const char* what) {
+  if (batch.progress != nullptr) batch.progress->erase();
+  std::fprintf(batch.err, "Warning: song at position %lld %s\n", static_cast<long long>(position),
+               what);
+}
 void warn(const Run& run, int64_t position, const char* what) {
-  if (run.batch.progress != nullptr) run.batch.progress->erase();
-  std::fprintf(run.batch.err, "Warning: song at position %lld %s\n",
-               static_cast<long long>(position), what);
+  warn(run.batch, position, what);
 }
 
 // Prints `line` of the song's report, unless quiet; false once standard output has failed.
+bool report(Batch& batch, const std::string& line) {
+  if (batch.progress != nullptr) batch.progress->erase();
+  if (batch.options.quiet) return !batch.out_failed();
+  return batch.print(line);
+}
 bool report(Run& run, const std::string& line) {
-  if (run.batch.progress != nullptr) run.batch.progress->erase();
-  if (run.options.quiet) return !run.batch.out_failed();
-  return run.batch.print(line);
+  return report(run.batch, line);
 }
 
 Failure standard_output_failure(const Batch& batch) {
@@ -216,6 +227,45 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
   return {};
 }
 
+// The song's line of details under its report line, or its JSON object in place of it.
+std::string description(const Options& options, const SongRecord& record) {
+  return options.json     ? json_record(record)
+         : record.details ? details_line(*record.details)
+                          : "  (too large to read)\n";
+}
+
+// Queues NAMEnnn.FORMAT for the audio workers: the song as --midi --gm --loops=2 converts it,
+// played through the synthesizer. Its JSON object waits for the file, the songs' order kept.
+Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
+  const Options& options = run.options;
+  const int64_t position = report_figures(record.song).position;
+  if (options.verbose && !options.json && !report(run, description(options, record))) return {};
+  const MidiConversion conversion{Mt32Conversion::to_general_midi,
+                                  options.midi_conversion.loops != 0 ? options.midi_conversion.loops
+                                                                     : uint8_t{2}};
+  std::optional<std::vector<uint8_t>> smf;
+  if (!buffer.too_large()) smf = buffer.smf(conversion);
+  if (!smf) {
+    warn(run, position,
+         buffer.too_large() ? "is larger than 64 MiB, no audio written"
+                            : "has no playable XMIDI sequence, no audio written");
+    if (options.json) report(run, description(options, record));
+    return {};
+  }
+  const std::optional<SongDetails> details = buffer.details();
+  AudioSong song{std::move(*smf), output_name(run.names, record.index, audio_extension(*options.audio)),
+                 run.source_identity, details && details->endless_loop};
+  Batch& batch = run.batch;
+  return batch.audio->add(std::move(song), [&batch, record, position](const AudioOutcome& outcome) {
+    if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
+    if (!batch.options.json) return Failure{};
+    SongRecord described = record;
+    described.audio_file = outcome.file;
+    report(batch, json_record(described));
+    return Failure{};
+  });
+}
+
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.
 Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
   ByteSinks sinks;
@@ -236,17 +286,19 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
     return standard_output_failure(run.batch);
   }
   SongBuffer buffer;
-  SongBuffer* keeps = describes || (options.midi && !options.list) ? &buffer : nullptr;
+  const bool audio = run.batch.audio != nullptr && !options.list;
+  SongBuffer* keeps =
+      describes || ((options.midi || audio) && !options.list) ? &buffer : nullptr;
   Failure failure = options.list ? list_song(run, scanner, record, keeps)
                                  : write_song(run, scanner, record, keeps);
   if (!failure && options.midi && !options.list) failure = write_midi(run, record, buffer);
   if (failure) return failure;
+  if (describes) record.details = buffer.details();
+  if (audio) return queue_audio(run, record, buffer);
   if (!describes) return {};
-  record.details = buffer.details();
-  const std::string line = options.json     ? json_record(record)
-                           : record.details ? details_line(*record.details)
-                                            : "  (too large to read)\n";
-  if (!report(run, line) && options.list) return standard_output_failure(run.batch);
+  if (!report(run, description(options, record)) && options.list) {
+    return standard_output_failure(run.batch);
+  }
   return {};
 }
 
@@ -313,12 +365,13 @@ bool is_the_sources_own(const Failure& failure) {
 }  // namespace
 
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
-                       FILE* out, FILE* err) {
+                       FILE* out, FILE* err, AudioWriter* audio) {
   int64_t total = 0;
   for (const Source& source : sources)
     total = source.size < 0 || total < 0 ? -1 : total + source.size;
   std::optional<ProgressWatcher> progress;
-  Batch batch{disk, options, out, err, nullptr, -1, {}};
+  Batch batch{audio != nullptr ? audio->run_disk() : disk, options, out, err, nullptr, audio, -1,
+              {}};
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
@@ -343,6 +396,11 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
       ++batch.totals.sources_read;
       outcome.failure = failure;
     }
+  }
+  if (audio != nullptr) {
+    // The songs' audio files, the last of them still being rendered, are part of the run.
+    const Failure failure = audio->finish();
+    if (!outcome.failure) outcome.failure = failure;
   }
   if (progress) progress->erase();
   if (!outcome.failure && batch.out_failed()) outcome.failure = standard_output_failure(batch);

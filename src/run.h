@@ -11,6 +11,8 @@
 #include "run_failure.h"
 #include "source_plan.h"
 
+class AudioWriter;
+
 struct RunTotals {
   uint64_t songs = 0;  // written, or found when listing
   uint64_t sources_read = 0;
@@ -27,9 +29,10 @@ struct RunOutcome {
 // Goes through the sources in order, writing their songs as the options say, with a report
 // line for each on `out` (each source's headed by its name when there are several) and
 // warnings on `err`. A source that can't be opened or read gets its message on `err` at once,
-// and the run goes on with the next.
+// and the run goes on with the next. With `audio`, each song written is also queued there, its
+// files made through its run_disk().
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
-                       FILE* out, FILE* err);
+                       FILE* out, FILE* err, AudioWriter* audio = nullptr);
 
 // The closing line of a run over several sources: songs written or found, sources read, and
 // those that failed.

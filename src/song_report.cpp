@@ -75,6 +75,7 @@ std::string json_record(const SongRecord& record) {
       .field("form_length", int64_t{record.song.form_length})
       .field("file", record.file)
       .field("midi_file", record.midi_file)
+      .field("audio_file", record.audio_file)
       .field("truncated", record.truncated);
   if (!record.details) {  // a song too large to read: what it holds is not known
     for (const char* unknown :

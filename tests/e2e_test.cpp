@@ -616,7 +616,7 @@ TEST_F(EndToEnd, JsonDescribesTheBundledSample) {
               std::string::npos)
         << lines[i];
     EXPECT_NE(
-        lines[i].find("\"file\":null,\"midi_file\":null,\"truncated\":false,\"playable\":true"),
+        lines[i].find("\"file\":null,\"midi_file\":null,\"audio_file\":null,\"truncated\":false,\"playable\":true"),
         std::string::npos)
         << lines[i];
     EXPECT_EQ(lines[i].back(), '}');

@@ -36,9 +36,14 @@ std::string why_not_loaded(const std::string& path) {
 
 }  // namespace
 
+// The SoundFont is loaded once, into a synthesizer that only holds it; each song plays on a
+// synthesizer of its own, made for it with that SoundFont lent to it. A synthesizer that has
+// played a song keeps traces of it that a reset leaves (the command line's render of the next
+// would differ), and making one costs little beside loading a SoundFont.
 struct Synthesizer::Engine {
   fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  fluid_synth_t* synth = nullptr;  // the SoundFont's holder
+  fluid_sfont_t* soundfont = nullptr;
   ~Engine() {
     if (synth != nullptr) delete_fluid_synth(synth);
     if (settings != nullptr) delete_fluid_settings(settings);
@@ -63,23 +68,27 @@ std::unique_ptr<Synthesizer> Synthesizer::load(const std::string& soundfont, int
     *problem = "FluidSynth can't be started";
     return nullptr;
   }
-  if (fluid_synth_sfload(engine->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+  const int id = fluid_synth_sfload(engine->synth, soundfont.c_str(), 1);
+  if (id == FLUID_FAILED) {
     *problem = why_not_loaded(soundfont);
     return nullptr;
   }
+  engine->soundfont = fluid_synth_get_sfont_by_id(engine->synth, id);
   return std::unique_ptr<Synthesizer>(new Synthesizer(std::move(engine)));
 }
 
 Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const FrameOutput& output,
                                       const std::atomic<bool>& cancel) {
-  fluid_synth_t* synth = engine_->synth;
-  // At rest, as a synthesizer just made is: no voice, no reverb or chorus tail.
-  fluid_synth_system_reset(synth);
-  fluid_player_t* player = new_fluid_player(synth);
-  if (player == nullptr) return Played::kUnplayable;
+  fluid_synth_t* synth = new_fluid_synth(engine_->settings);
+  if (synth == nullptr) return Played::kStopped;
+  fluid_player_t* player = nullptr;
   Played played = Played::kWhole;
-  if (fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
-      fluid_player_play(player) != FLUID_OK) {
+  if (fluid_synth_add_sfont(synth, engine_->soundfont) == FLUID_FAILED ||
+      (player = new_fluid_player(synth)) == nullptr) {
+    played = Played::kStopped;
+  }
+  if (played == Played::kWhole && (fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
+                                    fluid_player_play(player) != FLUID_OK)) {
     played = Played::kUnplayable;
   }
   float block[kBlockFrames * 2];
@@ -90,7 +99,12 @@ Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const Fra
       played = Played::kStopped;
     }
   }
-  fluid_player_stop(player);
-  delete_fluid_player(player);
+  if (player != nullptr) {
+    fluid_player_stop(player);
+    delete_fluid_player(player);
+  }
+  // Lent, not given: the holder frees it.
+  fluid_synth_remove_sfont(synth, engine_->soundfont);
+  delete_fluid_synth(synth);
   return played;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -55,9 +57,67 @@ sf_count_t file_tell(void* user_data) {
 
 SF_VIRTUAL_IO virtual_io = {file_length, file_seek, file_read, file_write, file_tell};
 
+// Where libsndfile's own conversion of floats to 16 bits lands, for FLAC: its FLAC encoder
+// rounds floats otherwise than its PCM writer does, and a FLAC file is to decode to the WAV's
+// samples. A raw stream of 16-bit samples written into memory, taken out after each write.
+struct PcmBytes {
+  std::vector<uint8_t> bytes;
+};
+
+sf_count_t pcm_length(void* user_data) {
+  return static_cast<sf_count_t>(static_cast<PcmBytes*>(user_data)->bytes.size());
+}
+sf_count_t pcm_seek(sf_count_t, int, void* user_data) {
+  return pcm_length(user_data);
+}
+sf_count_t pcm_write(const void* data, sf_count_t size, void* user_data) {
+  std::vector<uint8_t>& bytes = static_cast<PcmBytes*>(user_data)->bytes;
+  const auto* from = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), from, from + size);
+  return size;
+}
+
+SF_VIRTUAL_IO pcm_io = {pcm_length, pcm_seek, file_read, pcm_write, pcm_length};
+
 }  // namespace
 
-AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format) : file_(file), format_(format) {}
+// libsndfile's float-to-16-bit conversion, as its WAV writer makes it.
+class SampleConverter {
+ public:
+  SampleConverter() {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_CPU;
+    sndfile_ = sf_open_virtual(&pcm_io, SFM_WRITE, &info, &out_);
+    if (sndfile_ == nullptr) return;
+    sf_command(sndfile_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    sf_command(sndfile_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
+  ~SampleConverter() {
+    if (sndfile_ != nullptr) sf_close(sndfile_);
+  }
+  bool ready() const { return sndfile_ != nullptr; }
+  // The frames as 16-bit samples; null where the conversion failed.
+  const short* convert(const float* samples, size_t frames) {
+    out_.bytes.clear();
+    const auto count = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(sndfile_, samples, count) != count) return nullptr;
+    if (out_.bytes.size() != frames * 2 * sizeof(short)) return nullptr;
+    shorts_.resize(frames * 2);
+    std::memcpy(shorts_.data(), out_.bytes.data(), out_.bytes.size());
+    return shorts_.data();
+  }
+
+ private:
+  SNDFILE* sndfile_ = nullptr;
+  PcmBytes out_;
+  std::vector<short> shorts_;
+};
+
+AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format) : file_(file), format_(format) {
+  if (format == AudioFormat::kFlac) converter_ = std::make_unique<SampleConverter>();
+}
 
 AudioEncoder::~AudioEncoder() {
   if (sndfile_ != nullptr) sf_close(static_cast<SNDFILE*>(sndfile_));
@@ -87,6 +147,7 @@ bool AudioEncoder::open() {
   info.samplerate = audio_sample_rate(format_);
   info.channels = 2;
   info.format = sndfile_format(format_);
+  if (converter_ && !converter_->ready()) return false;
   SNDFILE* sndfile = sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
   if (sndfile == nullptr) return false;
   sndfile_ = sndfile;
@@ -98,6 +159,12 @@ bool AudioEncoder::open() {
 
 bool AudioEncoder::write(const float* samples, size_t frames) {
   const auto count = static_cast<sf_count_t>(frames);
+  if (converter_) {
+    const short* converted = converter_->convert(samples, frames);
+    return converted != nullptr && !failed_ &&
+           sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) == count &&
+           !failed_;
+  }
   return !failed_ && sf_writef_float(static_cast<SNDFILE*>(sndfile_), samples, count) == count &&
          !failed_;
 }

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "audio/audio_format.h"
 #include "song_file.h"
+
+class SampleConverter;
 
 class AudioEncoder {
  public:
@@ -35,6 +38,7 @@ class AudioEncoder {
   SongFile& file_;
   AudioFormat format_;
   void* sndfile_ = nullptr;  // SNDFILE*
+  std::unique_ptr<SampleConverter> converter_;  // for FLAC
   int64_t length_ = 0;
   int64_t position_ = 0;
   bool failed_ = false;

@@ -68,6 +68,11 @@ std::unique_ptr<Synthesizer> Synthesizer::load(const std::string& soundfont, int
     *problem = "FluidSynth can't be started";
     return nullptr;
   }
+  // A file that is no SoundFont is not handed to the loader, which complains of it at length.
+  if (!fluid_is_soundfont(soundfont.c_str())) {
+    *problem = why_not_loaded(soundfont);
+    return nullptr;
+  }
   const int id = fluid_synth_sfload(engine->synth, soundfont.c_str(), 1);
   if (id == FLUID_FAILED) {
     *problem = why_not_loaded(soundfont);

@@ -55,7 +55,7 @@ class AudioPool : public AudioWriter {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<Job*> waiting_;  // not started, oldest first
+  std::deque<Job*> waiting_;                 // not started, oldest first
   std::deque<std::unique_ptr<Job>> queued_;  // not handed out, oldest first
   size_t loaded_ = 0;                        // workers that have tried to load
   std::string load_problem_;
@@ -126,10 +126,10 @@ void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;
   }
-  const size_t fade_frames =
-      job.song.fades ? static_cast<size_t>(settings_.fade_seconds) *
-                           static_cast<size_t>(audio_sample_rate(settings_.format))
-                     : 0;
+  const size_t fade_frames = job.song.fades
+                                 ? static_cast<size_t>(settings_.fade_seconds) *
+                                       static_cast<size_t>(audio_sample_rate(settings_.format))
+                                 : 0;
   FadeOut fade(fade_frames,
                [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
   const Synthesizer::Played played = synthesizer.play(

@@ -36,7 +36,9 @@ sf_count_t file_length(void* user_data) {
 
 sf_count_t file_seek(sf_count_t offset, int whence, void* user_data) {
   AudioEncoder& out = encoder(user_data);
-  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? out.position() : out.length();
+  const sf_count_t base = whence == SEEK_SET   ? 0
+                          : whence == SEEK_CUR ? out.position()
+                                               : out.length();
   if (base + offset < 0) return -1;
   out.seek(base + offset);
   return out.position();
@@ -162,8 +164,7 @@ bool AudioEncoder::write(const float* samples, size_t frames) {
   if (converter_) {
     const short* converted = converter_->convert(samples, frames);
     return converted != nullptr && !failed_ &&
-           sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) == count &&
-           !failed_;
+           sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) == count && !failed_;
   }
   return !failed_ && sf_writef_float(static_cast<SNDFILE*>(sndfile_), samples, count) == count &&
          !failed_;

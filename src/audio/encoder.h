@@ -37,7 +37,7 @@ class AudioEncoder {
  private:
   SongFile& file_;
   AudioFormat format_;
-  void* sndfile_ = nullptr;  // SNDFILE*
+  void* sndfile_ = nullptr;                     // SNDFILE*
   std::unique_ptr<SampleConverter> converter_;  // for FLAC
   int64_t length_ = 0;
   int64_t position_ = 0;

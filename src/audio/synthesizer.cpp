@@ -56,6 +56,11 @@ Synthesizer::~Synthesizer() = default;
 std::unique_ptr<Synthesizer> Synthesizer::load(const std::string& soundfont, int32_t sample_rate,
                                                std::string* problem) {
   silence_fluidsynth_log();
+  // One load at a time: FluidSynth's loaders start libraries (GLib's types, libinstpatch) that
+  // aren't made for starting on several threads at once. The SoundFont's samples are shared
+  // among the synthesizers of a process, so the second load is quick.
+  static std::mutex loading;
+  const std::lock_guard<std::mutex> hold(loading);
   auto engine = std::make_unique<Engine>();
   engine->settings = new_fluid_settings();
   if (engine->settings == nullptr) {
@@ -92,8 +97,9 @@ Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const Fra
       (player = new_fluid_player(synth)) == nullptr) {
     played = Played::kStopped;
   }
-  if (played == Played::kWhole && (fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
-                                    fluid_player_play(player) != FLUID_OK)) {
+  if (played == Played::kWhole &&
+      (fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
+       fluid_player_play(player) != FLUID_OK)) {
     played = Played::kUnplayable;
   }
   float block[kBlockFrames * 2];

@@ -2,7 +2,8 @@
 
 _sngcut() {
   # One line per option: its short form, its long form ("-" where it has none) and what it
-  # takes: "-" nothing, "dir" a folder, "number" a number.
+  # takes: "-" nothing, "dir" a folder, "file" a file, "format" an audio format, "number" a
+  # number.
   local -a table=(
     "-o --output-dir dir"
     "-s --min-size number"
@@ -15,6 +16,9 @@ _sngcut() {
     "- --gm -"
     "- --gs -"
     "- --loops number"
+    "- --audio format"
+    "- --soundfont file"
+    "- --fade number"
     "-a --all -"
     "-T --threads number"
     "- --progress -"
@@ -68,6 +72,8 @@ _sngcut() {
   COMPREPLY=()
   case ${option:+${takes[$option]}} in
     dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+    file) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+    format) mapfile -t COMPREPLY < <(compgen -W "wav flac ogg opus mp3" -- "$cur") ;;
     ?*) ;; # a number: nothing to offer
     *)
       if [[ -z $options_over && $cur == -* ]]; then

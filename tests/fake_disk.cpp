@@ -225,6 +225,18 @@ bool FakeDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t coun
   return true;
 }
 
+bool FakeDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  OpenFile& open = opened(file);
+  if (!open.writable) misuse("write to a file opened for reading");
+  if (fails(kWrite)) return failed(ENOSPC);
+  std::vector<uint8_t>& bytes = *open.contents;
+  const size_t end = static_cast<size_t>(offset) + size;
+  if (bytes.size() < end) bytes.resize(end);
+  std::copy(data, data + size, bytes.begin() + offset);
+  return true;
+}
+
 bool FakeDisk::close(FileHandle file) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (open_.erase(file) != 1) misuse("close of a file that is not open");

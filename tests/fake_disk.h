@@ -87,6 +87,7 @@ class FakeDisk : public Disk {
   CreateResult link_unnamed(FileHandle file, const std::string& path) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
   bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
+  bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;

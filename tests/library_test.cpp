@@ -148,7 +148,8 @@ TEST(Library, DescribesEachSongAsTheToolsJsonDoes) {
     for (std::string line : tool_lines(c.source, args)) {
       // The fields that name files and the source are the command line's own.
       line.erase(1, line.find("\"position\"") - 1);
-      line.erase(line.find("\"file\":null,\"midi_file\":null,"), 29);
+      const std::string files = "\"file\":null,\"midi_file\":null,\"audio_file\":null,";
+      line.erase(line.find(files), files.size());
       expected.push_back(line);
     }
     std::vector<std::string> described;

@@ -62,8 +62,8 @@ if [ "$stamps" != "$(printf '%s\n' "$stamps" | sort -rnu)" ]; then
   status=1
 fi
 recommends=$(dpkg-deb -f "$deb" Recommends)
-if [ "$recommends" != bash-completion ]; then
-  echo "the .deb recommends '$recommends', not bash-completion (its completion needs it)"
+case "$recommends" in bash-completion | "bash-completion, "*) ;; *) false ;; esac || {
+  echo "the .deb recommends '$recommends', not bash-completion first (its completion needs it)"
   status=1
-fi
+}
 exit $status

@@ -696,10 +696,10 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
   } const cases[] = {
       {{"--json", "--list"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
-           ",\"file\":null,\"midi_file\":null," + details},
+           ",\"file\":null,\"midi_file\":null,\"audio_file\":null," + details},
       {{"-j", "--midi"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
-           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\"," + details},
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\",\"audio_file\":null," + details},
       {{"-v", "-n"},
        report(marker, static_cast<uint32_t>(song.size() - 8)) +
            "  0:01.3  3 notes  channels 1,10  TIMB EVNT\n"},
@@ -707,10 +707,10 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
       // -q quiets the report lines, not the JSON asked for.
       {{"-q", "--json"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
-           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":null," + details},
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":null,\"audio_file\":null," + details},
       {{"-q", "--json", "--list"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
-           ",\"file\":null,\"midi_file\":null," + details},
+           ",\"file\":null,\"midi_file\":null,\"audio_file\":null," + details},
   };
   for (const auto& c : cases) {
     FakeDisk disk;

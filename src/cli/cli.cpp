@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_start.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
@@ -50,6 +51,10 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   } else {
     const std::string note = option_note(options);
     if (!note.empty()) std::fprintf(err, "sngcut: %s\n", note.c_str());
+    // A SoundFont that can't be loaded stops the run before anything is read.
+    bool audio_failed = false;
+    const std::unique_ptr<AudioWriter> audio = start_audio(disk, options, err, &audio_failed);
+    if (audio_failed) return 1;
     std::vector<Source> sources;
     const std::string refused = plan_sources(disk, options, &sources);
     if (!refused.empty()) return usage_error(err, refused);
@@ -64,7 +69,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
         return 1;
       }
     }
-    outcome = run_sources(disk, options, sources, out, err);
+    outcome = run_sources(disk, options, sources, out, err, audio.get());
     // A list whose reader went away has nothing left to do: it ends quietly, as GNU tools
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.
     if (options.list && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;

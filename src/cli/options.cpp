@@ -36,6 +36,12 @@ const char kHelp[] =
     "      --gs              with -m, map them to Roland GS ones, as WildMIDI does\n"
     "      --loops=N         with -m, play the FOR/NEXT loops out: each as often as\n"
     "                        it says, an endless one N times (1 to 127)\n"
+    "      --audio=FORMAT    also render each song to NAMEnnn.FORMAT (wav, flac,\n"
+    "                        ogg, opus, mp3) through a General MIDI SoundFont\n"
+    "      --soundfont=FILE  the SoundFont for --audio (default: $SNGCUT_SOUNDFONT,\n"
+    "                        then /usr/share/sounds/sf2/default-GM.sf2)\n"
+    "      --fade=SECONDS    with --audio, fade an endless song's last seconds out\n"
+    "                        (0 to 30, default 10; 0: no fade)\n"
     "  -a, --all             also find the songs with no TIMB chunk first (FORM\n"
     "                        XMID, then EVNT or RBRN), numbered in turn with the\n"
     "                        others\n"
@@ -44,7 +50,8 @@ const char kHelp[] =
     "  -v, --verbose         under each report line, the song's duration, notes,\n"
     "                        channels, chunks and loops\n"
     "  -T, --threads=N       read a file of 64 MiB or more with N threads, 1 to 64;\n"
-    "                        0 (the default) takes one for each CPU, up to 8\n"
+    "                        0 (the default) takes one for each CPU, up to 8;\n"
+    "                        --audio renders songs on N threads too\n"
     "      --progress        show the progress line on standard error, whatever it\n"
     "                        is\n"
     "      --no-progress     never show the progress line\n"
@@ -134,6 +141,22 @@ bool set_loops(Options& options, const std::string& value) {
   return true;
 }
 
+// --audio's format, by its name.
+bool set_audio(Options& options, const std::string& value) {
+  options.audio = audio_format_named(value);
+  return options.audio.has_value();
+}
+
+// --fade's seconds, 0 (none) to kMaxFadeSeconds.
+bool set_fade(Options& options, const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos) {
+    return false;
+  }
+  options.fade_seconds = std::stoi(value);
+  options.audio_setting = "--fade";
+  return options.fade_seconds <= kMaxFadeSeconds;
+}
+
 const OptionRule kOptionRules[] = {
     {'o', "output-dir", "a folder",
      [](Options& o, const std::string& value) {
@@ -154,6 +177,14 @@ const OptionRule kOptionRules[] = {
        return set_instruments(o, Mt32Conversion::to_roland_gs);
      }},
     {0, "loops", "a number", set_loops},
+    {0, "audio", "a format", set_audio},
+    {0, "soundfont", "a file",
+     [](Options& o, const std::string& value) {
+       o.soundfont = value;
+       o.audio_setting = "--soundfont";
+       return true;
+     }},
+    {0, "fade", "a number of seconds", set_fade},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
@@ -219,9 +250,10 @@ std::string instruments_clash(const OptionRule& rule) {
 std::string midi_setting_without_midi(const Options& options) {
   if (options.midi) return "";
   const MidiConversion& conversion = options.midi_conversion;
-  if (conversion.instruments) {
-    return conversion.instruments == Mt32Conversion::to_general_midi ? "--gm" : "--gs";
-  }
+  // --audio converts with General MIDI instruments, its endless loops played --loops times.
+  if (conversion.instruments == Mt32Conversion::to_roland_gs) return "--gs";
+  if (options.audio) return "";
+  if (conversion.instruments) return "--gm";
   return conversion.loops != 0 ? "--loops" : "";
 }
 
@@ -290,6 +322,9 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   }
   const std::string setting = midi_setting_without_midi(*options);
   if (!setting.empty()) return "option '" + setting + "' needs --midi";
+  if (!options->audio_setting.empty() && !options->audio) {
+    return "option '" + options->audio_setting + "' needs --audio";
+  }
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

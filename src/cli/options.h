@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/audio_format.h"
 #include "find/scan_tuning.h"
 #include "midi/xmidi_to_smf.h"
 
@@ -22,6 +24,10 @@ struct Options {
   bool verbose = false;            // a line of the song's details under each report line
   bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
   MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
+  std::optional<AudioFormat> audio;  // --audio: each song also rendered to a file of this format
+  std::string soundfont;              // --soundfont; empty: the environment's, then Debian's
+  int32_t fade_seconds = 10;          // --fade: of a song that would play forever
+  std::string audio_setting;          // "--soundfont" or "--fade" where given: they need --audio
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;
@@ -33,6 +39,8 @@ struct Options {
 
 // The most threads -T takes.
 constexpr int32_t kMaxThreads = 64;
+// The longest fade --fade takes: a worker holds that much sound back, 350 kB a second.
+constexpr int32_t kMaxFadeSeconds = 30;
 
 // Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
 // options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_writer.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
 #include "cli/song_report.h"
@@ -76,6 +77,9 @@ class SongBuffer : public ByteSink {
   std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
     return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
+  std::optional<std::vector<uint8_t>> smf(const MidiConversion& conversion) const {
+    return xmidi_to_smf(bytes_.data(), bytes_.size(), conversion);
+  }
   std::optional<SongDetails> details(uint32_t form_length) const {
     if (too_large_) return std::nullopt;
     return song_details(bytes_.data(), bytes_.size(), form_length);
@@ -94,6 +98,7 @@ struct Batch {
   FILE* out;
   FILE* err;
   ProgressWatcher* progress;  // null when not shown
+  AudioWriter* audio;         // null without --audio
   // Standard output failed (its reader went away, its disk is full): no more report lines,
   // but the songs are still written, and the run ends with the failure.
   int out_error = -1;  // the system's code for why, once it has failed
@@ -155,8 +160,11 @@ void tell(Batch& batch, const std::string& message) {
 }
 
 // A warning about the song at `position`, on a line of its own.
+void warn(Batch& batch, int64_t position, const char* what) {
+  tell(batch, "Warning: song at position " + std::to_string(position) + " " + what + "\n");
+}
 void warn(const Run& run, int64_t position, const char* what) {
-  tell(run.batch, "Warning: song at position " + std::to_string(position) + " " + what + "\n");
+  warn(run.batch, position, what);
 }
 
 // Whether the song file was refused because it is a source, which is said; the run goes on.
@@ -178,16 +186,26 @@ Failure claim(Run& run, const std::string& name) {
 
 // Prints `line` of the song's report, for people: not when quiet. False once standard output
 // has failed.
+bool report(Batch& batch, const std::string& line) {
+  if (batch.options.quiet) return !batch.out_failed();
+  return head_source(batch) && batch.print(line);
+}
 bool report(Run& run, const std::string& line) {
-  if (run.options.quiet) return !run.batch.out_failed();
-  return head_source(run.batch) && run.batch.print(line);
+  return report(run.batch, line);
 }
 
 // Prints the song's JSON line, which -q leaves alone: it is what the user asked for, not
 // chatter. False once standard output has failed.
-bool describe(Run& run, const std::string& line) {
-  if (run.batch.progress != nullptr) run.batch.progress->erase();
-  return run.batch.print(line);
+bool describe(Batch& batch, const std::string& line) {
+  if (batch.progress != nullptr) batch.progress->erase();
+  return batch.print(line);
+}
+
+// The song's details: its JSON line with --json, else its -v line. False once standard output
+// has failed.
+bool tell_details(Batch& batch, const SongRecord& record) {
+  if (batch.options.json) return describe(batch, json_record(record));
+  return report(batch, record.details ? details_line(*record.details) : "  (too large to read)\n");
 }
 
 Failure standard_output_failure(const Batch& batch) {
@@ -273,6 +291,41 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
   return {};
 }
 
+// The song's line of details under its report line, or its JSON object in place of it.
+// Converts the song as --midi --gm --loops=2 would and hands it to the audio writer, which tells
+// its details once its audio file is written, so that they keep the songs' order.
+Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
+  const Options& options = run.options;
+  const int64_t position = report_figures(record.song).position;
+  // Standard output failing is no reason to write no audio: the songs are still written.
+  if (!options.json && options.verbose) tell_details(run.batch, record);
+  const MidiConversion conversion{
+      Mt32Conversion::to_general_midi,
+      options.midi_conversion.loops != 0 ? options.midi_conversion.loops : uint8_t{2}};
+  std::optional<std::vector<uint8_t>> smf;
+  if (!buffer.too_large()) smf = buffer.smf(conversion);
+  if (!smf) {
+    warn(run, position,
+         buffer.too_large() ? "is larger than 64 MiB, no audio written"
+                            : "has no playable XMIDI sequence, no audio written");
+    if (options.json) tell_details(run.batch, record);
+    return {};
+  }
+  const std::optional<SongDetails> details = buffer.details(record.song.form_length);
+  AudioSong song{std::move(*smf),
+                 output_name(run.names, record.index, audio_extension(*options.audio)),
+                 &run.batch.sources, run.source.path, details && details->endless_loop};
+  Batch& batch = run.batch;
+  return batch.audio->add(std::move(song), [&batch, record, position](const AudioOutcome& outcome) {
+    if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
+    if (!batch.options.json) return Failure{};
+    SongRecord described = record;
+    described.audio_file = outcome.file;
+    tell_details(batch, described);
+    return Failure{};
+  });
+}
+
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.
 Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
   ByteSinks sinks;
@@ -293,24 +346,24 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
     return standard_output_failure(run.batch);
   }
   SongBuffer buffer;
-  SongBuffer* keeps = describes || (options.midi && !options.list) ? &buffer : nullptr;
+  const bool audio = run.batch.audio != nullptr && !options.list;
+  SongBuffer* keeps = describes || ((options.midi || audio) && !options.list) ? &buffer : nullptr;
   Failure failure = options.list ? list_song(run, scanner, record, keeps)
                                  : write_song(run, scanner, record, keeps);
+  bool written = !options.list;
   if (refused(run, failure)) {
     // Nothing of it is written; its details are still told.
+    written = false;
     failure = keeps != nullptr ? list_song(run, scanner, record, keeps) : Failure{};
   } else if (!failure && options.midi && !options.list) {
     failure = write_midi(run, record, buffer);
     if (refused(run, failure)) failure = {};
   }
   if (failure) return failure;
+  if (describes) record.details = buffer.details(record.song.form_length);
+  if (audio && written) return queue_audio(run, record, buffer);
   if (!describes) return {};
-  record.details = buffer.details(record.song.form_length);
-  const std::string line = options.json     ? json_record(record)
-                           : record.details ? details_line(*record.details)
-                                            : "  (too large to read)\n";
-  const bool printed = options.json ? describe(run, line) : report(run, line);
-  if (!printed && options.list) return standard_output_failure(run.batch);
+  if (!tell_details(run.batch, record) && options.list) return standard_output_failure(run.batch);
   return {};
 }
 
@@ -446,9 +499,19 @@ std::vector<const std::string*> note_sources(Batch& batch, const std::vector<Sou
 }  // namespace
 
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
-                       FILE* out, FILE* err) {
+                       FILE* out, FILE* err, AudioWriter* audio) {
   const ScanSettings scan = scan_settings(options);
-  Batch batch{disk, options, scan, out, err, nullptr, -1, {}, {}, WrittenNames(disk)};
+  Batch batch{audio != nullptr ? audio->run_disk() : disk,
+              options,
+              scan,
+              out,
+              err,
+              nullptr,
+              audio,
+              -1,
+              {},
+              {},
+              WrittenNames(disk)};
   const std::vector<const std::string*> given_before = note_sources(batch, sources);
   int64_t total = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
@@ -481,6 +544,11 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
       ++batch.totals.sources_read;
       outcome.failure = failure;
     }
+  }
+  if (audio != nullptr) {
+    // The songs' audio files, the last of them still being rendered, are part of the run.
+    const Failure failure = audio->finish();
+    if (!outcome.failure) outcome.failure = failure;
   }
   if (progress) progress->erase();
   if (!outcome.failure && batch.out_failed()) outcome.failure = standard_output_failure(batch);

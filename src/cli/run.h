@@ -11,6 +11,8 @@
 #include "cli/source_plan.h"
 #include "platform/disk.h"
 
+class AudioWriter;
+
 struct RunTotals {
   uint64_t songs = 0;  // written, or found when listing
   uint64_t sources_read = 0;
@@ -32,8 +34,9 @@ struct RunOutcome {
 // its first song. A song whose file would replace any of the sources is refused with its
 // message, and the run goes on with the next song. A source given again (any spelling of a
 // file given before) is said to be, and done once.
+// With `audio`, each song written is also queued there, its files made through its run_disk().
 RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
-                       FILE* out, FILE* err);
+                       FILE* out, FILE* err, AudioWriter* audio = nullptr);
 
 // The closing line of a run over several sources: songs written or found, sources read, and
 // those that failed.

@@ -74,6 +74,7 @@ std::string json_record(const SongRecord& record) {
   add_song_fields(line, record.song);
   line.field("file", record.file)
       .field("midi_file", record.midi_file)
+      .field("audio_file", record.audio_file)
       .field("truncated", record.truncated);
   add_details_fields(line, record.details);
   return line.text();

@@ -17,6 +17,7 @@ struct SongRecord {
   bool truncated = false;                // runs past the end of the source
   std::optional<std::string> file;       // the .xmi written
   std::optional<std::string> midi_file;  // the .mid written
+  std::optional<std::string> audio_file;  // the audio file written (--audio)
   std::optional<SongDetails> details;    // none for a song too large to keep in memory
 };
 

@@ -1,12 +1,17 @@
 // What the file system interface builds from its calls, the same on every system.
 #include "platform/disk.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/platform.h"
 
 bool Disk::was_absent(const std::string&) {
   return false;
+}
+
+bool Disk::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
+  return failed(ENOSYS);
 }
 
 bool Disk::create_folders(const std::string& path) {

@@ -87,6 +87,10 @@ class Disk {
   virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
   // Writes the pieces in order, all of them or fail: in one call where the system can.
   virtual bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
+  // Writes all `size` bytes at `offset`, over what is there, leaving the file's position alone:
+  // for the formats whose header is filled in once the rest is written. Fails where the disk
+  // can't.
+  virtual bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset);
   virtual bool close(FileHandle file) = 0;
   // Puts `from` in the place of `to`, replacing whatever entry `to` was.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
@@ -166,6 +170,7 @@ class RealDisk : public Disk {
   CreateResult link_unnamed(FileHandle file, const std::string& path) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
   bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
+  bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
   bool close(FileHandle file) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;

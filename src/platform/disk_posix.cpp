@@ -287,6 +287,20 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+  while (size > 0) {
+    ssize_t count = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+    offset += count;
+  }
+  return true;
+}
+
 bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
   struct iovec vectors[kMaxPiecesPerCall];
   size_t done = 0;  // pieces written whole

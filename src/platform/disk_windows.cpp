@@ -201,6 +201,24 @@ bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+  // A positioned write moves a synchronous handle's pointer: it is put back after.
+  const HANDLE handle = handle_of(file);
+  LARGE_INTEGER none{}, position{};
+  if (!SetFilePointerEx(handle, none, &position, FILE_CURRENT)) {
+    return failed(static_cast<int>(GetLastError()));
+  }
+  LARGE_INTEGER target{};
+  target.QuadPart = offset;
+  const bool written = SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) &&
+                       write(file, data, size);
+  const int error = written ? 0 : static_cast<int>(GetLastError());
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
+    return failed(static_cast<int>(GetLastError()));
+  }
+  return written || failed(error);
+}
+
 bool RealDisk::close(FileHandle file) {
   return CloseHandle(handle_of(file)) != 0 || failed(static_cast<int>(GetLastError()));
 }

@@ -39,9 +39,10 @@ class InterruptBlock {
   unsigned blocked_here_ = 0;
 };
 
-// The file a signal removes; only one at a time. Call inside an InterruptBlock.
+// The file a signal removes; one at a time for each thread (on Windows, where only the run's
+// thread writes files, one in all). Call inside an InterruptBlock.
 void remove_on_interrupt(const std::string& path);
-// No file to remove any more. Call inside an InterruptBlock.
+// No file of this thread's to remove any more. Call inside an InterruptBlock.
 void keep_on_interrupt();
 
 // A progress line is on the terminal at `descriptor` (-1: none), to be erased if a signal ends

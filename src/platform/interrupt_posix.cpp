@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -12,17 +13,45 @@ namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The one piece of global state: what the handler must remove, and the terminal to clean.
-char g_pending_path[4096];
-volatile sig_atomic_t g_pending = 0;
+// The one piece of global state: what the handler must remove, a file for each thread that
+// writes them (the run's, and the workers that write audio), and the terminal to clean.
+constexpr int kPendingSlots = 72;
+char g_pending_paths[kPendingSlots][4096];
+std::atomic<bool> g_pending[kPendingSlots];  // set once its path is whole
+std::atomic<bool> g_slot_taken[kPendingSlots];
 volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
 bool g_sigpipe_ignored_at_start = false;
 
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal's handler");
+
+// The slot of the thread that notes its file, taken at its first note and given back when it
+// ends; none (-1) when every slot is taken.
+struct PendingSlot {
+  int index = -1;
+  PendingSlot() {
+    for (int i = 0; i < kPendingSlots && index < 0; ++i) {
+      if (!g_slot_taken[i].exchange(true)) index = i;
+    }
+  }
+  ~PendingSlot() {
+    if (index < 0) return;
+    g_pending[index] = false;
+    g_slot_taken[index] = false;
+  }
+};
+
+PendingSlot& pending_slot() {
+  thread_local PendingSlot slot;
+  return slot;
+}
+
 constexpr char kEraseLine[] = "\r\033[K";
 
-// Removes the file being written and erases the progress line; async-signal-safe.
+// Removes the files being written and erases the progress line; async-signal-safe.
 void clean_up() {
-  if (g_pending) unlink(g_pending_path);
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pending[i]) unlink(g_pending_paths[i]);
+  }
   const int progress_fd = g_progress_fd;
   if (progress_fd >= 0) {
     const ssize_t ignored = write(progress_fd, kEraseLine, sizeof kEraseLine - 1);
@@ -106,13 +135,16 @@ InterruptBlock::~InterruptBlock() {
 
 void remove_on_interrupt(const std::string& path) {
   // A path too long for the buffer is not noted; the file would stay behind after a signal.
-  if (path.size() >= sizeof g_pending_path) return;
-  std::memcpy(g_pending_path, path.c_str(), path.size() + 1);
-  g_pending = 1;
+  const int slot = pending_slot().index;
+  if (slot < 0 || path.size() >= sizeof g_pending_paths[slot]) return;
+  g_pending[slot] = false;
+  std::memcpy(g_pending_paths[slot], path.c_str(), path.size() + 1);
+  g_pending[slot] = true;
 }
 
 void keep_on_interrupt() {
-  g_pending = 0;
+  const int slot = pending_slot().index;
+  if (slot >= 0) g_pending[slot] = false;
 }
 
 void erase_on_interrupt(int descriptor) {

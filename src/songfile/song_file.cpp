@@ -90,6 +90,15 @@ bool SongFile::take(const uint8_t* data, size_t size) {
   return write_out(data, size);
 }
 
+bool SongFile::write_at(int64_t offset, const uint8_t* data, size_t size) {
+  if (!open_ || write_error_ != 0) return false;
+  // What is held back is behind the bytes to write over, or among them.
+  if (held_size_ > 0 && !write_out(nullptr, 0)) return false;
+  if (disk_.write_at(file_, data, size, offset)) return true;
+  write_error_ = disk_.last_error();
+  return false;
+}
+
 Failure SongFile::write_failure() const {
   return {RunFailure::kWriteFailed, name_, write_error_};
 }

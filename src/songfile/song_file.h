@@ -30,6 +30,9 @@ class SongFile : public ByteSink {
   // bytes are held back to go out with the next ones, so that a song's header and its data
   // take one write.
   bool take(const uint8_t* data, size_t size) override;
+  // Writes over `size` bytes at `offset`, which take() has written before: a header filled in
+  // once the rest is known. False once a write has failed.
+  bool write_at(int64_t offset, const uint8_t* data, size_t size);
   Failure write_failure() const;
   // Writes what is held back, closes the file and gives it its name, replacing what was there.
   Failure commit();

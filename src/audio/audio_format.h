@@ -1,0 +1,17 @@
+// The audio formats --audio writes: their names, file name endings and sample rates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class AudioFormat : uint8_t { kWav, kFlac, kOgg, kOpus, kMp3 };
+
+// The format `name` names ("wav", "flac", "ogg", "opus", "mp3"); none for any other.
+std::optional<AudioFormat> audio_format_named(const std::string& name);
+
+// How the format's files end: ".wav", ...
+const char* audio_extension(AudioFormat format);
+
+// Frames a second: 44,100, but Opus, which takes 48,000 and no other rate of CD quality.
+int32_t audio_sample_rate(AudioFormat format);

@@ -1,0 +1,59 @@
+// The audio files of a run's songs, rendered and encoded on worker threads, one synthesizer
+// each, while the run goes on finding songs; what each came to is handed back in the order
+// the songs were given.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/audio_format.h"
+#include "cli/run_failure.h"
+#include "cli/write_guard.h"
+#include "platform/disk.h"
+
+struct AudioSettings {
+  AudioFormat format = AudioFormat::kWav;
+  std::string soundfont;      // the file to load
+  int32_t fade_seconds = 10;  // the fade at the end of a song that would play forever
+  int32_t threads = 1;        // workers, each with its own synthesizer
+};
+
+// One song to render: its Standard MIDI File, the audio file's name.
+struct AudioSong {
+  std::vector<uint8_t> smf;
+  std::string name;
+  const SourceFiles* sources;  // which the file must not replace; they outlive the writer
+  std::string source;          // the song's own source, as the messages name it
+  bool fades = false;  // it has an endless loop, played out a few times and faded at its end
+};
+
+struct AudioOutcome {
+  std::optional<std::string> file;  // the name written, where the song was
+  bool unplayable = false;          // the synthesizer's player refused the file
+  Failure failure;                  // the file could not be written
+};
+
+class AudioWriter {
+ public:
+  // What is done with a song's outcome, on the thread that gave the song; a failure it
+  // returns stops the run.
+  using Done = std::function<Failure(const AudioOutcome&)>;
+
+  // Starts the workers, each loading the SoundFont; null with `*problem` ("FILE: reason")
+  // where it can't be loaded, or where this build renders no audio.
+  static std::unique_ptr<AudioWriter> start(Disk& disk, const AudioSettings& settings,
+                                            std::string* problem);
+  virtual ~AudioWriter() = default;
+
+  // The disk for the run's own files, which the workers' share.
+  virtual Disk& run_disk() = 0;
+  // Queues the song. Waits while enough songs are queued, handing out what the oldest came to;
+  // returns the first failure so far, after which no song is rendered any more.
+  virtual Failure add(AudioSong song, Done done) = 0;
+  // Waits for every song queued and hands out what each came to; the first failure.
+  virtual Failure finish() = 0;
+};

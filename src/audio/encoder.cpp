@@ -1,0 +1,177 @@
+// libsndfile through its virtual I/O, into the song file that appears whole or not at all.
+#include "audio/encoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int sndfile_format(AudioFormat format) {
+  switch (format) {
+    case AudioFormat::kWav:
+      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case AudioFormat::kFlac:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFormat::kOgg:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case AudioFormat::kOpus:
+      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case AudioFormat::kMp3:
+      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  }
+  return 0;
+}
+
+AudioEncoder& encoder(void* user_data) {
+  return *static_cast<AudioEncoder*>(user_data);
+}
+
+sf_count_t file_length(void* user_data) {
+  return encoder(user_data).length();
+}
+
+sf_count_t file_seek(sf_count_t offset, int whence, void* user_data) {
+  AudioEncoder& out = encoder(user_data);
+  const sf_count_t base = whence == SEEK_SET   ? 0
+                          : whence == SEEK_CUR ? out.position()
+                                               : out.length();
+  if (base + offset < 0) return -1;
+  out.seek(base + offset);
+  return out.position();
+}
+
+// Nothing is read back: the formats written need only to write and seek.
+sf_count_t file_read(void*, sf_count_t, void*) {
+  return 0;
+}
+
+sf_count_t file_write(const void* data, sf_count_t size, void* user_data) {
+  return encoder(user_data).put(data, size);
+}
+
+sf_count_t file_tell(void* user_data) {
+  return encoder(user_data).position();
+}
+
+SF_VIRTUAL_IO virtual_io = {file_length, file_seek, file_read, file_write, file_tell};
+
+// Where libsndfile's own conversion of floats to 16 bits lands, for FLAC: its FLAC encoder
+// rounds floats otherwise than its PCM writer does, and a FLAC file is to decode to the WAV's
+// samples. A raw stream of 16-bit samples written into memory, taken out after each write.
+struct PcmBytes {
+  std::vector<uint8_t> bytes;
+};
+
+sf_count_t pcm_length(void* user_data) {
+  return static_cast<sf_count_t>(static_cast<PcmBytes*>(user_data)->bytes.size());
+}
+sf_count_t pcm_seek(sf_count_t, int, void* user_data) {
+  return pcm_length(user_data);
+}
+sf_count_t pcm_write(const void* data, sf_count_t size, void* user_data) {
+  std::vector<uint8_t>& bytes = static_cast<PcmBytes*>(user_data)->bytes;
+  const auto* from = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), from, from + size);
+  return size;
+}
+
+SF_VIRTUAL_IO pcm_io = {pcm_length, pcm_seek, file_read, pcm_write, pcm_length};
+
+}  // namespace
+
+// libsndfile's float-to-16-bit conversion, as its WAV writer makes it.
+class SampleConverter {
+ public:
+  SampleConverter() {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_CPU;
+    sndfile_ = sf_open_virtual(&pcm_io, SFM_WRITE, &info, &out_);
+    if (sndfile_ == nullptr) return;
+    sf_command(sndfile_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    sf_command(sndfile_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
+  ~SampleConverter() {
+    if (sndfile_ != nullptr) sf_close(sndfile_);
+  }
+  bool ready() const { return sndfile_ != nullptr; }
+  // The frames as 16-bit samples; null where the conversion failed.
+  const short* convert(const float* samples, size_t frames) {
+    out_.bytes.clear();
+    const auto count = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(sndfile_, samples, count) != count) return nullptr;
+    if (out_.bytes.size() != frames * 2 * sizeof(short)) return nullptr;
+    shorts_.resize(frames * 2);
+    std::memcpy(shorts_.data(), out_.bytes.data(), out_.bytes.size());
+    return shorts_.data();
+  }
+
+ private:
+  SNDFILE* sndfile_ = nullptr;
+  PcmBytes out_;
+  std::vector<short> shorts_;
+};
+
+AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format) : file_(file), format_(format) {
+  if (format == AudioFormat::kFlac) converter_ = std::make_unique<SampleConverter>();
+}
+
+AudioEncoder::~AudioEncoder() {
+  if (sndfile_ != nullptr) sf_close(static_cast<SNDFILE*>(sndfile_));
+}
+
+int64_t AudioEncoder::put(const void* data, int64_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  // Over what is there first, then on at the end.
+  const int64_t over = std::min(size, std::max<int64_t>(length_ - position_, 0));
+  if (position_ > length_) failed_ = true;  // a hole: no format written leaves one
+  if (failed_) return 0;
+  if (over > 0 && !file_.write_at(position_, bytes, static_cast<size_t>(over))) {
+    failed_ = true;
+    return 0;
+  }
+  if (size > over && !file_.take(bytes + over, static_cast<size_t>(size - over))) {
+    failed_ = true;
+    return over;
+  }
+  position_ += size;
+  length_ = std::max(length_, position_);
+  return size;
+}
+
+bool AudioEncoder::open() {
+  SF_INFO info{};
+  info.samplerate = audio_sample_rate(format_);
+  info.channels = 2;
+  info.format = sndfile_format(format_);
+  if (converter_ && !converter_->ready()) return false;
+  SNDFILE* sndfile = sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
+  if (sndfile == nullptr) return false;
+  sndfile_ = sndfile;
+  // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
+  sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return !failed_;
+}
+
+bool AudioEncoder::write(const float* samples, size_t frames) {
+  const auto count = static_cast<sf_count_t>(frames);
+  if (converter_) {
+    const short* converted = converter_->convert(samples, frames);
+    return converted != nullptr && !failed_ &&
+           sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) == count && !failed_;
+  }
+  return !failed_ && sf_writef_float(static_cast<SNDFILE*>(sndfile_), samples, count) == count &&
+         !failed_;
+}
+
+bool AudioEncoder::close() {
+  SNDFILE* sndfile = static_cast<SNDFILE*>(sndfile_);
+  sndfile_ = nullptr;
+  return sf_close(sndfile) == 0 && !failed_;
+}

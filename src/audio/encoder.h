@@ -1,0 +1,45 @@
+// Encodes float frames into a song file with libsndfile, as they come: WAV and FLAC of 16-bit
+// samples, Ogg Vorbis, Opus, MP3.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "audio/audio_format.h"
+#include "songfile/song_file.h"
+
+class SampleConverter;
+
+class AudioEncoder {
+ public:
+  // Writes into `file`, which must have been created; the frames are stereo at the format's rate.
+  AudioEncoder(SongFile& file, AudioFormat format);
+  ~AudioEncoder();
+  AudioEncoder(const AudioEncoder&) = delete;
+  AudioEncoder& operator=(const AudioEncoder&) = delete;
+
+  // False where libsndfile can't write the format, or the file refused its header.
+  bool open();
+  // Converts and writes the frames: to 16 bits as libsndfile does, clipped. False once a write
+  // failed.
+  bool write(const float* samples, size_t frames);
+  // Ends the stream and fills in the header; false where that failed.
+  bool close();
+
+  // The virtual file libsndfile writes through: appended to the song file, or written over
+  // what is there (a header).
+  int64_t length() const { return length_; }
+  int64_t position() const { return position_; }
+  void seek(int64_t position) { position_ = position; }
+  int64_t put(const void* data, int64_t size);
+
+ private:
+  SongFile& file_;
+  AudioFormat format_;
+  void* sndfile_ = nullptr;                     // SNDFILE*
+  std::unique_ptr<SampleConverter> converter_;  // for FLAC
+  int64_t length_ = 0;
+  int64_t position_ = 0;
+  bool failed_ = false;
+};

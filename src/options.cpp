@@ -32,6 +32,8 @@ const char kHelp[] =
     "                        says, an endless one N times (1 to 127)\n"
     "  -a, --all             also find the songs with no TIMB chunk first (FORM XMID, then\n"
     "                        EVNT or RBRN), numbered in turn with the others\n"
+    "      --raw             search archives and compressed files as the bytes they are,\n"
+    "                        not their members\n"
     "  -j, --json            one JSON object a line for each song, with its details, in\n"
     "                        place of the report line\n"
     "  -v, --verbose         under each report line, the song's duration, notes, channels,\n"
@@ -48,6 +50,8 @@ const char kHelp[] =
     "Exit status: 0 when every source was searched, 1 on an error.\n";
 
 const char kVersion[] = "sngcut " SNGCUT_VERSION
+                        "\n"
+                        "archives: " SNGCUT_ARCHIVES_BUILT
                         "\n"
                         "Copyright (c) 2026 The sngcut developers\n"
                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
@@ -137,6 +141,7 @@ const OptionRule kOptionRules[] = {
      }},
     {0, "loops", "a number", set_loops},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
+    {0, "raw", nullptr, [](Options& o, const std::string&) { return o.raw = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
     {'T', "threads", "a number of threads", set_threads},

@@ -21,6 +21,7 @@ struct Options {
   bool json = false;               // one JSON object a song in place of the report line
   bool verbose = false;            // a line of the song's details under each report line
   bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool raw = false;                // archives and compressed streams searched as their bytes are
   MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source

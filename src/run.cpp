@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_source.h"
 #include "output_name.h"
 #include "platform.h"
 #include "progress.h"
@@ -95,6 +96,7 @@ struct Batch {
   // but the songs are still written, and the run ends with the failure.
   int out_error = -1;  // the system's code for why, once it has failed
   RunTotals totals;
+  bool headed = false;  // a source's name has headed its songs
 
   bool out_failed() const { return out_error >= 0; }
   // Prints a line on standard output while it works; false once it has failed.
@@ -108,6 +110,15 @@ struct Batch {
   }
 };
 
+// An archive's member: its bytes, read in place of the source's file, where it is, and the
+// header its first song prints.
+struct ArchivePlace {
+  ByteStream* stream = nullptr;
+  std::optional<std::string> archive;
+  std::optional<std::string> member;
+  std::string header;
+};
+
 // One source's part of the run.
 struct Run {
   Batch& batch;
@@ -118,9 +129,21 @@ struct Run {
   NameRule names;
   FileIdentity source_identity;
   bool folder_made = false;
+  ArchivePlace in;
 
-  Failure read_failure() const { return {RunFailure::kReadFailed, source_name, disk.last_error()}; }
+  Failure read_failure() const {
+    if (ByteStream* stream = in.stream)
+      return {RunFailure::kReadFailed, source_name, 0, stream->error()};
+    return {RunFailure::kReadFailed, source_name, disk.last_error()};
+  }
 };
+
+// Heads a source's songs with its name, as ls heads each folder's: a blank line between them.
+bool print_header(Batch& batch, const std::string& name) {
+  const bool printed = batch.print((batch.headed ? "\n" : "") + name + ":\n");
+  batch.headed = true;
+  return printed;
+}
 
 // A warning about the song at `position`, on a line of its own.
 void warn(const Run& run, int64_t position, const char* what) {
@@ -231,6 +254,13 @@ Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, Song
 Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   const Options& options = run.options;
   const bool describes = options.json || options.verbose;
+  if (!run.in.header.empty() && !options.quiet && !options.json) {
+    if (run.batch.progress != nullptr) run.batch.progress->erase();
+    if (!print_header(run.batch, run.in.header) && options.list) {
+      return standard_output_failure(run.batch);
+    }
+  }
+  run.in.header.clear();
   // A list no one reads is of no use: nothing is left to do.
   if (!options.json && !report(run, classic_report_line(record.song)) && options.list) {
     return standard_output_failure(run.batch);
@@ -253,7 +283,9 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
 // The passes over the source: every song longer than the minimum is reported and written.
 // `size` as make_scanner() takes it.
 Failure extract_songs(Run& run, FileHandle source, int64_t size) {
-  const std::unique_ptr<SongScanner> chosen = make_scanner(run.disk, source, size, run.options);
+  const std::unique_ptr<SongScanner> chosen =
+      run.in.stream != nullptr ? stream_scanner(*run.in.stream, run.options)
+                               : make_scanner(run.disk, source, size, run.options);
   SongScanner& scanner = *chosen;
   scanner.set_observer(run.batch.progress);
   for (uint64_t number = 0;; ++number) {
@@ -269,6 +301,8 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     if (run.batch.progress != nullptr) run.batch.progress->count_song();
     SongRecord record;
     record.source = run.source.path;
+    record.archive = run.in.archive;
+    record.member = run.in.member;
     record.index = number;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
@@ -276,8 +310,47 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
 }
 
+// Each member of an archive, or a compressed stream's bytes, searched as a source of its own.
+class MemberRun : public MemberVisitor {
+ public:
+  MemberRun(Batch& batch, const Source& source) : batch_(batch), source_(source) {}
+
+  Failure search(const Member& member, ByteStream& bytes) override {
+    const std::string folder = member.folder.empty() || source_.output_folder.empty()
+                                   ? source_.output_folder + member.folder
+                                   : source_.output_folder + "/" + member.folder;
+    const Source as_source{member.name, member.named_after, folder, -1, SourceKind::kPlain};
+    ArchivePlace in{&bytes, std::nullopt, member.inside, ""};
+    if (member.inside) {
+      in.archive = source_.path;
+      in.header = member.name;
+    }
+    Run run{batch_,    batch_.disk, batch_.options,
+            as_source, member.name, NameRule{as_source.named_after, as_source.output_folder},
+            {},        false,       in};
+    batch_.disk.identify(source_.path, &run.source_identity);
+    const Failure failure = extract_songs(run, -1, -1);
+    if (batch_.progress != nullptr) batch_.progress->next_source();
+    return failure;
+  }
+
+  void passed_over(const Failure& failure) override {
+    if (batch_.progress != nullptr) batch_.progress->erase();
+    std::fputs(message_for(failure).c_str(), batch_.err);
+    ++batch_.totals.sources_failed;
+  }
+
+ private:
+  Batch& batch_;
+  const Source& source_;
+};
+
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
+  if (source.kind != SourceKind::kPlain) {
+    MemberRun members(batch, source);
+    return walk_source(batch.disk, source.path, members);
+  }
   const bool standard_input = source.path == "-";
   Run run{batch,
           batch.disk,
@@ -285,6 +358,8 @@ Failure run_over_source(Batch& batch, const Source& source) {
           source,
           standard_input ? "standard input" : source.path,
           NameRule{source.named_after, source.output_folder},
+          {},
+          false,
           {}};
   Disk& disk = batch.disk;
   FileHandle file;
@@ -307,7 +382,8 @@ Failure run_over_source(Batch& batch, const Source& source) {
 // Whether a source's failure leaves the other sources to be done: one that can't be read is
 // no reason to stop, a song file that can't be written is (a full disk won't get better).
 bool is_the_sources_own(const Failure& failure) {
-  return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed;
+  return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed ||
+         failure.kind == RunFailure::kNotSearched;
 }
 
 }  // namespace
@@ -318,7 +394,7 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   for (const Source& source : sources)
     total = source.size < 0 || total < 0 ? -1 : total + source.size;
   std::optional<ProgressWatcher> progress;
-  Batch batch{disk, options, out, err, nullptr, -1, {}};
+  Batch batch{disk, options, out, err, nullptr, -1, {}, false};
   if (shows_progress(options.progress, total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
@@ -328,8 +404,9 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];
     // As ls heads each folder's names: a blank line between sources, then the source's name.
-    if (several && !options.quiet && !options.json &&
-        !batch.print((i == 0 ? "" : "\n") + source.path + ":\n") && options.list) {
+    // An archive's members head their own songs.
+    if (several && source.kind != SourceKind::kArchive && !options.quiet && !options.json &&
+        !print_header(batch, source.path) && options.list) {
       outcome.failure = standard_output_failure(batch);
       break;
     }

@@ -20,6 +20,8 @@ const char* classic_message(RunFailure failure) {
       return "Output file would overwrite input file!\n";
     case RunFailure::kStandardOutputFailed:
       return "Error writing standard output!\n";
+    case RunFailure::kNotSearched:  // no classic line: the classic tool read no archives
+      return "";
   }
   return "";
 }

@@ -12,6 +12,7 @@ enum class RunFailure {
   kWriteFailed,   // a write or the close of a song file failed
   kWouldOverwriteSource,
   kStandardOutputFailed,  // the report lines did not reach their reader
+  kNotSearched,           // a source or an archive's member passed over, for the reason given
 };
 
 // A failure, the file it concerns as the user named it, and the system's code for why

@@ -37,3 +37,9 @@ std::unique_ptr<SongScanner> make_scanner(Disk& disk, FileHandle source, int64_t
   return std::make_unique<SequentialScanner>(disk, source, options.minimum, markers,
                                              tuning.block_size);
 }
+
+std::unique_ptr<SongScanner> stream_scanner(ByteStream& source, const Options& options) {
+  const MarkerSet markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
+  return std::make_unique<SequentialScanner>(source, options.minimum, markers,
+                                             options.tuning.block_size);
+}

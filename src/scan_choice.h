@@ -18,3 +18,6 @@ int scan_workers(int32_t threads, int64_t size, bool regular, const ScanTuning& 
 // offset from its start, or -1 where it must be read in order (a pipe, standard input).
 std::unique_ptr<SongScanner> make_scanner(Disk& disk, FileHandle source, int64_t size,
                                           const Options& options);
+
+// The scanner of bytes that can only be read in order, such as an archive member's.
+std::unique_ptr<SongScanner> stream_scanner(ByteStream& source, const Options& options);

@@ -17,8 +17,13 @@ constexpr uintptr_t kPageSize = 4096;
 
 SequentialScanner::SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length,
                                      MarkerSet markers, size_t block_size)
-    : disk_(disk),
-      source_(source),
+    : SequentialScanner(*new DiskStream(disk, source), minimum_length, markers, block_size) {
+  disk_stream_.reset(static_cast<DiskStream*>(&source_));
+}
+
+SequentialScanner::SequentialScanner(ByteStream& source, int64_t minimum_length, MarkerSet markers,
+                                     size_t block_size)
+    : source_(source),
       minimum_length_(minimum_length),
       search_(best_marker_search(markers)),
       block_size_(block_size),
@@ -45,7 +50,7 @@ SequentialScanner::Fill SequentialScanner::refill() {
   base_ = keep_from;
   held_ = kept;
 
-  const int64_t count = disk_.read(source_, block_, block_size_);
+  const int64_t count = source_.read(block_, block_size_);
   if (count > 0) held_ += static_cast<size_t>(count);
   finder_ = MarkerFinder(window_, held_, search_);
   if (observer_ != nullptr && count > 0) observer_->read_up_to(base_ + static_cast<int64_t>(held_));

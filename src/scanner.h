@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "byte_sink.h"
+#include "byte_stream.h"
 #include "disk.h"
 #include "marker.h"
 #include "run_failure.h"
@@ -74,6 +75,9 @@ class SequentialScanner : public SongScanner {
   // Finds the songs longer than `minimum_length` bytes whose marker is one of `markers`.
   SequentialScanner(Disk& disk, FileHandle source, int64_t minimum_length, MarkerSet markers,
                     size_t block_size = kDefaultBlockSize);
+  // The same over `source`'s bytes, such as an archive member's as they are decompressed.
+  SequentialScanner(ByteStream& source, int64_t minimum_length, MarkerSet markers,
+                    size_t block_size = kDefaultBlockSize);
 
   ScanResult next(Song* song) override;
   // Copies from the bytes it holds: the song's first bytes are among them.
@@ -84,8 +88,20 @@ class SequentialScanner : public SongScanner {
   // Drops the bytes no longer needed and reads one more block behind the rest.
   Fill refill();
 
-  Disk& disk_;
-  FileHandle source_;
+  // The file read through the Disk, for the first constructor.
+  class DiskStream : public ByteStream {
+   public:
+    DiskStream(Disk& disk, FileHandle file) : disk_(disk), file_(file) {}
+    int64_t read(uint8_t* data, size_t size) override { return disk_.read(file_, data, size); }
+    std::string error() const override { return {}; }  // the disk's last_error() says it
+
+   private:
+    Disk& disk_;
+    FileHandle file_;
+  };
+
+  std::unique_ptr<DiskStream> disk_stream_;
+  ByteStream& source_;
   int64_t minimum_length_;
   const MarkerSearch& search_;
   size_t block_size_;

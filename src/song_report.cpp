@@ -68,6 +68,8 @@ std::string json_record(const SongRecord& record) {
   const ReportFigures figures = report_figures(record.song);
   JsonLine line;
   line.field("source", record.source)
+      .field("archive", record.archive)
+      .field("member", record.member)
       .field("index", record.index)
       .field("position", figures.position)
       .field("length", figures.length)

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_source.h"
 #include "disk.h"
 #include "options.h"
 
 struct Source {
-  std::string path;           // to open, and as messages name it; "-" for standard input
-  std::string named_after;    // the path its song files take their name from
-  std::string output_folder;  // empty: beside the source
-  int64_t size = -1;          // for the progress line; -1 where it is unknown
+  std::string path;                      // to open, and as messages name it; "-" for standard input
+  std::string named_after;               // the path its song files take their name from
+  std::string output_folder;             // empty: beside the source
+  int64_t size = -1;                     // for the progress line; -1 where it is unknown
+  SourceKind kind = SourceKind::kPlain;  // an archive is a folder of its members
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file

@@ -1,0 +1,32 @@
+// A build without libarchive: archives and compressed streams are known by their first bytes,
+// and refused with a message; --raw searches them as they are.
+#include <vector>
+
+#include "archive/archive_signature.h"
+#include "archive/archive_source.h"
+
+bool reads_archives() {
+  return false;
+}
+
+SourceKind classify_source(Disk& disk, const std::string& path) {
+  FileHandle file;
+  FileIdentity identity;
+  int64_t size;
+  if (!disk.open_source(path, &file, &identity, &size)) return SourceKind::kPlain;
+  std::vector<uint8_t> start(kSignatureSpan);
+  size_t held = 0;
+  int error = 0;
+  while (held < start.size()) {
+    const int64_t count = disk.read_at(file, start.data() + held, start.size() - held,
+                                       static_cast<int64_t>(held), &error);
+    if (count <= 0) break;
+    held += static_cast<size_t>(count);
+  }
+  disk.close(file);
+  return has_archive_signature(start.data(), held) ? SourceKind::kUnreadable : SourceKind::kPlain;
+}
+
+Failure walk_source(Disk&, const std::string& path, MemberVisitor&) {
+  return {RunFailure::kNotSearched, path, 0, "this build reads no archives; unpack it first"};
+}

@@ -16,6 +16,7 @@ _sngcut() {
     "- --gs -"
     "- --loops number"
     "-a --all -"
+    "- --raw -"
     "-T --threads number"
     "- --progress -"
     "- --no-progress -"

@@ -362,13 +362,18 @@ Failure run_over_source(Batch& batch, const Source& source) {
           false,
           {}};
   Disk& disk = batch.disk;
+  if (source.unread == RunFailure::kReadFailed) {
+    return {source.unread, run.source_name, source.unread_error};
+  }
   FileHandle file;
   int64_t size;
-  const bool opened = standard_input
-                          ? disk.open_standard_input(&file, &run.source_identity, &size)
-                          : disk.open_source(source.path, &file, &run.source_identity, &size);
+  const bool opened =
+      source.unread == RunFailure::kNone &&
+      (standard_input ? disk.open_standard_input(&file, &run.source_identity, &size)
+                      : disk.open_source(source.path, &file, &run.source_identity, &size));
   if (!opened) {
-    Failure failure{RunFailure::kCantOpenSource, run.source_name, disk.last_error()};
+    const int error = source.unread != RunFailure::kNone ? source.unread_error : disk.last_error();
+    Failure failure{RunFailure::kCantOpenSource, run.source_name, error};
     if (!standard_input && disk.is_folder(source.path)) {
       failure.detail = "is a folder; -r searches the files below it";
     }

@@ -118,9 +118,6 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
       sources->push_back({operand, operand, "", disk.size_of(operand)});
     }
   }
-  if (std::string refused = classify_sources(disk, options, sources); !refused.empty()) {
-    return refused;
-  }
   if (writes && !options.output_folder.empty() &&
       is_inside(disk, options.output_folder, searched)) {
     return "the output folder '" + options.output_folder +
@@ -132,11 +129,9 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
   std::map<std::string, const Source*> taken;
   for (Source& source : *sources) {
     if (!options.output_folder.empty() && source.output_folder.empty()) {
-      // An archive or compressed stream's folder is named as the file is, suffix and all.
-      const std::string& named =
-          source.kind == SourceKind::kPlain ? source.named_after : source.path;
-      source.output_folder =
-          own_folders ? join(options.output_folder, file_name(named)) : options.output_folder;
+      source.output_folder = own_folders
+                                 ? join(options.output_folder, file_name(source.named_after))
+                                 : options.output_folder;
     }
     if (!writes) continue;
     // Song files share names where their first one does: the folder and the name's stem.
@@ -151,5 +146,7 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
              (own_folders ? "" : ", ...; give each its own folder with -o DIR");
     }
   }
-  return "";
+  // Last, as it opens the sources. The song files' names are settled: a compressed stream's
+  // folder below DIR is named as the file is, suffix and all.
+  return classify_sources(disk, options, sources);
 }

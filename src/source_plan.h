@@ -15,6 +15,9 @@ struct Source {
   std::string output_folder;             // empty: beside the source
   int64_t size = -1;                     // for the progress line; -1 where it is unknown
   SourceKind kind = SourceKind::kPlain;  // an archive is a folder of its members
+  // Why the source could not be opened or read to tell what it is: its failure when searched.
+  RunFailure unread = RunFailure::kNone;
+  int unread_error = 0;
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file

@@ -63,6 +63,7 @@ class FileInput : public Input {
     int error = 0;
     const int64_t count = disk_.read_at(file_, block_.get(), kBlockSize, position_, &error);
     if (count < 0) {
+      error_ = error;
       archive_set_error(archive, error, "%s", platform::error_text(error).c_str());
       return ARCHIVE_FATAL;
     }
@@ -76,6 +77,7 @@ class FileInput : public Input {
     return position_ = target;
   }
   bool seekable() const override { return size_ >= 0; }
+  int error() const { return error_; }  // of the last read that failed, or 0
   bool restart() override {
     position_ = 0;
     return true;
@@ -86,6 +88,7 @@ class FileInput : public Input {
   FileHandle file_;
   int64_t size_;
   int64_t position_ = 0;
+  int error_ = 0;
   std::unique_ptr<uint8_t[]> block_;
 };
 
@@ -497,19 +500,25 @@ bool reads_archives() {
   return true;
 }
 
-SourceKind classify_source(Disk& disk, const std::string& path) {
+Classified classify_source(Disk& disk, const std::string& path) {
   Opened opened;
-  if (!open_file(disk, path, &opened)) return SourceKind::kPlain;
-  SourceKind kind = SourceKind::kPlain;
-  {
+  if (!open_file(disk, path, &opened)) {
+    return {SourceKind::kPlain, RunFailure::kCantOpenSource, disk.last_error()};
+  }
+  Classified classified;
+  if (disk.is_regular_file(opened.file)) {
     const Session session = open_session(*opened.input, false);
     archive_entry* entry = nullptr;
-    if (archive_read_open1(session.get()) == ARCHIVE_OK) {
-      kind = kind_of(session.get(), archive_read_next_header(session.get(), &entry));
+    const int header = archive_read_open1(session.get()) == ARCHIVE_OK
+                           ? archive_read_next_header(session.get(), &entry)
+                           : ARCHIVE_FATAL;
+    classified.kind = kind_of(session.get(), header);
+    if (opened.input->error() != 0) {
+      classified = {SourceKind::kPlain, RunFailure::kReadFailed, opened.input->error()};
     }
   }
   disk.close(opened.file);
-  return kind;
+  return classified;
 }
 
 Failure walk_source(Disk& disk, const std::string& path, MemberVisitor& visitor) {

@@ -9,22 +9,32 @@ bool reads_archives() {
   return false;
 }
 
-SourceKind classify_source(Disk& disk, const std::string& path) {
+Classified classify_source(Disk& disk, const std::string& path) {
   FileHandle file;
   FileIdentity identity;
   int64_t size;
-  if (!disk.open_source(path, &file, &identity, &size)) return SourceKind::kPlain;
+  if (!disk.open_source(path, &file, &identity, &size)) {
+    return {SourceKind::kPlain, RunFailure::kCantOpenSource, disk.last_error()};
+  }
+  if (!disk.is_regular_file(file)) {
+    disk.close(file);
+    return {};
+  }
   std::vector<uint8_t> start(kSignatureSpan);
   size_t held = 0;
   int error = 0;
   while (held < start.size()) {
     const int64_t count = disk.read_at(file, start.data() + held, start.size() - held,
                                        static_cast<int64_t>(held), &error);
-    if (count <= 0) break;
+    if (count < 0) {
+      disk.close(file);
+      return {SourceKind::kPlain, RunFailure::kReadFailed, error};
+    }
+    if (count == 0) break;
     held += static_cast<size_t>(count);
   }
   disk.close(file);
-  return has_archive_signature(start.data(), held) ? SourceKind::kUnreadable : SourceKind::kPlain;
+  return {has_archive_signature(start.data(), held) ? SourceKind::kUnreadable : SourceKind::kPlain};
 }
 
 Failure walk_source(Disk&, const std::string& path, MemberVisitor&) {

@@ -6,8 +6,13 @@
 std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
   if (options.raw) return "";
   for (Source& source : *sources) {
-    if (source.path == "-") continue;  // read once, as it comes: searched as it is
-    source.kind = classify_source(disk, source.path);
+    // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
+    // is no file of a size, and is left unopened until it is searched.
+    if (source.path == "-" || source.size < 0) continue;
+    const Classified classified = classify_source(disk, source.path);
+    source.kind = classified.kind;
+    source.unread = classified.failure;
+    source.unread_error = classified.error;
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
     if (source.kind == SourceKind::kCompressed) {

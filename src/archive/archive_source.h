@@ -39,9 +39,16 @@ class MemberVisitor {
 // Whether this build reads archives.
 bool reads_archives();
 
-// What the regular file `path` is, from its first bytes. One that can't be opened is kPlain:
-// its opening fails again, with its message, when it is searched.
-SourceKind classify_source(Disk& disk, const std::string& path);
+// What a file is, and why that could not be told.
+struct Classified {
+  SourceKind kind = SourceKind::kPlain;
+  RunFailure failure = RunFailure::kNone;  // kCantOpenSource or kReadFailed
+  int error = 0;                           // the system's code for why
+};
+
+// What `path` is, from its first bytes; a file that is not regular (a pipe, a device) is
+// kPlain, unread.
+Classified classify_source(Disk& disk, const std::string& path);
 
 // Hands each regular-file member of the archive at `path`, or the decompressed bytes of a
 // compressed stream, to `visitor`, in the order they are held.

@@ -92,27 +92,67 @@ class FileInput : public Input {
   std::unique_ptr<uint8_t[]> block_;
 };
 
-// A member's bytes as libarchive decompresses them.
+// A member's bytes as libarchive decompresses them, handed on block by block, so that the bytes
+// before a failure reach the scanner before the failure does.
 class EntryStream : public ByteStream {
  public:
   explicit EntryStream(archive* archive) : archive_(archive) {}
   int64_t read(uint8_t* data, size_t size) override {
-    const la_ssize_t count = archive_read_data(archive_, data, size);
-    if (count < 0) {
-      fatal_ = fatal_ || count == ARCHIVE_FATAL;
-      const char* why = archive_error_string(archive_);
-      error_ = why != nullptr ? why : "damaged";
-      return -1;
+    if (held_ == 0 && !next_block()) return failed_ ? -1 : 0;
+    size_t count = std::min(size, held_);
+    if (position_ < block_offset_) {  // a hole in a sparse member: zero bytes
+      count = static_cast<size_t>(
+          std::min<int64_t>(static_cast<int64_t>(count), block_offset_ - position_));
+      std::memset(data, 0, count);
+    } else {
+      std::memcpy(data, block_, count);
+      block_ += count;
+      held_ -= count;
+      block_offset_ += static_cast<int64_t>(count);
     }
-    return count;
+    position_ += static_cast<int64_t>(count);
+    return static_cast<int64_t>(count);
   }
   std::string error() const override { return error_; }
   // Whether the archive can't be read on after the last failure.
   bool fatal() const { return fatal_; }
 
  private:
+  // The next block, or false at the end or on a failure.
+  bool next_block() {
+    if (failed_ || ended_) return false;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+      const int result = archive_read_data_block(archive_, &block, &size, &offset);
+      if (result == ARCHIVE_EOF) {
+        ended_ = true;
+        return false;
+      }
+      if (result != ARCHIVE_OK) {  // a warning here is damage too: a bad CRC, say
+        failed_ = true;
+        fatal_ = result == ARCHIVE_FATAL;
+        const char* why = archive_error_string(archive_);
+        error_ = why != nullptr ? why : "damaged";
+        return false;
+      }
+      if (size == 0) continue;
+      block_ = static_cast<const uint8_t*>(block);
+      held_ = size;
+      block_offset_ = std::max<int64_t>(offset, position_);
+      return true;
+    }
+  }
+
   archive* archive_;
+  const uint8_t* block_ = nullptr;
+  size_t held_ = 0;           // bytes of the block not yet handed on
+  int64_t block_offset_ = 0;  // the member's offset of block_[0]
+  int64_t position_ = 0;      // of the next byte handed on
   std::string error_;
+  bool failed_ = false;
+  bool ended_ = false;
   bool fatal_ = false;
 };
 

@@ -38,10 +38,14 @@ void write_file(const fs::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `command` with sh in `folder`, its output and errors kept beside it.
+// Where a test's commands leave their output and errors: a folder of its own, as the tests run
+// side by side.
+fs::path g_scratch;
+
+// Runs `command` with sh in `folder`, its output and errors kept in g_scratch.
 Result shell(const fs::path& folder, const std::string& command) {
-  const fs::path out = folder.parent_path() / "stdout";
-  const fs::path err = folder.parent_path() / "stderr";
+  const fs::path out = g_scratch / "stdout";
+  const fs::path err = g_scratch / "stderr";
   const std::string line = "cd '" + folder.string() + "' && { " + command + " ; } >'" +
                            out.string() + "' 2>'" + err.string() + "'";
   const int status = std::system(line.c_str());
@@ -88,6 +92,7 @@ bool have(const char* program, const char* package) {
 class Archives : public testing::Test {
  protected:
   void SetUp() override {
+    g_scratch = scratch_.path();
     fs::create_directories(tree_ / "SOUND");
     write_file(tree_ / "SOUND" / "MUSIC.XMI", game_data());
     write_file(tree_ / "README.TXT", Bytes(2000, 'r'));
@@ -102,6 +107,7 @@ class Archives : public testing::Test {
     return files_below(folder / "SOUND" / "MUSIC.XMI");
   }
 
+  TemporaryFolder scratch_{"sngcut-archives-output"};
   TemporaryFolder folder_{"sngcut-archives"};
   const fs::path root_ = folder_.path();
   const fs::path tree_ = root_ / "tree";

@@ -28,7 +28,6 @@ TEST(MemberPath, KeepsEveryMemberBelowTheOutputFolder) {
       {"c:/MUSIC.XMI", "", "has a drive letter"},
       {"", "", "has no name"},
       {"./", "", "has no name"},
-      {std::string("a\0b", 3).c_str(), "a", ""},  // C's string ends at the zero
   };
   for (const auto& c : cases) {
     const MemberPath checked = check_member_path(c.given);

@@ -20,6 +20,7 @@ _sngcut() {
     "- --soundfont file"
     "- --fade number"
     "-a --all -"
+    "- --raw -"
     "-T --threads number"
     "- --progress -"
     "- --no-progress -"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_source.h"
 #include "fake_disk.h"
 #include "tool_run.h"
 #include "xmi_fixture.h"
@@ -56,7 +57,13 @@ TEST(FrontEnd, AFailedReportIsNoSuccess) {
         << c.args[1];
     EXPECT_EQ(disk.files.size(), c.files) << c.args[1];
     if (c.args[1] == std::string("--list")) {
-      EXPECT_LT(disk.calls(FakeDisk::kRead), 10) << "read on after the first report failed";
+      // Less the reads of the look at what the source is, on a disk of the same file.
+      FakeDisk looked_at;
+      looked_at.max_read = disk.max_read;
+      looked_at.add_file("G.DAT", blob.data());
+      classify_source(looked_at, {"G.DAT", {}, {}});
+      EXPECT_LT(disk.calls(FakeDisk::kRead) - looked_at.calls(FakeDisk::kRead), 10)
+          << "read on after the first report failed";
     }
   }
 }

@@ -949,7 +949,7 @@ TEST_F(EndToEnd, JsonDescribesTheBundledSample) {
   ASSERT_EQ(lines.size(), 4u) << result.out;
   const int64_t positions[] = {719, 2291, 2441, 3850};
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("{\"source\":\"GAME.DAT\",\"index\":" + std::to_string(i) +
+    EXPECT_EQ(lines[i].rfind("{\"source\":\"GAME.DAT\",\"archive\":null,\"member\":null,\"index\":" + std::to_string(i) +
                                  ",\"position\":" + std::to_string(positions[i]) + ",",
                              0),
               0u)

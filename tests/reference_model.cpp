@@ -99,7 +99,8 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSe
     tuning.block_size = setting.block_size;
     tuning.parallel_minimum_size = 0;
   }
-  std::vector<const char*> args{threads.c_str(), "S.DAT", minimum_text.c_str()};
+  // The model searches the bytes as they are, which --raw asks for whatever they look like.
+  std::vector<const char*> args{"--raw", threads.c_str(), "S.DAT", minimum_text.c_str()};
   if (setting.all) args.push_back("--all");
   const ToolRun run = run_tool(disk, args, tuning);
   if (run.status != 0) return describe("status", "0", std::to_string(run.status));

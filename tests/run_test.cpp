@@ -164,7 +164,8 @@ TEST(Run, FailuresEndTheRunWithTheirMessage) {
       // A song's header goes out with its data: one write a song here.
       {FakeDisk::kWrite, 2,
        "Error writing output file!\nsngcut: G001.xmi: No space left on device\n", 2},
-      {FakeDisk::kClose, 2, "Error writing output file!\nsngcut: G001.xmi: Input/output error\n",
+      // The first close is of the look at what the source is.
+      {FakeDisk::kClose, 3, "Error writing output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
       {FakeDisk::kRename, 2, "Error creating output file!\nsngcut: G001.xmi: Input/output error\n",
        2},
@@ -434,7 +435,8 @@ TEST(Batch, AWriteFailureStopsTheRun) {
   const ToolRun output = run(disk, {"-q", "A.DAT", "B.DAT"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.err, "Error writing output file!\nsngcut: A000.xmi: No space left on device\n");
-  EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 1) << "B.DAT was read after the disk was full";
+  // Each is opened once to tell what it is before the run; A.DAT once more to be searched.
+  EXPECT_EQ(disk.calls(FakeDisk::kOpenSource), 3) << "B.DAT was read after the disk was full";
 }
 
 // Where each source's songs go, and what is refused: no song file replaces a source or another
@@ -695,10 +697,10 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
     std::string out;
   } const cases[] = {
       {{"--json", "--list"},
-       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\",\"archive\":null,\"member\":null," + figures +
            ",\"file\":null,\"midi_file\":null,\"audio_file\":null," + details},
       {{"-j", "--midi"},
-       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\",\"archive\":null,\"member\":null," + figures +
            ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\",\"audio_file\":null," + details},
       {{"-v", "-n"},
        report(marker, static_cast<uint32_t>(song.size() - 8)) +
@@ -706,10 +708,10 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
       {{"-v", "-q"}, ""},
       // -q quiets the report lines, not the JSON asked for.
       {{"-q", "--json"},
-       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\",\"archive\":null,\"member\":null," + figures +
            ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":null,\"audio_file\":null," + details},
       {{"-q", "--json", "--list"},
-       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\"," + figures +
+       "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\",\"archive\":null,\"member\":null," + figures +
            ",\"file\":null,\"midi_file\":null,\"audio_file\":null," + details},
   };
   for (const auto& c : cases) {

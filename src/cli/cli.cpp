@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_plan.h"
 #include "audio/audio_start.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
@@ -69,6 +70,10 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
         return 1;
       }
     }
+    // Which sources are archives or compressed streams: last, as it opens them, once nothing
+    // else stands in the way.
+    const std::string unclassified = classify_sources(disk, options, &sources);
+    if (!unclassified.empty()) return usage_error(err, unclassified);
     outcome = run_sources(disk, options, sources, out, err, audio.get());
     // A list whose reader went away has nothing left to do: it ends quietly, as GNU tools
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.

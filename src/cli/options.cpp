@@ -46,6 +46,8 @@ const char kHelp[] =
     "  -a, --all             also find the songs with no TIMB chunk first (FORM\n"
     "                        XMID, then EVNT or RBRN), numbered in turn with the\n"
     "                        others\n"
+    "      --raw             search archives and compressed files as the bytes they\n"
+    "                        are, not their members\n"
     "  -j, --json            one JSON object a line for each song, with its\n"
     "                        details, in place of the report line\n"
     "  -v, --verbose         under each report line, the song's duration, notes,\n"
@@ -69,6 +71,8 @@ const char kHelp[] =
     "  128+N  signal N (SIGINT, SIGTERM, SIGHUP) ended the run\n";
 
 const char kVersion[] = "sngcut " SNGCUT_VERSION
+                        "\n"
+                        "archives: " SNGCUT_ARCHIVES_BUILT
                         "\n"
                         "Copyright (c) 2026 The sngcut developers\n"
                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
@@ -187,6 +191,7 @@ const OptionRule kOptionRules[] = {
      }},
     {0, "fade", "a number of seconds", set_fade},
     {'a', "all", nullptr, [](Options& o, const std::string&) { return o.all = true; }},
+    {0, "raw", nullptr, [](Options& o, const std::string&) { return o.raw = true; }},
     {'j', "json", nullptr, [](Options& o, const std::string&) { return o.json = true; }},
     {'v', "verbose", nullptr, [](Options& o, const std::string&) { return o.verbose = true; }},
     {'T', "threads", "a number of threads", set_threads, "thread count", "0 to 64"},

@@ -23,6 +23,7 @@ struct Options {
   bool json = false;               // one JSON object a song in place of the report line
   bool verbose = false;            // a line of the song's details under each report line
   bool all = false;                // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool raw = false;                // archives and compressed streams searched as their bytes are
   MidiConversion midi_conversion;  // --gm, --gs and --loops, which need --midi
   std::optional<AudioFormat> audio;  // --audio: each song also rendered to a file of this format
   std::string soundfont;              // --soundfont; empty: the environment's, then Debian's

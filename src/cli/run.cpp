@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_source.h"
 #include "audio/audio_writer.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
@@ -124,6 +125,27 @@ struct Batch {
   }
 };
 
+// An archive's member: its bytes, read in place of the source's file, and where it is.
+struct ArchivePlace {
+  ByteStream* stream = nullptr;
+  std::optional<std::string> archive;
+  std::optional<std::string> member;
+};
+
+// A member's bytes as the scanners read them, in order.
+class MemberReader : public SourceReader {
+ public:
+  explicit MemberReader(ByteStream& stream) : stream_(stream) {}
+  int64_t read(uint8_t* data, size_t size, int* error) override {
+    const int64_t count = stream_.read(data, size);
+    if (count < 0) *error = 0;  // the stream says why in words
+    return count;
+  }
+
+ private:
+  ByteStream& stream_;
+};
+
 // One source's part of the run.
 struct Run {
   Batch& batch;
@@ -134,8 +156,12 @@ struct Run {
   NameRule names;
   FileIdentity source_identity;
   bool folder_made = false;
+  ArchivePlace in;
 
   Failure read_failure(const SongScanner& scanner) const {
+    if (ByteStream* stream = in.stream) {
+      return {RunFailure::kReadFailed, source_name, 0, stream->error()};
+    }
     return {RunFailure::kReadFailed, source_name, scanner.read_error()};
   }
 };
@@ -370,7 +396,10 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
 // The passes over the source: every song longer than the minimum is reported and written.
 // `size` as make_scanner() takes it.
 Failure extract_songs(Run& run, FileHandle source, int64_t size) {
-  DiskSource reader(run.disk, source, size);
+  DiskSource file_reader(run.disk, source, size);
+  std::optional<MemberReader> member_reader;
+  if (run.in.stream != nullptr) member_reader.emplace(*run.in.stream);
+  SourceReader& reader = member_reader ? static_cast<SourceReader&>(*member_reader) : file_reader;
   std::unique_ptr<SongScanner> chosen;
   {
     // Workers start with the handled signals blocked, which they keep: a signal goes to this
@@ -393,6 +422,8 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     if (run.batch.progress != nullptr) run.batch.progress->count_song();
     SongRecord record;
     record.source = run.source.path;
+    record.archive = run.in.archive;
+    record.member = run.in.member;
     record.index = number;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
@@ -437,8 +468,55 @@ ScanSettings scan_settings(const Options& options) {
   return settings;
 }
 
+// Each member of an archive, or a compressed stream's bytes, searched as a source of its own.
+class MemberRun : public MemberVisitor {
+ public:
+  MemberRun(Batch& batch, const Source& source) : batch_(batch), source_(source) {}
+
+  Failure search(const Member& member, ByteStream& bytes) override {
+    const std::string folder = member.folder.empty() || source_.output_folder.empty()
+                                   ? source_.output_folder + member.folder
+                                   : source_.output_folder + "/" + member.folder;
+    Source as_source{member.name, member.named_after, folder, -1};
+    Run run{batch_,
+            batch_.disk,
+            batch_.options,
+            as_source,
+            member.name,
+            NameRule{as_source.named_after, as_source.output_folder, platform::kFolderSeparators},
+            {},
+            false,
+            {}};
+    run.in = {&bytes, std::nullopt, member.inside};
+    // Each member of an archive is headed by its name, as a source of its own would be.
+    const Source* unheaded = batch_.unheaded;
+    if (member.inside) {
+      run.in.archive = source_.path;
+      if (!batch_.options.quiet && !batch_.options.json) batch_.unheaded = &as_source;
+    }
+    batch_.disk.identify(source_.path, &run.source_identity);
+    const Failure failure = extract_songs(run, -1, -1);
+    if (batch_.unheaded == &as_source) batch_.unheaded = unheaded;
+    if (batch_.progress != nullptr) batch_.progress->next_source();
+    return failure;
+  }
+
+  void passed_over(const Failure& failure) override {
+    tell(batch_, message_for(failure));
+    ++batch_.totals.sources_failed;
+  }
+
+ private:
+  Batch& batch_;
+  const Source& source_;
+};
+
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
+  if (source.kind != SourceKind::kPlain) {
+    MemberRun members(batch, source);
+    return walk_source(batch.disk, {source.path, source.walk_root, source.names_below}, members);
+  }
   const bool standard_input = source.path == "-";
   Run run{batch,
           batch.disk,
@@ -446,11 +524,19 @@ Failure run_over_source(Batch& batch, const Source& source) {
           source,
           standard_input ? "standard input" : source.path,
           NameRule{source.named_after, source.output_folder, platform::kFolderSeparators},
+          {},
+          false,
           {}};
   Disk& disk = batch.disk;
   FileHandle file;
   int64_t size;
   if (source.error != 0) return {RunFailure::kCantOpenSource, run.source_name, source.error};
+  if (source.unread == RunFailure::kReadFailed) {
+    return {source.unread, run.source_name, source.unread_error};
+  }
+  if (source.unread != RunFailure::kNone) {
+    return {RunFailure::kCantOpenSource, run.source_name, source.unread_error};
+  }
   if (!source.names_below.empty()) {
     if (Failure failure = open_found_source(run, &file, &size)) return failure;
     const Failure failure = extract_songs(run, file, size);
@@ -477,7 +563,7 @@ Failure run_over_source(Batch& batch, const Source& source) {
 // no reason to stop, a song file that can't be written is (a full disk won't get better).
 bool is_the_sources_own(const Failure& failure) {
   return failure.kind == RunFailure::kCantOpenSource || failure.kind == RunFailure::kReadFailed ||
-         failure.kind == RunFailure::kSongFilesTaken;
+         failure.kind == RunFailure::kSongFilesTaken || failure.kind == RunFailure::kNotSearched;
 }
 
 // Notes the files the sources name, and by them the sources given before: `given_before[i]` is
@@ -527,7 +613,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   RunOutcome outcome;
   for (size_t i = 0; i < sources.size() && !outcome.failure; ++i) {
     const Source& source = sources[i];
-    if (batch.heads_sources) batch.unheaded = &source;
+    // An archive's members head their own songs.
+    if (batch.heads_sources && source.kind != SourceKind::kArchive) batch.unheaded = &source;
     if (given_before[i] != nullptr) {
       // Nothing is lost, and each song file is written once: a note, not a failure.
       tell(batch, "sngcut: " + source.path + ": given twice (also as '" + *given_before[i] +

@@ -13,6 +13,7 @@ enum class RunFailure {
   kWouldOverwriteSource,
   kSongFilesTaken,        // an earlier source of the run wrote the song files of this one's names
   kStandardOutputFailed,  // the report lines did not reach their reader
+  kNotSearched,           // a source or an archive's member passed over, for the reason given
 };
 
 // A failure, the file it concerns as the user named it, and the system's code for why

@@ -70,7 +70,10 @@ std::string details_line(const SongDetails& details) {
 
 std::string json_record(const SongRecord& record) {
   JsonLine line;
-  line.field("source", record.source).field("index", record.index);
+  line.field("source", record.source)
+      .field("archive", record.archive)
+      .field("member", record.member)
+      .field("index", record.index);
   add_song_fields(line, record.song);
   line.field("file", record.file)
       .field("midi_file", record.midi_file)

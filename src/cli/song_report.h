@@ -11,8 +11,10 @@
 
 // One song as a run found it, wrote it, and read its chunks.
 struct SongRecord {
-  std::string source;  // as given
-  uint64_t index = 0;  // the nnn of its file names
+  std::string source;                  // as given; an archive's member as ARCHIVE/MEMBER
+  std::optional<std::string> archive;  // the archive as given, for a member of one
+  std::optional<std::string> member;   // its path inside it, through nested archives
+  uint64_t index = 0;                  // the nnn of its file names
   Song song;
   bool truncated = false;                // runs past the end of the source
   std::optional<std::string> file;       // the .xmi written

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_source.h"
 #include "cli/options.h"
 #include "platform/disk.h"
 
@@ -22,6 +23,10 @@ struct Source {
   // The system's code for why the walk could not open or look at it (a folder that can't be
   // read, a name that can't be looked at); 0 for a source to open.
   int error = 0;
+  SourceKind kind = SourceKind::kPlain;  // an archive is a folder of its members
+  // Why the source could not be opened or read to tell what it is: its failure when searched.
+  RunFailure unread = RunFailure::kNone;
+  int unread_error = 0;
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file

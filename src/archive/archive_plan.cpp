@@ -1,0 +1,53 @@
+// Which sources are archives or compressed streams, and the -o DIR an archive's songs need.
+#include "archive/archive_plan.h"
+
+#include "archive/archive_signature.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The last part of a path, its file name.
+std::string last_name(const std::string& path) {
+  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
+  return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
+}
+
+std::string join_folder(const std::string& folder, const std::string& name) {
+  const bool ends_in_separator =
+      platform::kFolderSeparators.find(folder.back()) != std::string::npos;
+  return ends_in_separator ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
+  if (options.raw) return "";
+  const bool several = sources->size() > 1;
+  for (Source& source : *sources) {
+    // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
+    // is no file of a size, and is left unopened until it is searched.
+    if (source.path == "-" || source.size < 0) continue;
+    const Classified classified =
+        classify_source(disk, {source.path, source.walk_root, source.names_below});
+    source.kind = classified.kind;
+    source.unread = classified.failure;
+    source.unread_error = classified.error;
+    if (source.kind == SourceKind::kPlain) continue;
+    source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
+    if (source.kind == SourceKind::kCompressed) {
+      source.named_after = without_compression_suffix(source.named_after);
+    }
+    // Like a folder's tree, an archive's members, or a compressed stream's songs, go below DIR;
+    // with several sources each given one keeps a folder of its own, named as it is, so that
+    // the members of two archives never meet.
+    if (several && source.names_below.empty() && !options.output_folder.empty()) {
+      source.output_folder = join_folder(options.output_folder, last_name(source.path));
+    }
+    if (source.kind == SourceKind::kArchive && !options.list && options.output_folder.empty()) {
+      return "'" + source.path +
+             "' is an archive: its members' songs need -o DIR (or -n to list them; --raw "
+             "searches its bytes as they are)";
+    }
+  }
+  return "";
+}

@@ -1,0 +1,15 @@
+// The part of the plan of a run that archives and compressed streams take: what each source
+// is, settled before anything is searched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/source_plan.h"
+
+// Tells each source that is a file (not standard input) apart as an archive, a compressed
+// stream or plain bytes, unless --raw; a compressed stream's songs are named after it less its
+// suffix. Returns what stands in the way, an archive whose songs would be written with no
+// -o DIR, or "".
+std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources);

@@ -1,0 +1,20 @@
+// The first bytes by which archives and compressed streams are known: how a build that reads
+// no archives tells the user so instead of searching one's compressed bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How many bytes of a file's start has_archive_signature() looks at (an ISO 9660 image says
+// what it is 32 KiB in).
+constexpr size_t kSignatureSpan = 32774;
+
+// Whether `data`, a file's first bytes, begins an archive or compressed stream of a kind
+// libarchive reads: zip, 7z, rar, cab, lha, xar, ar, cpio, tar, ISO 9660, gzip, bzip2, xz,
+// zstd, lz4.
+bool has_archive_signature(const uint8_t* data, size_t size);
+
+// `path` less a compression suffix (".gz", ".bz2", ".xz", ".lzma", ".zst", ".lz4", any case),
+// as the song files of a compressed stream are named after it.
+std::string without_compression_suffix(const std::string& path);

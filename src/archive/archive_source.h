@@ -1,0 +1,62 @@
+// Sources that are archives or compressed streams: what a source is, and the walk over an
+// archive's members (through nested archives), each handed on as a stream of its bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "archive/byte_stream.h"
+#include "archive/source_place.h"
+#include "cli/run_failure.h"
+#include "platform/disk.h"
+
+enum class SourceKind {
+  kPlain,       // searched as its bytes are
+  kArchive,     // a folder of its members
+  kCompressed,  // one compressed stream, searched decompressed
+  kUnreadable,  // an archive or compressed stream, in a build that reads none
+};
+
+// An archive's member, or a compressed stream's decompressed bytes, as a source of its own.
+struct Member {
+  std::string name;                   // as messages name it: ARCHIVE/MEMBER/...
+  std::optional<std::string> inside;  // its path inside the source; none for a compressed stream
+  std::string named_after;            // the path its song files take their name from
+  std::string folder;                 // its songs' folder below the source's; "" for that one
+};
+
+// What the walk does with the members it finds.
+class MemberVisitor {
+ public:
+  virtual ~MemberVisitor() = default;
+  // Searches the member's bytes. A failure of kind kReadFailed is the member's own (damage,
+  // with the reason in `bytes.error()`): the walk reports it with passed_over() and goes on.
+  // Any other failure ends the walk and is handed back.
+  virtual Failure search(const Member& member, ByteStream& bytes) = 0;
+  // A member that was not searched, or not to its end, and why: a failure of the run.
+  virtual void passed_over(const Failure& failure) = 0;
+};
+
+// Whether this build reads archives.
+bool reads_archives();
+
+// What a file is, and why that could not be told.
+struct Classified {
+  SourceKind kind = SourceKind::kPlain;
+  RunFailure failure = RunFailure::kNone;  // kCantOpenSource or kReadFailed
+  int error = 0;                           // the system's code for why
+};
+
+// What `path` is, from its first bytes; a file that is not regular (a pipe, a device) is
+// kPlain, unread.
+Classified classify_source(Disk& disk, const SourcePlace& place);
+
+// Hands each regular-file member of the archive at `path`, or the decompressed bytes of a
+// compressed stream, to `visitor`, in the order they are held.
+// Members that are links, devices or folders are passed over; so are members whose path would
+// lead out of the output folder, and archives nested deeper than kMaxArchiveDepth, each with
+// a failure. The failure handed back is the one that ends the run, or none.
+Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor);
+
+// The most archives in a member's path, counting the outer one.
+constexpr int kMaxArchiveDepth = 4;

@@ -1,0 +1,17 @@
+// Bytes read forward once, from wherever they come: a file through the Disk, or a member of an
+// archive as it is decompressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error, whose reason
+  // error() then says.
+  virtual int64_t read(uint8_t* data, size_t size) = 0;
+  // Why the last read failed, in words.
+  virtual std::string error() const = 0;
+};

@@ -72,16 +72,22 @@ EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* fo
   return web;
 }
 
-EMSCRIPTEN_KEEPALIVE void sngcut_scan_delete(WebScan* web) { delete web; }
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_delete(WebScan* web) {
+  delete web;
+}
 
 // Where JavaScript puts the next `size` bytes of the source, then calls sngcut_scan_push.
 EMSCRIPTEN_KEEPALIVE uint8_t* sngcut_scan_slice(WebScan* web, uint32_t size) {
   return web->scan->slice_buffer(size);
 }
 
-EMSCRIPTEN_KEEPALIVE void sngcut_scan_push(WebScan* web) { web->scan->push(); }
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_push(WebScan* web) {
+  web->scan->push();
+}
 
-EMSCRIPTEN_KEEPALIVE void sngcut_scan_finish(WebScan* web) { web->scan->finish(); }
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_finish(WebScan* web) {
+  web->scan->finish();
+}
 
 // The songs whose bytes are all in so far.
 EMSCRIPTEN_KEEPALIVE uint32_t sngcut_scan_records(const WebScan* web) {
@@ -117,6 +123,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* sngcut_bytes_data(const std::vector<uint8_t>
 EMSCRIPTEN_KEEPALIVE uint32_t sngcut_bytes_size(const std::vector<uint8_t>* bytes) {
   return static_cast<uint32_t>(bytes->size());
 }
-EMSCRIPTEN_KEEPALIVE void sngcut_bytes_delete(std::vector<uint8_t>* bytes) { delete bytes; }
+EMSCRIPTEN_KEEPALIVE void sngcut_bytes_delete(std::vector<uint8_t>* bytes) {
+  delete bytes;
+}
 
 }  // extern "C"

@@ -243,7 +243,7 @@ const rowsOf = (page) =>
   check(peak > 1000, `the .wav's peak is ${peak}: silent`);
 
   await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
-  await page.setViewport({ width: 390, height: 844, isMobile: true });
+  await page.setViewport({ width: 390, height: 844 }); // isMobile would reload the page
   await page.screenshot({ path: path.join(testDir, "page-phone.png"), fullPage: true });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `the phone-sized page is ${overflow} px wider than the screen`);

@@ -212,6 +212,7 @@ async function readSource(m, source, options, current) {
   const { file, path } = source;
   const scan = new Scan(m, { source: path, folder: source.folder, ...options });
   let found = 0;
+  let drawn = performance.now();
   try {
     const take = (records) => {
       for (const record of records) addSongRow(file, path, record);
@@ -223,8 +224,11 @@ async function readSource(m, source, options, current) {
         if (current !== run) throw new Error("stopped");
         take(scan.push(bytes));
         showProgress(end, file.size, `Reading ${path}: ${formatBytes(end)} of ${formatBytes(file.size)}`);
-        // Lets the page draw the bar between slices.
-        await new Promise((resolve) => setTimeout(resolve, 0));
+        // Lets the page draw the bar now and then, not after every slice: a timer costs 4 ms.
+        if (performance.now() - drawn > 100) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          drawn = performance.now();
+        }
       },
       sliceSize,
     );

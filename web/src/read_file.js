@@ -1,6 +1,8 @@
-// Reads a File in slices (Blob.slice), the next one read while the last is searched, so that a
-// file of any size, past 4 GiB too, is never held whole.
+// Reads a File in slices (Blob.slice), never whole, so that a file of any size, past 4 GiB too,
+// can be searched. Chromium hands over one slice at a time slowly but several at once fast, so a
+// few slices are read ahead while the last is searched, and taken in order.
 export const kSliceSize = 16 << 20;
+const kSlicesAhead = 8;
 
 export class ReadError extends Error {}
 
@@ -15,14 +17,26 @@ async function readSlice(file, offset, size) {
 // Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it.
 export async function readInSlices(file, take, sliceSize = kSliceSize) {
   const size = file.size;
+  const pending = [];
+  let next = 0; // where the next read begins
+  const readAhead = () => {
+    while (pending.length < kSlicesAhead && next < size) {
+      const length = Math.min(sliceSize, size - next);
+      const reading = readSlice(file, next, length);
+      // A failure is reported when its slice's turn comes, not before.
+      reading.catch(() => {});
+      pending.push({ reading, length });
+      next += length;
+    }
+  };
+  readAhead();
   let offset = 0;
-  let pending = size > 0 ? readSlice(file, 0, Math.min(sliceSize, size)) : null;
-  while (pending) {
-    const bytes = await pending;
-    const end = offset + bytes.length;
-    if (bytes.length === 0 && offset < size) throw new ReadError("the file ended early");
-    pending = end < size ? readSlice(file, end, Math.min(sliceSize, size - end)) : null;
-    await take(bytes, end);
-    offset = end;
+  while (pending.length > 0) {
+    const { reading, length } = pending.shift();
+    const bytes = await reading;
+    if (bytes.length !== length) throw new ReadError("the file changed while it was read");
+    readAhead();
+    offset += length;
+    await take(bytes, offset);
   }
 }

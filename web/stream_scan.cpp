@@ -24,7 +24,7 @@ uint8_t* StreamScan::slice_buffer(size_t size) {
   // Keep only the tail of the slice before.
   const size_t keep = std::min(window_.size(), kKeptBytes);
   const size_t drop = window_.size() - keep;
-  std::memmove(window_.data(), window_.data() + drop, keep);
+  if (drop > 0) std::memmove(window_.data(), window_.data() + drop, keep);
   base_ += static_cast<int64_t>(drop);
   window_.resize(keep + size);
   return window_.data() + keep;

@@ -17,6 +17,22 @@ export function crc32(bytes) {
 }
 
 const kUtf8Flag = 0x0800;
+// A fixed date (1980-01-01): the same songs give the same zip.
+const kDosDate = (1 << 5) | 1;
+
+// What the local and the central header of an entry share, from the version needed (2.0) to
+// the name's length: stored, UTF-8 names.
+function putEntryFields(view, at, crc, size, nameSize) {
+  view.setUint16(at, 20, true);
+  view.setUint16(at + 2, kUtf8Flag, true);
+  view.setUint16(at + 4, 0, true); // stored
+  view.setUint16(at + 6, 0, true); // time
+  view.setUint16(at + 8, kDosDate, true);
+  view.setUint32(at + 10, crc, true);
+  view.setUint32(at + 14, size, true);
+  view.setUint32(at + 18, size, true);
+  view.setUint16(at + 22, nameSize, true);
+}
 
 // `entries`: [{ name, bytes }] in order. Returns a Blob of the zip; throws past 4 GiB.
 export function makeZip(entries) {
@@ -24,36 +40,16 @@ export function makeZip(entries) {
   const parts = [];
   const central = [];
   let offset = 0;
-  // A fixed date (1980-01-01): the same songs give the same zip.
-  const time = 0;
-  const date = (0 << 9) | (1 << 5) | 1;
   for (const { name, bytes } of entries) {
     const nameBytes = encoder.encode(name);
     const crc = crc32(bytes);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true);
-    local.setUint16(6, kUtf8Flag, true);
-    local.setUint16(8, 0, true);
-    local.setUint16(10, time, true);
-    local.setUint16(12, date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, bytes.length, true);
-    local.setUint32(22, bytes.length, true);
-    local.setUint16(26, nameBytes.length, true);
-    local.setUint16(28, 0, true);
+    putEntryFields(local, 4, crc, bytes.length, nameBytes.length);
     const header = new DataView(new ArrayBuffer(46));
     header.setUint32(0, 0x02014b50, true);
-    header.setUint16(4, 20, true);
-    header.setUint16(6, 20, true);
-    header.setUint16(8, kUtf8Flag, true);
-    header.setUint16(10, 0, true);
-    header.setUint16(12, time, true);
-    header.setUint16(14, date, true);
-    header.setUint32(16, crc, true);
-    header.setUint32(20, bytes.length, true);
-    header.setUint32(24, bytes.length, true);
-    header.setUint16(28, nameBytes.length, true);
+    header.setUint16(4, 20, true); // made by: version 2.0
+    putEntryFields(header, 6, crc, bytes.length, nameBytes.length);
     header.setUint32(42, offset, true);
     parts.push(local, nameBytes, bytes);
     central.push(header, nameBytes);

@@ -1,10 +1,10 @@
 // The page in headless Chromium against the command line: the sample and a file made from it
 // picked together, read in small slices so that songs cross every edge; the table against
 // `sngcut --json --list`, each download and the zip byte for byte against `sngcut --midi --gm
-// -o`, the .wav's format, length and level; a sparse file past 4 GiB; no request leaving the
-// page's origin and no console error. Screenshots at 1280 x 800 and phone size are kept in the
-// test folder. Skips (status 77) where Chromium, puppeteer-core or the native sngcut is
-// missing, and fails then under CI=true.
+// -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
+// read named in a message; no request leaving the page's origin and no console error.
+// Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
+// Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -264,8 +264,18 @@ const rowsOf = (page) =>
   check(want.length === 12 && rows.length === want.length, `${rows.length} rows in the big file, the command line lists ${want.length}`);
   want.forEach((song, i) => check(rows[i]?.position === song.position && rows[i]?.length === song.length,
     `big file row ${i}: ${JSON.stringify(rows[i])} against ${song.position}, ${song.length}`));
-  await page.close();
+  // Gone before it is read again (with another minimum): a message names it, and nothing else
+  // goes wrong.
   fs.rmSync(big);
+  await page.$eval("#minimum", (input) => {
+    input.value = "1";
+    input.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  const messages = await page.$eval("#messages", (list) => list.textContent);
+  check(messages.includes("BIG.IMG: can't be read"), `the message for a file that is gone: "${messages}"`);
+  check((await rowsOf(page)).length === 0, "a file that can't be read lists no songs");
+  await page.close();
 }
 
 await browser.close();

@@ -10,7 +10,13 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SNGCUT_X86_VECTORS 1
+#define SNGCUT_SSE2_VECTORS 1
 #include <immintrin.h>
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly SIMD (-msimd128 -msse2): the compiler turns the SSE2 filter into 128-bit
+// WebAssembly vector operations, the movemask into one i8x16.bitmask.
+#define SNGCUT_SSE2_VECTORS 1
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -88,7 +94,7 @@ Candidates find_in_tail(const uint8_t* data, size_t from, size_t size) {
   return kNone;
 }
 
-#ifdef SNGCUT_X86_VECTORS
+#ifdef SNGCUT_SSE2_VECTORS
 
 template <MarkerSet kMarkers>
 __m128i last_bytes_sse2(__m128i tail) {
@@ -122,6 +128,10 @@ Candidates find_sse2(const uint8_t* data, size_t from, size_t size) {
   }
   return find_in_tail<kMarkers>(data, from, size);
 }
+
+#endif  // SNGCUT_SSE2_VECTORS
+
+#ifdef SNGCUT_X86_VECTORS
 
 template <MarkerSet kMarkers>
 __attribute__((target("avx2"))) __m256i last_bytes_avx2(__m256i tail) {
@@ -175,8 +185,10 @@ __attribute__((target("avx2"))) Candidates find_avx2(const uint8_t* data, size_t
 template <MarkerSet kMarkers>
 std::vector<MarkerSearch> searches_for() {
   std::vector<MarkerSearch> searches{{"portable", kMarkers, find_portable<kMarkers>}};
-#ifdef SNGCUT_X86_VECTORS
+#ifdef SNGCUT_SSE2_VECTORS
   searches.push_back({"sse2", kMarkers, find_sse2<kMarkers>});
+#endif
+#ifdef SNGCUT_X86_VECTORS
   if (__builtin_cpu_supports("avx2")) searches.push_back({"avx2", kMarkers, find_avx2<kMarkers>});
 #endif
   return searches;

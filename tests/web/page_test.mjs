@@ -1,0 +1,289 @@
+// The page in headless Chromium against the command line: the sample and a file made from it
+// picked together, read in small slices so that songs cross every edge; the table against
+// `sngcut --json --list`, each download and the zip byte for byte against `sngcut --midi --gm
+// -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
+// read named in a message; no request leaving the page's origin and no console error.
+// Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
+// Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+const env = process.env;
+const site = env.SNGCUT_SITE;
+const native = env.SNGCUT_NATIVE;
+const sample = env.SNGCUT_SAMPLE;
+const testDir = env.SNGCUT_TEST_DIR;
+
+function skip(why) {
+  if (env.CI === "true") {
+    console.error(`FAIL: ${why} (CI=true)`);
+    process.exit(1);
+  }
+  console.log(`SKIP: ${why}`);
+  process.exit(77);
+}
+
+function onPath(name) {
+  for (const folder of (env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(folder, name);
+    if (folder && fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+const chromium = env.CHROMIUM || onPath("chromium") || onPath("chromium-browser");
+if (!chromium) skip("no chromium on PATH (or in CHROMIUM)");
+if (!native || !fs.existsSync(native)) skip(`no native sngcut at ${native}: build the default preset`);
+if (!site || !fs.existsSync(path.join(site, "index.html"))) skip(`no page built in ${site}`);
+let puppeteer;
+try {
+  puppeteer = createRequire(path.join(env.SNGCUT_NPM, "/"))("puppeteer-core");
+} catch {
+  skip("no puppeteer-core: build the web preset");
+}
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    ++failures;
+    console.error(`FAILED: ${what}`);
+  }
+}
+
+// The site over HTTP on a port of its own.
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
+  ".wasm": "application/wasm", ".sf2": "application/octet-stream", ".txt": "text/plain",
+};
+function serve() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(site, name === "/" ? "index.html" : name);
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+fs.rmSync(testDir, { recursive: true, force: true });
+const downloads = path.join(testDir, "downloads");
+const work = path.join(testDir, "work");
+fs.mkdirSync(downloads, { recursive: true });
+fs.mkdirSync(work, { recursive: true });
+
+// A file made from the sample: random bytes, the sample, more bytes, and the sample again cut
+// off inside its third song, which runs past the end.
+function madeSource() {
+  const bytes = fs.readFileSync(sample);
+  let seed = 12345;
+  const random = (n) =>
+    Buffer.from(Array.from({ length: n }, () => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 16) & 0xff));
+  return Buffer.concat([random(1000), bytes, random(333), bytes.subarray(0, 2441 + 200)]);
+}
+const sources = [path.join(work, "GAME.DAT"), path.join(work, "MADE.BIN")];
+fs.copyFileSync(sample, sources[0]);
+fs.writeFileSync(sources[1], madeSource());
+
+const sngcut = (...args) => execFileSync(native, args, { cwd: work, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+const expected = sngcut("--json", "--list", ...sources)
+  .trim()
+  .split("\n")
+  .map((line) => JSON.parse(line));
+const outDir = path.join(work, "out");
+sngcut("--midi", "--gm", "-q", "-o", outDir, ...sources);
+function filesBelow(folder, prefix = "") {
+  return fs.readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory()
+      ? filesBelow(path.join(folder, entry.name), `${prefix}${entry.name}/`)
+      : [`${prefix}${entry.name}`],
+  );
+}
+const expectedFiles = filesBelow(outDir).sort();
+
+const server = await serve();
+const origin = `http://127.0.0.1:${server.address().port}`;
+const userData = fs.mkdtempSync(path.join(testDir, "profile-"));
+const args = [
+  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+  `--user-data-dir=${userData}`,
+];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true });
+
+const foreign = [];
+const consoleErrors = [];
+async function openPage(query) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.setRequestInterception(true);
+  page.on("request", (request) => {
+    const url = request.url();
+    if (url.startsWith(origin + "/") || url.startsWith("blob:") || url.startsWith("data:")) {
+      request.continue();
+    } else {
+      foreign.push(url);
+      request.abort();
+    }
+  });
+  page.on("console", (entry) => entry.type() === "error" && consoleErrors.push(entry.text()));
+  page.on("pageerror", (error) => consoleErrors.push(error.message));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
+  return page;
+}
+
+async function pick(page, files) {
+  const input = await page.$("input[type=file]");
+  await input.uploadFile(...files);
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+}
+
+// Clicks `selector` and returns the file it downloads.
+async function downloaded(page, selector) {
+  for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
+  await page.click(selector);
+  for (;;) {
+    const names = fs.readdirSync(downloads).filter((name) => !name.endsWith(".crdownload"));
+    if (names.length > 0) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { name: names[0], bytes: fs.readFileSync(path.join(downloads, names[0])) };
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const rowsOf = (page) =>
+  page.$$eval("[data-song]", (rows) =>
+    rows.map((row) => ({
+      source: row.dataset.source,
+      position: Number(row.dataset.position),
+      length: Number(row.dataset.length),
+      duration: row.dataset.duration === "" ? null : Number(row.dataset.duration),
+    })),
+  );
+
+// The sample and the made file, read 97 bytes at a time.
+{
+  const page = await openPage("?slice=97");
+  await pick(page, sources);
+  const rows = await rowsOf(page);
+  check(rows.length === expected.length, `${rows.length} rows, the command line lists ${expected.length} songs`);
+  expected.forEach((song, i) => {
+    const row = rows[i] || {};
+    const same = row.source === path.basename(song.source) && row.position === song.position &&
+      row.length === song.length && row.duration === song.duration;
+    check(same, `row ${i}: ${JSON.stringify(row)} against ${JSON.stringify(song)}`);
+  });
+
+  // Each song's .xmi and .mid against the command line's.
+  const songCount = rows.length;
+  for (let i = 0; i < songCount; ++i) {
+    const song = expected[i];
+    const folder = path.basename(song.source);
+    const row = `[data-song]:nth-child(${i + 1})`;
+    const xmi = await downloaded(page, `${row} [data-download=xmi]`);
+    const xmiName = path.basename(song.file ?? `${path.basename(song.source, path.extname(song.source)).slice(0, 5)}${String(song.index).padStart(3, "0")}.xmi`);
+    const nativeXmi = expectedFiles.find((name) => name.startsWith(`${folder}/`) && name.endsWith(String(song.index).padStart(3, "0") + ".xmi"));
+    check(xmi.bytes.equals(fs.readFileSync(path.join(outDir, nativeXmi))), `${folder} song ${i}: .xmi ${xmi.name} differs from ${nativeXmi} (${xmiName})`);
+    const nativeMid = nativeXmi.replace(/\.xmi$/, ".mid");
+    if (song.playable) {
+      const mid = await downloaded(page, `${row} [data-download=mid]`);
+      check(mid.name === path.basename(nativeMid), `${mid.name} is named ${path.basename(nativeMid)}`);
+      check(mid.bytes.equals(fs.readFileSync(path.join(outDir, nativeMid))), `${folder} song ${i}: .mid differs`);
+    }
+  }
+
+  // The zip: every file the command line writes for both sources, under its names.
+  const zip = await downloaded(page, "[data-download=zip]");
+  const zipFile = path.join(work, zip.name);
+  fs.writeFileSync(zipFile, zip.bytes);
+  const listed = execFileSync("python3", ["-c",
+    "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(json.dumps({n: z.read(n).hex() for n in z.namelist()}))",
+    zipFile], { encoding: "utf8", maxBuffer: 1 << 28 });
+  const entries = JSON.parse(listed);
+  check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify(expectedFiles),
+    `the zip holds ${Object.keys(entries).sort()}, the command line writes ${expectedFiles}`);
+  for (const name of expectedFiles) {
+    check(entries[name] === fs.readFileSync(path.join(outDir, name)).toString("hex"), `zip entry ${name} differs`);
+  }
+
+  // The .wav of the longest playable song: 44.1 kHz, 16-bit stereo, its length, not silent.
+  const longest = expected.reduce((best, song, i) =>
+    song.playable && (best < 0 || song.duration > expected[best].duration) ? i : best, -1);
+  const wav = await downloaded(page, `[data-song]:nth-child(${longest + 1}) [data-download=wav]`);
+  const bytes = wav.bytes;
+  check(bytes.toString("ascii", 0, 4) === "RIFF" && bytes.toString("ascii", 8, 12) === "WAVE", "the .wav is RIFF WAVE");
+  let at = 12;
+  let format = null;
+  let data = null;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString("ascii", at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === "fmt ") format = { channels: bytes.readUInt16LE(at + 10), rate: bytes.readUInt32LE(at + 12), bits: bytes.readUInt16LE(at + 22) };
+    if (id === "data") data = bytes.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size % 2);
+  }
+  check(format && format.channels === 2 && format.rate === 44100 && format.bits === 16,
+    `the .wav's format: ${JSON.stringify(format)}`);
+  const frames = data ? data.length / 4 : 0;
+  const wanted = Math.ceil((expected[longest].duration + 2) * 44100);
+  check(Math.abs(frames - wanted) <= 1, `the .wav has ${frames} frames, the song and its release ${wanted}`);
+  let peak = 0;
+  for (let i = 0; data && i + 1 < data.length; i += 2) peak = Math.max(peak, Math.abs(data.readInt16LE(i)));
+  check(peak > 1000, `the .wav's peak is ${peak}: silent`);
+
+  await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
+  await page.setViewport({ width: 390, height: 844 }); // isMobile would reload the page
+  await page.screenshot({ path: path.join(testDir, "page-phone.png"), fullPage: true });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  check(overflow <= 0, `the phone-sized page is ${overflow} px wider than the screen`);
+  await page.close();
+}
+
+// A sparse file past 4 GiB, its songs before and after 2^32, read in the page's own slices.
+{
+  const big = path.join(work, "BIG.IMG");
+  const song = fs.readFileSync(sample);
+  const fd = fs.openSync(big, "w");
+  for (const offset of [0x7ffffff0, 2 ** 32 + 7, 5 * 2 ** 30 - song.length]) fs.writeSync(fd, song, 0, song.length, offset);
+  fs.closeSync(fd);
+  const want = sngcut("--json", "--list", big).trim().split("\n").map((line) => JSON.parse(line));
+  const page = await openPage("");
+  await pick(page, [big]);
+  const rows = await rowsOf(page);
+  check(want.length === 12 && rows.length === want.length, `${rows.length} rows in the big file, the command line lists ${want.length}`);
+  want.forEach((song, i) => check(rows[i]?.position === song.position && rows[i]?.length === song.length,
+    `big file row ${i}: ${JSON.stringify(rows[i])} against ${song.position}, ${song.length}`));
+  // Gone before it is read again (with another minimum): a message names it, and nothing else
+  // goes wrong.
+  fs.rmSync(big);
+  await page.$eval("#minimum", (input) => {
+    input.value = "1";
+    input.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  const messages = await page.$eval("#messages", (list) => list.textContent);
+  check(messages.includes("BIG.IMG: can't be read"), `the message for a file that is gone: "${messages}"`);
+  check((await rowsOf(page)).length === 0, "a file that can't be read lists no songs");
+  await page.close();
+}
+
+await browser.close();
+server.close();
+check(foreign.length === 0, `requests left the page's origin: ${foreign.join(", ")}`);
+check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
+if (failures > 0) {
+  console.error(`${failures} checks failed`);
+  process.exit(1);
+}
+console.log("the page matches the command line");

@@ -1,0 +1,126 @@
+// The page's way into the core: plain C functions over a scan handle and byte buffers, called
+// from JavaScript (web/src/core.js). Everything the page shows or writes comes from here, so it
+// is what the command line shows and writes: the pass rule, the --json fields, the .xmi header,
+// the names, the MIDI file of --midi --gm.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/song_report.h"
+#include "midi/song_details.h"
+#include "midi/xmidi_to_smf.h"
+#include "songfile/output_name.h"
+#include "songfile/xmi_header.h"
+#include "stream_scan.h"
+
+namespace {
+
+// One source being read: its scan, and each song's JSON once its bytes are in.
+struct WebScan {
+  std::string source;
+  std::string folder;
+  std::vector<std::string> records;
+  std::unique_ptr<StreamScan> scan;
+  std::string text;  // the last string handed out
+};
+
+std::string song_file_name(const WebScan& web, uint64_t index, const char* extension) {
+  return output_name(NameRule{web.source, web.folder, "/"}, index, extension);
+}
+
+// What the page's .mid files are: --midi --gm.
+MidiConversion page_conversion() {
+  MidiConversion conversion;
+  conversion.instruments = Mt32Conversion::to_general_midi;
+  return conversion;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A scan of the source named `source` (its path as the page shows it), whose song files are
+// named into `folder`, for songs longer than `minimum`; `all` is --all.
+EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* folder,
+                                              int32_t minimum, int all) {
+  auto* web = new WebScan{source, folder, {}, nullptr, {}};
+  web->scan = std::make_unique<StreamScan>(
+      minimum, all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst,
+      [web](const StreamSong& found, const uint8_t* data, size_t size) {
+        SongRecord record;
+        record.source = web->source;
+        record.index = found.index;
+        record.song = found.song;
+        record.truncated = found.truncated;
+        record.file = song_file_name(*web, found.index, ".xmi");
+        if (!found.too_large) {
+          record.details = song_details(data, size, found.song.form_length);
+          if (record.details->playable) {
+            record.midi_file = song_file_name(*web, found.index, ".mid");
+          }
+        }
+        web->records.push_back(json_record(record));
+      });
+  return web;
+}
+
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_delete(WebScan* web) {
+  delete web;
+}
+
+// Where JavaScript puts the next `size` bytes of the source, then calls sngcut_scan_push.
+EMSCRIPTEN_KEEPALIVE uint8_t* sngcut_scan_slice(WebScan* web, uint32_t size) {
+  return web->scan->slice_buffer(size);
+}
+
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_push(WebScan* web) {
+  web->scan->push();
+}
+
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_finish(WebScan* web) {
+  web->scan->finish();
+}
+
+// The songs whose bytes are all in so far.
+EMSCRIPTEN_KEEPALIVE uint32_t sngcut_scan_records(const WebScan* web) {
+  return static_cast<uint32_t>(web->records.size());
+}
+
+// Song `index`'s --json line, valid until the next call on the scan.
+EMSCRIPTEN_KEEPALIVE const char* sngcut_scan_record(WebScan* web, uint32_t index) {
+  web->text = web->records.at(index);
+  return web->text.c_str();
+}
+
+// The 42 bytes in front of the FORM data of a song `form_length` bytes long, into `out`.
+EMSCRIPTEN_KEEPALIVE void sngcut_xmi_header(uint32_t form_length, uint8_t* out) {
+  const auto header = xmi_header(form_length);
+  std::copy(header.begin(), header.end(), out);
+}
+
+EMSCRIPTEN_KEEPALIVE int sngcut_needs_pad(uint32_t form_length) {
+  return needs_pad(form_length) ? 1 : 0;
+}
+
+// The MIDI file of a song's FORM data (as far as the source holds it), for sngcut_bytes_*; null
+// where it holds nothing to play.
+EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi(const uint8_t* form_data, uint32_t size) {
+  std::optional<std::vector<uint8_t>> smf = xmidi_to_smf(form_data, size, page_conversion());
+  return smf ? new std::vector<uint8_t>(std::move(*smf)) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* sngcut_bytes_data(const std::vector<uint8_t>* bytes) {
+  return bytes->data();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t sngcut_bytes_size(const std::vector<uint8_t>* bytes) {
+  return static_cast<uint32_t>(bytes->size());
+}
+EMSCRIPTEN_KEEPALIVE void sngcut_bytes_delete(std::vector<uint8_t>* bytes) {
+  delete bytes;
+}
+
+}  // extern "C"

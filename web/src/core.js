@@ -1,0 +1,89 @@
+// The WebAssembly core (web/bindings.cpp): a file's songs found slice by slice, and each song's
+// .xmi and .mid bytes, exactly as the command line makes them.
+import loadCore from "./sngcut.mjs";
+
+let loading;
+export function core() {
+  loading ??= loadCore();
+  return loading;
+}
+
+function withString(m, text, use) {
+  const size = m.lengthBytesUTF8(text) + 1;
+  const at = m._malloc(size);
+  m.stringToUTF8(text, at, size);
+  try {
+    return use(at);
+  } finally {
+    m._free(at);
+  }
+}
+
+// A scan over one source, fed its slices in order.
+export class Scan {
+  constructor(m, { source, folder, minimum, all }) {
+    this.m = m;
+    this.handle = withString(m, source, (s) =>
+      withString(m, folder, (f) => m._sngcut_scan_new(s, f, minimum, all ? 1 : 0)),
+    );
+    this.taken = 0;
+  }
+
+  // Searches the next slice of the source; returns the songs whose bytes are now all in.
+  push(bytes) {
+    const at = this.m._sngcut_scan_slice(this.handle, bytes.length);
+    this.m.HEAPU8.set(bytes, at);
+    this.m._sngcut_scan_push(this.handle);
+    return this.records();
+  }
+
+  finish() {
+    this.m._sngcut_scan_finish(this.handle);
+    const last = this.records();
+    this.m._sngcut_scan_delete(this.handle);
+    this.handle = 0;
+    return last;
+  }
+
+  close() {
+    if (this.handle) this.m._sngcut_scan_delete(this.handle);
+    this.handle = 0;
+  }
+
+  records() {
+    const found = [];
+    const count = this.m._sngcut_scan_records(this.handle);
+    for (; this.taken < count; ++this.taken) {
+      const text = this.m.UTF8ToString(this.m._sngcut_scan_record(this.handle, this.taken));
+      found.push(JSON.parse(text));
+    }
+    return found;
+  }
+}
+
+// The 42 bytes in front of a song's FORM data in its .xmi file, and whether a pad byte follows.
+export function xmiFrame(m, formLength) {
+  const at = m._malloc(42);
+  try {
+    m._sngcut_xmi_header(formLength, at);
+    return { header: m.HEAPU8.slice(at, at + 42), pad: m._sngcut_needs_pad(formLength) === 1 };
+  } finally {
+    m._free(at);
+  }
+}
+
+// The .mid of a song's FORM data, or null where it holds nothing to play.
+export function midiOf(m, formData) {
+  const at = m._malloc(Math.max(1, formData.length));
+  try {
+    m.HEAPU8.set(formData, at);
+    const smf = m._sngcut_midi(at, formData.length);
+    if (!smf) return null;
+    const data = m._sngcut_bytes_data(smf);
+    const bytes = m.HEAPU8.slice(data, data + m._sngcut_bytes_size(smf));
+    m._sngcut_bytes_delete(smf);
+    return bytes;
+  } finally {
+    m._free(at);
+  }
+}

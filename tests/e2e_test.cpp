@@ -727,6 +727,52 @@ void make_deep_file(const fs::path& folder, int depth, size_t length, const std:
   close(file);
 }
 
+// The folder that `names` lead to below `folder`, opened one name at a time, as a short path
+// through /proc that reads and lists it whatever its depth; `*fd` is its handle, to be closed.
+fs::path deep_folder(const fs::path& folder, const std::vector<std::string>& names, int* fd) {
+  *fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  for (const std::string& name : names) {
+    if (*fd < 0) break;
+    const int inner = openat(*fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(*fd);
+    *fd = inner;
+  }
+  return "/proc/self/fd/" + std::to_string(*fd);
+}
+
+// The songs of a file below a tree deeper than PATH_MAX go into the same folders below DIR,
+// whole, with their MIDI files, on a first run and on one that replaces them.
+TEST_F(EndToEnd, RecursiveWritesSongsOfAFileAtAnyDepth) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const Bytes bytes = sector_song();
+  fs::create_directory(work_ / "deep");
+  make_deep_file(work_ / "deep", 25, 200, "X.DAT", bytes);
+  write_file(work_ / "X.DAT", bytes);
+  const Result flat = sngcut(work_, {"--midi", "-o", "flat", "X.DAT"});
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  std::vector<std::string> names(25, std::string(200, 'd'));
+  names.push_back("X.DAT");
+  const std::vector<std::string> runs[] = {
+      {"-r", "-o", "songs", "deep"},
+      {"-r", "--midi", "-o", "songs", "deep"},  // into the folders the first run made
+  };
+  for (const auto& args : runs) {
+    const Result result = sngcut(work_, args);
+    EXPECT_EQ(result.status, 0) << args[1] << ": " << result.err;
+    EXPECT_EQ(result.err, "") << args[1];
+  }
+  int fd;
+  const fs::path songs = deep_folder(work_ / "songs", names, &fd);
+  ASSERT_GE(fd, 0) << "no folder of the file's songs";
+  EXPECT_EQ(names_in(songs), (std::set<std::string>{"X000.mid", "X000.xmi"}));
+  EXPECT_EQ(read_file(songs / "X000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
+  EXPECT_EQ(read_file(songs / "X000.mid"), read_file(work_ / "flat" / "X000.mid"));
+  close(fd);
+  for (const char* tree : {"deep", "songs"}) {
+    ASSERT_EQ(std::system(("rm -rf '" + (work_ / tree).string() + "'").c_str()), 0);
+  }
+}
+
 // -r reads every file it can and names, with its reason, each folder it can't open and each
 // name it can't look at; the run goes on and ends with status 1. Depth has no limit.
 TEST_F(EndToEnd, RecursiveNamesWhatItCantEnterAndGoesOn) {

@@ -319,15 +319,17 @@ TEST_F(EndToEnd, TheBundledSampleIsTheFixtureBuildersAndHoldsFourSongs) {
 // README.md's examples print what it shows. Each ```sh block runs in a folder of its own holding
 // the bundled sample as GAME.DAT and copies of it under the other names its text gives; each
 // "$ " line with output under it runs there in turn, through sh with this sngcut first on PATH
-// and ls in columns (spaces, no tabs) as on a terminal of 80, its standard output and error together. A line with
-// no output under it only illustrates (its files are elsewhere) and is not run.
+// and ls in columns (spaces, no tabs) as on a terminal of 80, its standard output and error
+// together. A line with no output under it only illustrates (its files are elsewhere) and is not
+// run.
 TEST_F(EndToEnd, ReadmeExamplesPrintWhatTheyShow) {
   SKIP_FOR_WINDOWS_BUILD();
   const fs::path bin = root_ / "bin";
   fs::create_directory(bin);
   fs::create_symlink(SNGCUT_BINARY, bin / "sngcut");
   const std::string preamble =
-      "PATH='" + bin.string() + "':\"$PATH\"; export COLUMNS=80; ls() { command ls -C -T 0 \"$@\"; }\n";
+      "PATH='" + bin.string() +
+      "':\"$PATH\"; export COLUMNS=80; ls() { command ls -C -T 0 \"$@\"; }\n";
   size_t ran = 0;
   const auto blocks = readme_examples(read_text(SNGCUT_README));
   for (size_t block = 0; block < blocks.size(); ++block) {
@@ -741,7 +743,8 @@ fs::path deep_folder(const fs::path& folder, const std::vector<std::string>& nam
 }
 
 // The songs of a file below a tree deeper than PATH_MAX go into the same folders below DIR,
-// whole, with their MIDI files, on a first run and on one that replaces them.
+// whole, with their MIDI files, on a first run and on one that replaces them; without -r, a
+// file named by a path that long gets its song beside it.
 TEST_F(EndToEnd, RecursiveWritesSongsOfAFileAtAnyDepth) {
   SKIP_FOR_WINDOWS_BUILD();
   const Bytes bytes = sector_song();
@@ -767,6 +770,17 @@ TEST_F(EndToEnd, RecursiveWritesSongsOfAFileAtAnyDepth) {
   EXPECT_EQ(names_in(songs), (std::set<std::string>{"X000.mid", "X000.xmi"}));
   EXPECT_EQ(read_file(songs / "X000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
   EXPECT_EQ(read_file(songs / "X000.mid"), read_file(work_ / "flat" / "X000.mid"));
+  close(fd);
+  // Named by a path past PATH_MAX, the file has its song written beside it.
+  std::string path = "deep";
+  for (size_t i = 0; i + 1 < names.size(); ++i) path += "/" + names[i];
+  const Result beside = sngcut(work_, {path + "/X.DAT"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  names.pop_back();
+  const fs::path source = deep_folder(work_ / "deep", names, &fd);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(names_in(source), (std::set<std::string>{"X.DAT", "X000.xmi"}));
+  EXPECT_EQ(read_file(source / "X000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
   close(fd);
   for (const char* tree : {"deep", "songs"}) {
     ASSERT_EQ(std::system(("rm -rf '" + (work_ / tree).string() + "'").c_str()), 0);

@@ -1,5 +1,6 @@
 // What a signal does on POSIX systems. Its handler may only touch what is async-signal-safe: a
-// fixed buffer, flags, unlink(), write(), sigaction(), raise().
+// fixed buffer, flags, unlinkat(), write(), sigaction(), raise().
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,13 +8,17 @@
 #include <iterator>
 
 #include "platform/interrupt.h"
+#include "platform/long_path_posix.h"
 
 namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The one piece of global state: what the handler must remove, and the terminal to clean.
-char g_pending_path[4096];
+// The one piece of global state: what the handler must remove, and the terminal to clean. The
+// file is a name in a folder: the whole path and the current folder, or past PATH_MAX, which
+// no call takes whole, its last name and a handle of its folder.
+char g_pending_name[4096];
+volatile sig_atomic_t g_pending_folder = AT_FDCWD;
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
 bool g_sigpipe_ignored_at_start = false;
@@ -22,7 +27,7 @@ constexpr char kEraseLine[] = "\r\033[K";
 
 // Removes the file being written and erases the progress line; async-signal-safe.
 void clean_up() {
-  if (g_pending) unlink(g_pending_path);
+  if (g_pending) unlinkat(g_pending_folder, g_pending_name, 0);
   const int progress_fd = g_progress_fd;
   if (progress_fd >= 0) {
     const ssize_t ignored = write(progress_fd, kEraseLine, sizeof kEraseLine - 1);
@@ -105,14 +110,20 @@ InterruptBlock::~InterruptBlock() {
 }
 
 void remove_on_interrupt(const std::string& path) {
-  // A path too long for the buffer is not noted; the file would stay behind after a signal.
-  if (path.size() >= sizeof g_pending_path) return;
-  std::memcpy(g_pending_path, path.c_str(), path.size() + 1);
+  keep_on_interrupt();
+  long_path::PathAt at(path);
+  // A folder that can't be opened holds no file to remove.
+  const size_t size = std::strlen(at.name());
+  if (!at.reached() || size >= sizeof g_pending_name) return;
+  std::memcpy(g_pending_name, at.name(), size + 1);
+  g_pending_folder = at.release();
   g_pending = 1;
 }
 
 void keep_on_interrupt() {
   g_pending = 0;
+  if (g_pending_folder != AT_FDCWD) close(g_pending_folder);
+  g_pending_folder = AT_FDCWD;
 }
 
 void erase_on_interrupt(int descriptor) {

@@ -320,15 +320,17 @@ TEST_F(EndToEnd, TheBundledSampleIsTheFixtureBuildersAndHoldsFourSongs) {
 // README.md's examples print what it shows. Each ```sh block runs in a folder of its own holding
 // the bundled sample as GAME.DAT and copies of it under the other names its text gives; each
 // "$ " line with output under it runs there in turn, through sh with this sngcut first on PATH
-// and ls in columns (spaces, no tabs) as on a terminal of 80, its standard output and error together. A line with
-// no output under it only illustrates (its files are elsewhere) and is not run.
+// and ls in columns (spaces, no tabs) as on a terminal of 80, its standard output and error
+// together. A line with no output under it only illustrates (its files are elsewhere) and is not
+// run.
 TEST_F(EndToEnd, ReadmeExamplesPrintWhatTheyShow) {
   SKIP_FOR_WINDOWS_BUILD();
   const fs::path bin = root_ / "bin";
   fs::create_directory(bin);
   fs::create_symlink(SNGCUT_BINARY, bin / "sngcut");
   const std::string preamble =
-      "PATH='" + bin.string() + "':\"$PATH\"; export COLUMNS=80; ls() { command ls -C -T 0 \"$@\"; }\n";
+      "PATH='" + bin.string() +
+      "':\"$PATH\"; export COLUMNS=80; ls() { command ls -C -T 0 \"$@\"; }\n";
   size_t ran = 0;
   const auto blocks = readme_examples(read_text(SNGCUT_README));
   for (size_t block = 0; block < blocks.size(); ++block) {
@@ -726,6 +728,64 @@ void make_deep_file(const fs::path& folder, int depth, size_t length, const std:
   ASSERT_GE(file, 0);
   ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(file);
+}
+
+// The folder that `names` lead to below `folder`, opened one name at a time, as a short path
+// through /proc that reads and lists it whatever its depth; `*fd` is its handle, to be closed.
+fs::path deep_folder(const fs::path& folder, const std::vector<std::string>& names, int* fd) {
+  *fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  for (const std::string& name : names) {
+    if (*fd < 0) break;
+    const int inner = openat(*fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(*fd);
+    *fd = inner;
+  }
+  return "/proc/self/fd/" + std::to_string(*fd);
+}
+
+// The songs of a file below a tree deeper than PATH_MAX go into the same folders below DIR,
+// whole, with their MIDI files, on a first run and on one that replaces them; without -r, a
+// file named by a path that long gets its song beside it.
+TEST_F(EndToEnd, RecursiveWritesSongsOfAFileAtAnyDepth) {
+  SKIP_FOR_WINDOWS_BUILD();
+  const Bytes bytes = sector_song();
+  fs::create_directory(work_ / "deep");
+  make_deep_file(work_ / "deep", 25, 200, "X.DAT", bytes);
+  write_file(work_ / "X.DAT", bytes);
+  const Result flat = sngcut(work_, {"--midi", "-o", "flat", "X.DAT"});
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  std::vector<std::string> names(25, std::string(200, 'd'));
+  names.push_back("X.DAT");
+  const std::vector<std::string> runs[] = {
+      {"-r", "-o", "songs", "deep"},
+      {"-r", "--midi", "-o", "songs", "deep"},  // into the folders the first run made
+  };
+  for (const auto& args : runs) {
+    const Result result = sngcut(work_, args);
+    EXPECT_EQ(result.status, 0) << args[1] << ": " << result.err;
+    EXPECT_EQ(result.err, "") << args[1];
+  }
+  int fd;
+  const fs::path songs = deep_folder(work_ / "songs", names, &fd);
+  ASSERT_GE(fd, 0) << "no folder of the file's songs";
+  EXPECT_EQ(names_in(songs), (std::set<std::string>{"X000.mid", "X000.xmi"}));
+  EXPECT_EQ(read_file(songs / "X000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
+  EXPECT_EQ(read_file(songs / "X000.mid"), read_file(work_ / "flat" / "X000.mid"));
+  close(fd);
+  // Named by a path past PATH_MAX, the file has its song written beside it.
+  std::string path = "deep";
+  for (size_t i = 0; i + 1 < names.size(); ++i) path += "/" + names[i];
+  const Result beside = sngcut(work_, {path + "/X.DAT"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  names.pop_back();
+  const fs::path source = deep_folder(work_ / "deep", names, &fd);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(names_in(source), (std::set<std::string>{"X.DAT", "X000.xmi"}));
+  EXPECT_EQ(read_file(source / "X000.xmi"), fixture::standalone_xmi(fixture::song_of_length(300)));
+  close(fd);
+  for (const char* tree : {"deep", "songs"}) {
+    ASSERT_EQ(std::system(("rm -rf '" + (work_ / tree).string() + "'").c_str()), 0);
+  }
 }
 
 // -r reads every file it can and names, with its reason, each folder it can't open and each

@@ -1,8 +1,17 @@
-// Tests that blocks of the handled signals nest on POSIX: each puts back the mask it found.
+// Tests that blocks of the handled signals nest on POSIX: each puts back the mask it found; and
+// that a signal removes the file noted, at any depth.
 #include "platform/interrupt.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_helpers.h"
 
 namespace {
 
@@ -51,6 +60,45 @@ TEST_F(InterruptBlockTest, ASignalBlockedBeforeStaysBlocked) {
   EXPECT_TRUE(blocked(SIGINT));
   EXPECT_FALSE(blocked(SIGTERM));
   EXPECT_FALSE(blocked(SIGHUP));
+}
+
+// A signal removes the file being written, by a path the system takes whole or by one past
+// PATH_MAX, and the process dies of the signal.
+TEST(InterruptRemoval, ASignalRemovesTheFileNotedAtAnyDepth) {
+  for (const int depth : {1, 25}) {
+    TemporaryFolder folder("sngcut-interrupt");
+    std::string path = folder.path().string();
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+      const std::string name(200, 'd');
+      path += "/" + name;
+      ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+      const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = inner;
+      ASSERT_GE(fd, 0);
+    }
+    const int file = openat(fd, "S000.xmi.tmp", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    path += "/S000.xmi.tmp";
+    EXPECT_EXIT(
+        {
+          install_interrupt_handlers();
+          {
+            const InterruptBlock block;
+            remove_on_interrupt(path);
+          }
+          raise(SIGTERM);
+        },
+        testing::KilledBySignal(SIGTERM), "")
+        << depth;
+    struct stat status;
+    EXPECT_NE(fstatat(fd, "S000.xmi.tmp", &status, 0), 0) << depth << ": still there";
+    close(fd);
+    // remove_all() can't go that deep.
+    ASSERT_EQ(std::system(("rm -rf '" + folder.path().string() + "'").c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The real disk's walk against files swapped after their folder was listed: the run neither
-// waits on a pipe nor follows a link out of the tree, and names each file it passes over.
+// waits on a pipe nor follows a link out of the tree, and names each file it passes over. And
+// its calls on paths longer than the system takes whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,63 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
     EXPECT_TRUE(fs::exists(root / "out" / "A.DAT" / "A000.xmi")) << c.what;
     EXPECT_FALSE(fs::exists(root / "out" / "sub")) << c.what;
   }
+}
+
+// Each call that takes a path reaches one past PATH_MAX as it does a short one: folders made
+// a piece at a time, and files made, named, looked at, read and removed in them.
+TEST(RealDiskPaths, ReachPastPathMax) {
+  TemporaryFolder folder("sngcut-long");
+  std::string deep = folder.path().string();
+  for (int i = 0; i < 25; ++i) deep += "/" + std::string(200, 'd');
+  const std::string out = deep + "/out";
+  const std::string file = out + "/S000.xmi";
+  RealDisk disk;
+  ASSERT_TRUE(disk.create_folders(out)) << std::strerror(disk.last_error());
+  EXPECT_TRUE(disk.is_folder(out));
+  EXPECT_FALSE(disk.make_folder(out));
+  EXPECT_EQ(disk.last_error(), EEXIST);
+  EXPECT_TRUE(disk.can_write_in(out)) << std::strerror(disk.last_error());
+
+  FileHandle handle;
+  ASSERT_EQ(disk.create_new(file + ".tmp", &handle), CreateResult::kCreated);
+  const uint8_t bytes[] = {'X', 'M', 'I'};
+  EXPECT_TRUE(disk.write(handle, bytes, sizeof bytes));
+  EXPECT_TRUE(disk.close(handle));
+  EXPECT_EQ(disk.create_new(file + ".tmp", &handle), CreateResult::kExists);
+  EXPECT_TRUE(disk.rename(file + ".tmp", file)) << std::strerror(disk.last_error());
+  EXPECT_EQ(disk.size_of(file), 3);
+  EXPECT_FALSE(disk.is_device(file));
+  if (disk.create_unnamed(out + "/U000.xmi", &handle)) {  // where the file system has them
+    EXPECT_EQ(disk.link_unnamed(handle, out + "/U000.xmi"), CreateResult::kCreated);
+    EXPECT_TRUE(disk.close(handle));
+    EXPECT_EQ(disk.size_of(out + "/U000.xmi"), 0);
+  }
+
+  FileIdentity named, entry, of_folder, listed;
+  EXPECT_TRUE(disk.identify(file, &named));
+  EXPECT_TRUE(disk.identify_entry(file, &entry));
+  EXPECT_EQ(named, entry);
+  int64_t size = 0;
+  ASSERT_TRUE(disk.open_source(file, &handle, &entry, &size)) << std::strerror(disk.last_error());
+  uint8_t read[8];
+  EXPECT_EQ(disk.read(handle, read, sizeof read), 3);
+  EXPECT_TRUE(disk.close(handle));
+  EXPECT_EQ(entry, named);
+  FolderHandle opened;
+  ASSERT_TRUE(disk.open_folder(kNoFolder, out, &opened, &listed));
+  disk.close_folder(opened);
+  EXPECT_TRUE(disk.identify(out + "/", &of_folder));
+  EXPECT_EQ(listed, of_folder);
+
+  // Into another folder, and away.
+  EXPECT_TRUE(disk.rename(file, deep + "/S000.xmi")) << std::strerror(disk.last_error());
+  EXPECT_EQ(disk.size_of(file), -1);
+  EXPECT_TRUE(disk.remove(deep + "/S000.xmi")) << std::strerror(disk.last_error());
+  EXPECT_EQ(disk.size_of(deep + "/S000.xmi"), -1);
+  EXPECT_FALSE(disk.is_folder(deep + "/S000.xmi"));
+  EXPECT_EQ(disk.last_error(), ENOENT);
+  // remove_all() can't go that deep.
+  ASSERT_EQ(std::system(("rm -rf '" + folder.path().string() + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ class Disk {
 };
 
 // The operating system's file system. On POSIX it keeps the folder of the song files open, so
-// that each one is made and named relative to it instead of by walking its path each time.
+// that each one is made and named relative to it instead of by walking its path each time; a
+// path too long for the system to take whole is reached in pieces (platform/long_path_posix.h),
+// so that every call here takes a path of any length.
 class RealDisk : public Disk {
  public:
   RealDisk() = default;

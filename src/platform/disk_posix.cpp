@@ -1,5 +1,6 @@
 // The real file system on POSIX systems; on Linux, song files made with no name and linked
-// once whole.
+// once whole. A path past PATH_MAX is reached a piece at a time (long_path), so that the song
+// files of a tree at any depth go into folders as deep.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "platform/long_path_posix.h"
 
 namespace {
 
@@ -83,6 +85,12 @@ int64_t size_from(int fd, const struct stat& status) {
   return static_cast<int64_t>(end);
 }
 
+// The status of what `path` names, following symbolic links: stat(), at any length.
+bool stat_path(const std::string& path, struct stat* status) {
+  const long_path::PathAt at(path);
+  return at.reached() && ::fstatat(at.folder(), at.name(), status, 0) == 0;
+}
+
 // The status of `fd`, just opened: 0, or the system's code for why not, with `fd` closed.
 int status_or_close(int fd, struct stat* status) {
   if (::fstat(fd, status) == 0) return 0;
@@ -105,10 +113,7 @@ int64_t RealDisk::folder_of(const std::string& path, std::string* name) {
   }
   *name = std::move(parts.name);
   if (folder_ >= 0 && parts.folder == folder_path_) return folder_;
-  int fd;
-  do {
-    fd = ::open(parts.folder.c_str(), kFolderFlags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = long_path::open_folder(parts.folder, kFolderFlags);
   if (fd < 0) {  // the calls on the whole path then fail, and say why
     *name = path;
     return AT_FDCWD;
@@ -123,9 +128,11 @@ int64_t RealDisk::folder_of(const std::string& path, std::string* name) {
 
 bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
                            int64_t* size) {
+  const long_path::PathAt at(path);
+  if (!at.reached()) return failed(errno);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::openat(at.folder(), at.name(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failed(errno);
   struct stat status;
@@ -190,11 +197,18 @@ bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
 }
 
 bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
-  std::string name;
-  const int folder = static_cast<int>(folder_of(path, &name));
   struct stat status;
   const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (::fstatat(folder, name.c_str(), &status, flags) != 0) return failed(errno);
+  if (split(path).name.empty()) {  // a folder's path, ending in '/': no song file's folder
+    const long_path::PathAt at(path);
+    if (!at.reached() || ::fstatat(at.folder(), at.name(), &status, flags) != 0) {
+      return failed(errno);
+    }
+  } else {
+    std::string name;
+    const int folder = static_cast<int>(folder_of(path, &name));
+    if (::fstatat(folder, name.c_str(), &status, flags) != 0) return failed(errno);
+  }
   *identity = identity_of(status);
   return true;
 }
@@ -338,7 +352,11 @@ bool RealDisk::close(FileHandle file) {
 
 bool RealDisk::rename(const std::string& from, const std::string& to) {
   if (split(from).folder != split(to).folder) {
-    return ::rename(from.c_str(), to.c_str()) == 0 || failed(errno);
+    const long_path::PathAt from_at(from);
+    const long_path::PathAt to_at(to);
+    return (from_at.reached() && to_at.reached() &&
+            ::renameat(from_at.folder(), from_at.name(), to_at.folder(), to_at.name()) == 0) ||
+           failed(errno);
   }
   std::string to_name;
   const int folder = static_cast<int>(folder_of(to, &to_name));
@@ -353,21 +371,24 @@ bool RealDisk::remove(const std::string& path) {
 }
 
 bool RealDisk::make_folder(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 || failed(errno);
+  // In the handle of the folder above where the path is too long to be given whole.
+  const long_path::PathAt at(path);
+  return (at.reached() && ::mkdirat(at.folder(), at.name(), 0777) == 0) || failed(errno);
 }
 
 bool RealDisk::is_folder(const std::string& path) {
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return failed(errno);
+  if (!stat_path(path, &status)) return failed(errno);
   return S_ISDIR(status.st_mode) || failed(ENOTDIR);
 }
 
 int64_t RealDisk::size_of(const std::string& path) {
+  const long_path::PathAt at(path);
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return -1;
+  if (!at.reached() || ::fstatat(at.folder(), at.name(), &status, 0) != 0) return -1;
   if (S_ISREG(status.st_mode)) return static_cast<int64_t>(status.st_size);
   if (!S_ISBLK(status.st_mode)) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::openat(at.folder(), at.name(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   const int64_t size = size_from(fd, status);
   ::close(fd);
@@ -376,21 +397,26 @@ int64_t RealDisk::size_of(const std::string& path) {
 
 bool RealDisk::is_device(const std::string& path) {
   struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode));
+  return stat_path(path, &status) && (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode));
 }
 
 bool RealDisk::can_write_in(const std::string& path) {
-  return ::access(path.c_str(), W_OK | X_OK) == 0 || failed(errno);
+  const long_path::PathAt at(path);
+  return (at.reached() && ::faccessat(at.folder(), at.name(), W_OK | X_OK, 0) == 0) ||
+         failed(errno);
 }
 
 bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
                            FileIdentity* identity) {
-  const int base = parent == kNoFolder ? AT_FDCWD : static_cast<int>(parent);
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parent == kNoFolder ? 0 : O_NOFOLLOW);
   int fd;
-  do {
-    fd = ::openat(base, name.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  if (parent == kNoFolder) {
+    fd = long_path::open_folder(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    do {
+      fd = ::openat(static_cast<int>(parent), name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) return failed(errno);
   struct stat status;
   if (const int error = status_or_close(fd, &status)) return failed(error);

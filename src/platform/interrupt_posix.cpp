@@ -1,5 +1,6 @@
 // What a signal does on POSIX systems. Its handler may only touch what is async-signal-safe: a
-// fixed buffer, flags, unlink(), write(), sigaction(), raise().
+// fixed buffer, flags, unlinkat(), write(), sigaction(), raise().
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,21 +9,26 @@
 #include <iterator>
 
 #include "platform/interrupt.h"
+#include "platform/long_path_posix.h"
 
 namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The one piece of global state: what the handler must remove, a file for each thread that
-// writes them (the run's, and the workers that write audio), and the terminal to clean.
+// writes them (the run's, and the workers that write audio), and the terminal to clean. Each
+// file is a name in a folder: the whole path and the current folder, or past PATH_MAX, which no
+// call takes whole, its last name and a handle of its folder.
 constexpr int kPendingSlots = 72;
-char g_pending_paths[kPendingSlots][4096];
-std::atomic<bool> g_pending[kPendingSlots];  // set once its path is whole
+char g_pending_names[kPendingSlots][4096];
+std::atomic<int> g_pending_folders[kPendingSlots];  // AT_FDCWD, or the folder's handle
+std::atomic<bool> g_pending[kPendingSlots];         // set once its name is whole
 std::atomic<bool> g_slot_taken[kPendingSlots];
 volatile sig_atomic_t g_progress_fd = -1;  // where a progress line is shown, or -1
 bool g_sigpipe_ignored_at_start = false;
 
-static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal's handler");
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "read in a signal's handler");
 
 // The slot of the thread that notes its file, taken at its first note and given back when it
 // ends; none (-1) when every slot is taken.
@@ -32,10 +38,13 @@ struct PendingSlot {
     for (int i = 0; i < kPendingSlots && index < 0; ++i) {
       if (!g_slot_taken[i].exchange(true)) index = i;
     }
+    if (index >= 0) g_pending_folders[index] = AT_FDCWD;  // no folder held yet
   }
   ~PendingSlot() {
     if (index < 0) return;
     g_pending[index] = false;
+    const int folder = g_pending_folders[index].exchange(AT_FDCWD);
+    if (folder != AT_FDCWD) close(folder);
     g_slot_taken[index] = false;
   }
 };
@@ -50,7 +59,7 @@ constexpr char kEraseLine[] = "\r\033[K";
 // Removes the files being written and erases the progress line; async-signal-safe.
 void clean_up() {
   for (int i = 0; i < kPendingSlots; ++i) {
-    if (g_pending[i]) unlink(g_pending_paths[i]);
+    if (g_pending[i]) unlinkat(g_pending_folders[i], g_pending_names[i], 0);
   }
   const int progress_fd = g_progress_fd;
   if (progress_fd >= 0) {
@@ -134,17 +143,24 @@ InterruptBlock::~InterruptBlock() {
 }
 
 void remove_on_interrupt(const std::string& path) {
-  // A path too long for the buffer is not noted; the file would stay behind after a signal.
+  keep_on_interrupt();
   const int slot = pending_slot().index;
-  if (slot < 0 || path.size() >= sizeof g_pending_paths[slot]) return;
-  g_pending[slot] = false;
-  std::memcpy(g_pending_paths[slot], path.c_str(), path.size() + 1);
+  if (slot < 0) return;
+  long_path::PathAt at(path);
+  // A folder that can't be opened holds no file to remove.
+  const size_t size = std::strlen(at.name());
+  if (!at.reached() || size >= sizeof g_pending_names[slot]) return;
+  std::memcpy(g_pending_names[slot], at.name(), size + 1);
+  g_pending_folders[slot] = at.release();
   g_pending[slot] = true;
 }
 
 void keep_on_interrupt() {
   const int slot = pending_slot().index;
-  if (slot >= 0) g_pending[slot] = false;
+  if (slot < 0) return;
+  g_pending[slot] = false;
+  const int folder = g_pending_folders[slot].exchange(AT_FDCWD);
+  if (folder != AT_FDCWD) close(folder);
 }
 
 void erase_on_interrupt(int descriptor) {

@@ -97,7 +97,11 @@ const expected = sngcut("--json", "--list", ...sources)
   .split("\n")
   .map((line) => JSON.parse(line));
 const outDir = path.join(work, "out");
-sngcut("--midi", "--gm", "-q", "-o", outDir, ...sources);
+// The zip keeps each file's songs in a folder of its own, as the command line writes them with
+// -o into a folder for each source.
+for (const source of sources) {
+  sngcut("--midi", "--gm", "-q", "-o", path.join(outDir, path.basename(source)), source);
+}
 function filesBelow(folder, prefix = "") {
   return fs.readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
     entry.isDirectory()

@@ -1613,6 +1613,30 @@ TEST_F(EndToEnd, AFullDiskMidAudioFileLeavesNoneOfIt) {
   }
 }
 
+// A signal while a worker renders a song: the audio file it writes over an old one, under a
+// temporary name, is removed by the handler on the run's thread, and the old file stays.
+TEST_F(EndToEnd, ASignalWhileAudioIsRenderedLeavesNoneOfIt) {
+  SKIP_FOR_WINDOWS_BUILD();
+  REQUIRE_SOUNDFONT();
+  fixture::Blob blob;
+  blob.filler(10).song(endless_song());
+  write_file(work_ / "LOOP.DAT", blob.data());
+  write_file(work_ / "LOOP000.wav", Bytes(10, 'o'));
+  // 127 plays of its endless loop: minutes of sound, seconds of rendering.
+  const Child child = spawn(
+      work_, command({"-q", "--audio=wav", "--loops=127", "--soundfont", kSoundFont, "LOOP.DAT"}));
+  const fs::path temporary = work_ / "LOOP000.wav.tmp";
+  for (int waited = 0; waited < 2000 && !fs::exists(temporary); ++waited) usleep(10000);
+  ASSERT_TRUE(fs::exists(temporary)) << "the audio file was never begun";
+  kill(child.pid, SIGTERM);
+  bool killed = false;
+  const Result result = finish(child, &killed);
+  EXPECT_TRUE(killed) << result.err;
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(read_file(work_ / "LOOP000.wav"), Bytes(10, 'o'));
+}
+
 TEST_F(EndToEnd, JsonNamesTheAudioFileInTheSongsOrder) {
   SKIP_FOR_WINDOWS_BUILD();
   REQUIRE_SOUNDFONT();

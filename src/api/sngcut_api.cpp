@@ -117,9 +117,10 @@ std::string describe_song(const FoundSong& song, const uint8_t* form_data, size_
 
 std::vector<uint8_t> xmi_file(const FoundSong& song, const uint8_t* form_data, size_t size) {
   const auto header = xmi_header(song.form_length);
-  std::vector<uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), form_data, form_data + size);
-  if (!song.truncated && needs_pad(song.form_length)) file.push_back(0);
+  const bool pad = !song.truncated && needs_pad(song.form_length);
+  std::vector<uint8_t> file(header.size() + size + (pad ? 1 : 0), 0);  // the pad byte is 0
+  std::copy(header.begin(), header.end(), file.begin());
+  if (size > 0) std::memcpy(file.data() + header.size(), form_data, size);
   return file;
 }
 

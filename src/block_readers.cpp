@@ -9,8 +9,8 @@
 
 namespace {
 
-// Slots for each worker: enough that workers need not wait while the scanning thread writes a
-// song, few enough that the markers they hold stay small.
+// Slots for each worker: where a worker keeps no bytes, enough that it need not wait while the
+// scanning thread writes a song, few enough that the markers they hold stay small.
 constexpr size_t kSlotsPerWorker = 4;
 constexpr uintptr_t kPageSize = 4096;
 
@@ -37,6 +37,12 @@ BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t b
       break;  // as many as the system gives
     }
   }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    started_ = true;
+    keeps_bytes_ = threads_.size() >= 2;
+  }
+  claimable_.notify_all();
 }
 
 BlockReaders::~BlockReaders() {
@@ -58,6 +64,8 @@ const BlockScan& BlockReaders::wait_for(int64_t index) {
 
 void BlockReaders::release_through(int64_t index) {
   const std::lock_guard<std::mutex> hold(lock_);
+  // Its worker waits for a block kept, or where none are kept, the worker of a later block for
+  // its slot: one of them at most.
   for (; released_ <= index; ++released_) {
     slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_one();
   }
@@ -91,11 +99,19 @@ void BlockReaders::work() {
   const uintptr_t start = reinterpret_cast<uintptr_t>(storage.get());
   uint8_t* const buffer = storage.get() + (kPageSize - start % kPageSize) % kPageSize;
   BlockScan scan;
+  int64_t kept = -1;  // the block whose bytes the buffer keeps for the scanning thread
   for (;;) {
     int64_t index;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      claimable_.wait(hold, [&] { return stopping_ || next_claim_ < claim_limit_; });
+      // Waited for before the next claim: the scanning thread may need that block to be done
+      // with this one. The workers that wait keep the blocks it reaches next, which lets it go on.
+      if (kept >= 0) {
+        slots_[static_cast<size_t>(kept) % slots_.size()].free.wait(
+            hold, [&] { return stopping_ || kept < released_; });
+        kept = -1;
+      }
+      claimable_.wait(hold, [&] { return stopping_ || (started_ && next_claim_ < claim_limit_); });
       if (stopping_) return;
       index = next_claim_++;
     }
@@ -112,6 +128,8 @@ void BlockReaders::work() {
       Slot& slot = slots_[static_cast<size_t>(index % slots)];
       slot.free.wait(hold, [&] { return stopping_ || index < released_ + slots; });
       if (stopping_) return;
+      scan.bytes = keeps_bytes_ ? buffer : nullptr;
+      if (keeps_bytes_) kept = index;
       std::swap(slot.scan, scan);
       slot.block = index;
     }

@@ -1,6 +1,7 @@
 // The workers of a parallel scan: each claims the next block of the source, reads it into a
 // buffer of its own, searches it, and hands what it found to the scanning thread in a slot,
-// which that thread takes in block order.
+// which that thread takes in block order, with the bytes searched: the worker reads no more
+// into its buffer until the block is released.
 #pragma once
 
 #include <condition_variable>
@@ -29,9 +30,11 @@ class BlockReaders {
   // Whether any worker could be started.
   bool started() const { return !threads_.empty(); }
 
-  // Block `index`'s scan, once its worker has handed it over; it stays until released. Only
-  // for blocks from the oldest not released on, as far as the first that is short or failed,
-  // and at most two at a time: workers run ahead by the slots there are.
+  // Block `index`'s scan, once its worker has handed it over; it and the bytes it points to stay
+  // until released. Only for blocks from the oldest not released on, as far as the first that
+  // is short or failed, and at most two at a time: workers run ahead by one block each. With
+  // two workers or more; one alone keeps no bytes (it would wait for the scanning thread, which
+  // may wait for its next block).
   const BlockScan& wait_for(int64_t index);
   // Done with every block up to `index`: their slots can take later blocks.
   void release_through(int64_t index);
@@ -63,6 +66,8 @@ class BlockReaders {
   int64_t claim_limit_;   // blocks past it are claimed only once the source proves longer
   int64_t released_ = 0;  // blocks before this one are released
   bool stopping_ = false;
+  bool started_ = false;  // all threads started: whether they keep their blocks' bytes is known
+  bool keeps_bytes_ = false;
 
   std::vector<std::thread> threads_;
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "marker.h"
+
 ParallelScanner::ParallelScanner(Disk& disk, FileHandle source, int64_t size,
                                  int64_t minimum_length, MarkerSet markers, int workers,
                                  size_t block_size)
@@ -126,8 +128,12 @@ CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
     const int64_t held_end = scan.offset + static_cast<int64_t>(scan.size);
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
-      const CopyResult copied = copy_bytes(at, until, sink);
-      if (copied.failure != RunFailure::kNone || copied.cut_short) return copied;
+      if (scan.bytes == nullptr) {
+        const CopyResult copied = copy_afresh(song, at, until, sink);
+        if (copied.failure != RunFailure::kNone || copied.changed) return copied;
+      } else if (!sink.take(scan.bytes + (at - scan.offset), static_cast<size_t>(until - at))) {
+        return {RunFailure::kWriteFailed};
+      }
       at = until;
       continue;
     }
@@ -138,25 +144,56 @@ CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
   return {};
 }
 
-CopyResult ParallelScanner::copy_bytes(int64_t from, int64_t until, ByteSink& sink) {
+int64_t ParallelScanner::read_afresh(uint8_t* data, size_t size, int64_t offset) {
+  size_t held = 0;
+  while (held < size) {
+    int error = 0;
+    const int64_t count = disk_.read_at(source_, data + held, size - held,
+                                        offset + static_cast<int64_t>(held), &error);
+    if (count < 0) {
+      disk_.note_failure(error);
+      return -1;
+    }
+    if (count == 0) break;
+    held += static_cast<size_t>(count);
+  }
+  return static_cast<int64_t>(held);
+}
+
+CopyResult ParallelScanner::changed() {
+  ended_ = true;
+  return {RunFailure::kNone, false, true};
+}
+
+CopyResult ParallelScanner::copy_afresh(const Song& song, int64_t from, int64_t until,
+                                        ByteSink& sink) {
   if (!sink.wants_bytes()) return {};
   if (!copy_buffer_) copy_buffer_.reset(new uint8_t[block_size_]);
   while (from < until) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(until - from, block_size_));
-    int error = 0;
-    const int64_t count = disk_.read_at(source_, copy_buffer_.get(), wanted, from, &error);
-    if (count < 0) {
-      disk_.note_failure(error);
-      return {RunFailure::kReadFailed};
-    }
-    if (count == 0) {  // the source has shrunk since its block was read: it ends here
-      ended_ = true;
-      return {RunFailure::kNone, true};
-    }
+    const int64_t count = read_afresh(copy_buffer_.get(), wanted, from);
+    if (count < 0) return {RunFailure::kReadFailed};
     if (!sink.take(copy_buffer_.get(), static_cast<size_t>(count))) {
       return {RunFailure::kWriteFailed};
     }
+    // A worker has read these bytes: the source has shrunk since.
+    if (static_cast<size_t>(count) < wanted) return changed();
     from += count;
+  }
+  // After the bytes, so that a change made while they were read shows where it reaches the
+  // length field or the marker.
+  return check_afresh(song);
+}
+
+CopyResult ParallelScanner::check_afresh(const Song& song) {
+  uint8_t found[kLengthSize + kMarkerSize];
+  const int64_t count =
+      read_afresh(found, sizeof found, song.data_offset() - static_cast<int64_t>(kLengthSize));
+  if (count < 0) return {RunFailure::kReadFailed};
+  const uint8_t* const marker = found + kLengthSize;
+  if (count < static_cast<int64_t>(sizeof found) || length_before(marker) != song.form_length ||
+      !is_marker_at(marker, markers_)) {
+    return changed();
   }
   return {};
 }

@@ -170,6 +170,15 @@ void warn_if_cut_short(const Run& run, const SongRecord& record) {
   }
 }
 
+// A song whose bytes did not read back as they were found gets no file: says so, and whether.
+bool warn_if_changed(const Run& run, SongRecord& record, const CopyResult& copied) {
+  record.changed = copied.changed;
+  if (record.changed) {
+    warn(run, report_figures(record.song).position, "changed while it was read");
+  }
+  return record.changed;
+}
+
 // The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
 // whole song of odd length. Its FORM data also goes to `buffer`, if given.
 Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
@@ -184,6 +193,7 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(song, sinks);
   if (Failure failure = failure_of(run, copied, file)) return failure;
+  if (warn_if_changed(run, record, copied)) return {};  // the file is removed unnamed
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
   if (!copied.cut_short && needs_pad(song.form_length)) {
@@ -221,10 +231,12 @@ Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, Song
   ByteSinks sinks;
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(record.song, sinks);
+  // Nothing is written, so only the read can fail.
+  if (copied.failure != RunFailure::kNone) return run.read_failure();
+  if (warn_if_changed(run, record, copied)) return {};
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
-  // Nothing is written, so only the read can fail.
-  return copied.failure == RunFailure::kNone ? Failure{} : run.read_failure();
+  return {};
 }
 
 // Lists or writes the song, as the options say, and reports it.
@@ -239,7 +251,8 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   SongBuffer* keeps = describes || (options.midi && !options.list) ? &buffer : nullptr;
   Failure failure = options.list ? list_song(run, scanner, record, keeps)
                                  : write_song(run, scanner, record, keeps);
-  if (!failure && options.midi && !options.list) failure = write_midi(run, record, buffer);
+  if (failure || record.changed) return failure;
+  if (options.midi && !options.list) failure = write_midi(run, record, buffer);
   if (failure) return failure;
   if (!describes) return {};
   record.details = buffer.details();
@@ -272,7 +285,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     record.index = number;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
-    ++run.batch.totals.songs;
+    if (!record.changed) ++run.batch.totals.songs;
   }
 }
 

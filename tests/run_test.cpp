@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,45 @@ TEST(Run, ASongCutShortIsWrittenWithAWarning) {
   EXPECT_EQ(output.out, report(8, 1000));
   EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
   EXPECT_EQ(disk.contents("CUT000.xmi").size(), 40u + 594);
+}
+
+TEST(Run, ASourceChangedWhileItIsSearchedGivesTheSongsAsTheSearchReadThem) {
+  // Another program cuts the source short or writes zeros over it once the workers have read
+  // the song, before its file is written.
+  const Bytes song = fixture::song_of_length(301);
+  Bytes source(10, 'a');
+  fixture::append(source, song);
+  source.resize(source.size() + 10, 'a');
+  const int64_t marker = 18;
+  struct Change {
+    const char* name;
+    std::function<void(Bytes&)> change;
+  };
+  const Change changes[] = {
+      {"cut before its marker", [](Bytes& bytes) { bytes.resize(marker - 3); }},
+      {"cut in its middle", [](Bytes& bytes) { bytes.resize(marker + 100); }},
+      {"zeros over it", [](Bytes& bytes) { std::fill(bytes.begin() + marker, bytes.end(), 0); }},
+  };
+  ScanTuning tuning;
+  tuning.block_size = 256;
+  tuning.parallel_minimum_size = 0;
+  for (const Change& c : changes) {
+    FakeDisk disk;
+    disk.add_file("SONGS.DAT", source);
+    bool changed = false;
+    disk.before_create = [&] {
+      if (changed) return;
+      changed = true;
+      disk.wait_until_read(static_cast<int64_t>(source.size()));
+      disk.rewrite("SONGS.DAT", c.change);
+    };
+    const ToolRun output = run_tool(disk, {"-T2", "SONGS.DAT"}, tuning);
+    EXPECT_TRUE(changed) << c.name;
+    EXPECT_EQ(output.status, 0) << c.name;
+    EXPECT_EQ(output.err, "") << c.name;
+    EXPECT_EQ(output.out, report(marker, 301)) << c.name;
+    EXPECT_EQ(disk.contents("SONGS000.xmi"), fixture::standalone_xmi(song)) << c.name;
+  }
 }
 
 TEST(Run, CountsPastNineHundredNinetyNine) {

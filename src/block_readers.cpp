@@ -17,7 +17,7 @@ constexpr uintptr_t kPageSize = 4096;
 }  // namespace
 
 BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
-                           int64_t minimum_length, int workers, MarkerSet markers)
+                           int64_t minimum_length, int workers, MarkerSet markers, bool keep_bytes)
     : disk_(disk),
       search_(best_marker_search(markers)),
       source_(source),
@@ -40,7 +40,7 @@ BlockReaders::BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t b
   {
     const std::lock_guard<std::mutex> hold(lock_);
     started_ = true;
-    keeps_bytes_ = threads_.size() >= 2;
+    keeps_bytes_ = keep_bytes && threads_.size() >= 2;
   }
   claimable_.notify_all();
 }

@@ -19,9 +19,10 @@ class BlockReaders {
   // Starts up to `workers` threads on the blocks of `block_size` bytes of `source`, a regular
   // file of `size` bytes. They read on past that size while the file has grown, and stop at the
   // first block that comes back short or fails. They find the markers of `markers`; their
-  // chains are those of songs longer than `minimum_length`.
+  // chains are those of songs longer than `minimum_length`. They keep the bytes of each block
+  // for the scanning thread if `keep_bytes` and at least two of them are started.
   BlockReaders(Disk& disk, FileHandle source, int64_t size, size_t block_size,
-               int64_t minimum_length, int workers, MarkerSet markers);
+               int64_t minimum_length, int workers, MarkerSet markers, bool keep_bytes);
   // Stops the workers, wherever they are.
   ~BlockReaders();
   BlockReaders(const BlockReaders&) = delete;

@@ -8,13 +8,13 @@
 
 ParallelScanner::ParallelScanner(Disk& disk, FileHandle source, int64_t size,
                                  int64_t minimum_length, MarkerSet markers, int workers,
-                                 size_t block_size)
+                                 size_t block_size, bool keep_blocks)
     : disk_(disk),
       source_(source),
       minimum_length_(minimum_length),
       markers_(markers),
       block_size_(std::max(block_size, kMinimumBlockSize)),
-      readers_(disk, source, size, block_size_, minimum_length, workers, markers) {}
+      readers_(disk, source, size, block_size_, minimum_length, workers, markers, keep_blocks) {}
 
 const BlockScan& ParallelScanner::current() {
   if (scan_ == nullptr) {

@@ -19,17 +19,19 @@ class ParallelScanner : public SongScanner {
 
   // Starts `workers` threads on `source`, a regular file of `size` bytes, and finds the songs
   // longer than `minimum_length` bytes. A block that fails to read, or comes back short, ends
-  // the source there: what lies before it is found and copied, nothing after it.
+  // the source there: what lies before it is found and copied, nothing after it. The workers
+  // keep the blocks they read for the copies unless told not to.
   ParallelScanner(Disk& disk, FileHandle source, int64_t size, int64_t minimum_length,
-                  MarkerSet markers, int workers, size_t block_size = kDefaultBlockSize);
+                  MarkerSet markers, int workers, size_t block_size = kDefaultBlockSize,
+                  bool keep_blocks = true);
 
   // Whether its workers could be started; without them it finds nothing.
   bool started() const { return readers_.started(); }
 
   ScanResult next(Song* song) override;
-  // Copies from the blocks as the workers read them. Where a worker keeps none (there is only
-  // one), it reads the song again: `changed` if that comes back short, or with the song's length
-  // field or marker changed.
+  // Copies from the blocks as the workers read them. Where they keep none (there is only one,
+  // or they were told not to), it reads the song again: `changed` if that comes back short, or with
+  // the song's length field or marker changed.
   CopyResult copy(const Song& song, ByteSink& sink) override;
 
  private:

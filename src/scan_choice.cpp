@@ -30,8 +30,9 @@ std::unique_ptr<SongScanner> make_scanner(Disk& disk, FileHandle source, int64_t
   const int workers = scan_workers(options.threads, size, regular, tuning);
   const MarkerSet markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
   if (workers > 1 && tuning.block_size >= ParallelScanner::kMinimumBlockSize) {
-    auto parallel = std::make_unique<ParallelScanner>(disk, source, size, options.minimum, markers,
-                                                      workers, tuning.block_size);
+    auto parallel =
+        std::make_unique<ParallelScanner>(disk, source, size, options.minimum, markers, workers,
+                                          tuning.block_size, tuning.workers_keep_blocks);
     if (parallel->started()) return parallel;
   }
   return std::make_unique<SequentialScanner>(disk, source, options.minimum, markers,

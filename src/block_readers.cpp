@@ -104,8 +104,9 @@ void BlockReaders::work() {
     int64_t index;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      // Waited for before the next claim: the scanning thread may need that block to be done
-      // with this one. The workers that wait keep the blocks it reaches next, which lets it go on.
+      // Waited for before the next claim, which the scanning thread may need before it releases
+      // the block kept: the blocks kept are the oldest not released, one a worker, and while the
+      // scanning thread waits for one of them some worker is free to read it.
       if (kept >= 0) {
         slots_[static_cast<size_t>(kept) % slots_.size()].free.wait(
             hold, [&] { return stopping_ || kept < released_; });

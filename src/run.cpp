@@ -193,7 +193,7 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(song, sinks);
   if (Failure failure = failure_of(run, copied, file)) return failure;
-  if (warn_if_changed(run, record, copied)) return {};  // the file is removed unnamed
+  if (warn_if_changed(run, record, copied)) return {};  // `file` goes, never named
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
   if (!copied.cut_short && needs_pad(song.form_length)) {

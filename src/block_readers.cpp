@@ -9,8 +9,8 @@
 
 namespace {
 
-// Slots for each worker: where a worker keeps no bytes, enough that it need not wait while the
-// scanning thread writes a song, few enough that the markers they hold stay small.
+// Slots for each worker: enough that workers need not wait while the scanning thread writes a
+// song, few enough that the markers they hold stay small.
 constexpr size_t kSlotsPerWorker = 4;
 constexpr uintptr_t kPageSize = 4096;
 
@@ -64,10 +64,9 @@ const BlockScan& BlockReaders::wait_for(int64_t index) {
 
 void BlockReaders::release_through(int64_t index) {
   const std::lock_guard<std::mutex> hold(lock_);
-  // Its worker waits for a block kept, or where none are kept, the worker of a later block for
-  // its slot: one of them at most.
+  // The worker that keeps the block's bytes waits, or the worker of a later block for its slot.
   for (; released_ <= index; ++released_) {
-    slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_one();
+    slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_all();
   }
 }
 
@@ -104,12 +103,14 @@ void BlockReaders::work() {
     int64_t index;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      // Waited for before the next claim, which the scanning thread may need before it releases
-      // the block kept: the blocks kept are the oldest not released, one a worker, and while the
-      // scanning thread waits for one of them some worker is free to read it.
+      // The scanning thread copies from the oldest block not released alone: a later one's
+      // bytes are taken back, and its songs read again. The oldest is waited for before the next
+      // claim, which the scanning thread may need before it releases it: the other workers are
+      // free to make it.
       if (kept >= 0) {
-        slots_[static_cast<size_t>(kept) % slots_.size()].free.wait(
-            hold, [&] { return stopping_ || kept < released_; });
+        Slot& slot = slots_[static_cast<size_t>(kept) % slots_.size()];
+        if (kept > released_) slot.scan.bytes = nullptr;
+        slot.free.wait(hold, [&] { return stopping_ || kept != released_; });
         kept = -1;
       }
       claimable_.wait(hold, [&] { return stopping_ || (started_ && next_claim_ < claim_limit_); });

@@ -1,7 +1,7 @@
 // The workers of a parallel scan: each claims the next block of the source, reads it into a
 // buffer of its own, searches it, and hands what it found to the scanning thread in a slot,
-// which that thread takes in block order, with the bytes searched: the worker reads no more
-// into its buffer until the block is released.
+// which that thread takes in block order, with the bytes searched, which the worker keeps as
+// long as it can.
 #pragma once
 
 #include <condition_variable>
@@ -31,10 +31,11 @@ class BlockReaders {
   // Whether any worker could be started.
   bool started() const { return !threads_.empty(); }
 
-  // Block `index`'s scan, once its worker has handed it over; it and the bytes it points to stay
-  // until released. Only for blocks from the oldest not released on, as far as the first that
-  // is short or failed, and at most two at a time: workers run ahead by one block each. With
-  // two workers or more; one alone keeps no bytes (it would wait for the scanning thread, which
+  // Block `index`'s scan, once its worker has handed it over; it stays until released. Only
+  // for blocks from the oldest not released on, as far as the first that is short or failed,
+  // and at most two at a time: workers run ahead by the slots there are. The bytes it points to
+  // stay while it is the oldest not released; a later block's are there until its worker reads
+  // its next block. One worker alone keeps none (it would wait for the scanning thread, which
   // may wait for its next block).
   const BlockScan& wait_for(int64_t index);
   // Done with every block up to `index`: their slots can take later blocks.

@@ -143,7 +143,7 @@ void change_at_first_song(FakeDisk& disk, const std::string& name, const SourceC
 
 ScanTuning small_blocks_for_workers(bool keep_blocks) {
   ScanTuning tuning;
-  tuning.block_size = 256;
+  tuning.block_size = 512;
   tuning.parallel_minimum_size = 0;
   tuning.workers_keep_blocks = keep_blocks;
   return tuning;

@@ -312,9 +312,9 @@ struct ChangingSource {
 };
 
 TEST(ParallelScanner, CopiesTheBytesItsWorkersSearched) {
-  // The song spans the first blocks, as many as there are workers: all read before its copy.
+  // The song lies in the first block, kept while the scan is not done with it.
   const ChangingSource fixture;
-  for (const ScanWay& way : {ScanWay{2, 256}, ScanWay{3, 128}, ScanWay{4, 100}, ScanWay{8, 64}}) {
+  for (const ScanWay& way : {ScanWay{2, 1024}, ScanWay{3, 512}, ScanWay{8, 400}}) {
     for (const SourceChange& c : kSourceChanges) {
       FakeDisk disk;
       const std::unique_ptr<SongScanner> scanner =

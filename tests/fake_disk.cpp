@@ -28,6 +28,22 @@ void FakeDisk::add_file(const std::string& name, std::vector<uint8_t> contents) 
   files[name] = std::make_shared<std::vector<uint8_t>>(std::move(contents));
 }
 
+void FakeDisk::rewrite(const std::string& name,
+                       const std::function<void(std::vector<uint8_t>&)>& change) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  change(*files.at(name));
+}
+
+void FakeDisk::wait_until_read(int64_t end) {
+  std::unique_lock<std::mutex> hold(lock_);
+  const size_t until = static_cast<size_t>(end);
+  more_read_.wait(hold, [&] {
+    return read_.size() >= until &&
+           std::all_of(read_.begin(), read_.begin() + static_cast<std::ptrdiff_t>(until),
+                       [](bool read) { return read; });
+  });
+}
+
 void FakeDisk::add_link(const std::string& name, const std::string& existing) {
   files[name] = files.at(existing);
 }
@@ -95,7 +111,13 @@ int64_t FakeDisk::read_from(const OpenFile& open, size_t position, uint8_t* data
     *error = EIO;
     return -1;
   }
-  if (count > 0) std::memcpy(data, bytes.data() + position, count);
+  if (count > 0) {
+    std::memcpy(data, bytes.data() + position, count);
+    read_.resize(std::max(read_.size(), position + count));
+    std::fill(read_.begin() + static_cast<std::ptrdiff_t>(position),
+              read_.begin() + static_cast<std::ptrdiff_t>(position + count), true);
+    more_read_.notify_all();
+  }
   return static_cast<int64_t>(count);
 }
 
@@ -165,6 +187,7 @@ bool FakeDisk::was_absent(const std::string& path) {
 }
 
 CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
+  if (before_create) before_create();
   const std::lock_guard<std::mutex> hold(lock_);
   if (fails(kCreate)) {
     failed(EIO);
@@ -181,6 +204,7 @@ CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
 }
 
 bool FakeDisk::create_unnamed(const std::string&, FileHandle* file) {
+  if (before_create) before_create();
   const std::lock_guard<std::mutex> hold(lock_);
   if (!unnamed_files) return failed(EOPNOTSUPP);
   if (fails(kCreateUnnamed)) return failed(EIO);

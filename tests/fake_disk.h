@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,15 @@ class FakeDisk : public Disk {
   // The contents of `name`; empty if there is no such file.
   std::vector<uint8_t> contents(const std::string& name) const;
   bool exists(const std::string& name) const { return files.count(name) != 0; }
+  // Changes what `name` holds, as another program writing to it would, while workers may be
+  // reading it.
+  void rewrite(const std::string& name, const std::function<void(std::vector<uint8_t>&)>& change);
+  // Called at the start of each creation of a song file, before the disk looks at it: where a
+  // test changes a source between its search and the copy of a song.
+  std::function<void()> before_create;
+  // Waits until every byte of the sources before `end` has been read at least once: by workers
+  // that run ahead of the thread that waits.
+  void wait_until_read(int64_t end);
 
   // Makes the `nth` call of `call` from now on (counting from 1) fail.
   void fail(Call call, int nth) { fail_at_[call] = calls_[call] + nth; }
@@ -136,5 +147,7 @@ class FakeDisk : public Disk {
   std::vector<std::string> listed_;  // the names at the first was_absent(), once listed
   bool listed_once_ = false;
   FileHandle next_handle_ = 3;
+  std::vector<bool> read_;  // the offsets of the sources that a read has handed out
+  std::condition_variable more_read_;
   std::mutex lock_;  // held through each call
 };

@@ -270,6 +270,15 @@ void warn_if_cut_short(const Run& run, const SongRecord& record) {
   }
 }
 
+// A song whose bytes did not read back as they were found gets no file: says so, and whether.
+bool warn_if_changed(const Run& run, SongRecord& record, const CopyResult& copied) {
+  record.changed = copied.changed;
+  if (record.changed) {
+    warn(run, report_figures(record.song).position, "changed while it was read");
+  }
+  return record.changed;
+}
+
 // The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
 // whole song of odd length. Its FORM data also goes to `buffer`, if given.
 Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
@@ -285,6 +294,7 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(song, sinks);
   if (Failure failure = failure_of(run, scanner, copied, file)) return failure;
+  if (warn_if_changed(run, record, copied)) return {};  // `file` goes, never named
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
   if (!copied.cut_short && needs_pad(song.form_length)) {
@@ -357,10 +367,12 @@ Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, Song
   ByteSinks sinks;
   if (buffer != nullptr) sinks.add(buffer);
   const CopyResult copied = scanner.copy(record.song, sinks);
+  // Nothing is written, so only the read can fail.
+  if (copied.failure != ScanFailure::kNone) return run.read_failure(scanner);
+  if (warn_if_changed(run, record, copied)) return {};
   record.truncated = copied.cut_short;
   warn_if_cut_short(run, record);
-  // Nothing is written, so only the read can fail.
-  return copied.failure == ScanFailure::kNone ? Failure{} : run.read_failure(scanner);
+  return {};
 }
 
 // Lists or writes the song, as the options say, and reports it.
@@ -381,7 +393,10 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
     // Nothing of it is written; its details are still told.
     written = false;
     failure = keeps != nullptr ? list_song(run, scanner, record, keeps) : Failure{};
-  } else if (!failure && options.midi && !options.list) {
+  }
+  // A song that changed while it was read gets no file of any kind, and no line.
+  if (failure || record.changed) return failure;
+  if (written && options.midi) {
     failure = write_midi(run, record, buffer);
     if (refused(run, failure)) failure = {};
   }
@@ -427,7 +442,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     record.index = number;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
-    if (run.options.list || record.file) ++run.batch.totals.songs;
+    if ((run.options.list && !record.changed) || record.file) ++run.batch.totals.songs;
   }
 }
 

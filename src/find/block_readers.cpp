@@ -15,7 +15,7 @@ constexpr uintptr_t kPageSize = 4096;
 }  // namespace
 
 BlockReaders::BlockReaders(SourceReader& source, int64_t size, size_t block_size,
-                           int64_t minimum_length, int workers, MarkerSet markers)
+                           int64_t minimum_length, int workers, MarkerSet markers, bool keep_bytes)
     : source_(source),
       search_(best_marker_search(markers)),
       block_size_(block_size),
@@ -31,6 +31,12 @@ BlockReaders::BlockReaders(SourceReader& source, int64_t size, size_t block_size
       break;  // as many as the system gives
     }
   }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    started_ = true;
+    keeps_bytes_ = keep_bytes && threads_.size() >= 2;
+  }
+  claimable_.notify_all();
 }
 
 BlockReaders::~BlockReaders() {
@@ -52,8 +58,9 @@ const BlockScan& BlockReaders::wait_for(int64_t index) {
 
 void BlockReaders::release_through(int64_t index) {
   const std::lock_guard<std::mutex> hold(lock_);
+  // The worker that keeps the block's bytes waits, or the worker of a later block for its slot.
   for (; released_ <= index; ++released_) {
-    slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_one();
+    slots_[static_cast<size_t>(released_) % slots_.size()].free.notify_all();
   }
 }
 
@@ -85,11 +92,22 @@ void BlockReaders::work() {
   const uintptr_t start = reinterpret_cast<uintptr_t>(storage.get());
   uint8_t* const buffer = storage.get() + (kPageSize - start % kPageSize) % kPageSize;
   BlockScan scan;
+  int64_t kept = -1;  // the block whose bytes the buffer keeps for the scanning thread
   for (;;) {
     int64_t index;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      claimable_.wait(hold, [&] { return stopping_ || next_claim_ < claim_limit_; });
+      // The scanning thread copies from the oldest block not released alone: a later one's
+      // bytes are taken back, and its songs read again. The oldest is waited for before the next
+      // claim, which the scanning thread may need before it releases it: the other workers are
+      // free to make it.
+      if (kept >= 0) {
+        Slot& slot = slots_[static_cast<size_t>(kept) % slots_.size()];
+        if (kept > released_) slot.scan.bytes = nullptr;
+        slot.free.wait(hold, [&] { return stopping_ || kept != released_; });
+        kept = -1;
+      }
+      claimable_.wait(hold, [&] { return stopping_ || (started_ && next_claim_ < claim_limit_); });
       if (stopping_) return;
       index = next_claim_++;
     }
@@ -106,6 +124,8 @@ void BlockReaders::work() {
       Slot& slot = slots_[static_cast<size_t>(index % slots)];
       slot.free.wait(hold, [&] { return stopping_ || index < released_ + slots; });
       if (stopping_) return;
+      scan.bytes = keeps_bytes_ ? buffer : nullptr;
+      if (keeps_bytes_) kept = index;
       std::swap(slot.scan, scan);
       slot.block = index;
     }

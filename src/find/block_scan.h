@@ -25,6 +25,9 @@ struct BlockScan {
 
   int64_t offset = 0;
   size_t size = 0;  // the bytes read: fewer than a block's only at the end of the source
+  // The bytes searched, kept by the worker that read them while it can (BlockReaders::wait_for);
+  // null where it keeps none.
+  const uint8_t* bytes = nullptr;
   bool failed = false;
   int error = 0;  // the system's code for why the read failed
   std::vector<BlockMarker> markers;

@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <thread>
 
+#include "find/marker.h"
 #include "find/scan_choice.h"
 
 ParallelScanner::ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length,
-                                 MarkerSet markers, int workers, size_t block_size)
+                                 MarkerSet markers, int workers, size_t block_size,
+                                 bool keep_blocks)
     : source_(source),
       minimum_length_(minimum_length),
       markers_(markers),
       block_size_(std::max(block_size, kMinimumBlockSize)),
-      readers_(source, size, block_size_, minimum_length, workers, markers) {}
+      readers_(source, size, block_size_, minimum_length, workers, markers, keep_blocks) {}
 
 const BlockScan& ParallelScanner::current() {
   if (scan_ == nullptr) {
@@ -127,8 +129,12 @@ CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
     const int64_t held_end = scan.offset + static_cast<int64_t>(scan.size);
     if (at < held_end) {
       const int64_t until = std::min(held_end, song.end());
-      const CopyResult copied = copy_bytes(at, until, sink);
-      if (copied.failure != ScanFailure::kNone || copied.cut_short) return copied;
+      if (scan.bytes == nullptr) {
+        const CopyResult copied = copy_afresh(song, at, until, sink);
+        if (copied.failure != ScanFailure::kNone || copied.changed) return copied;
+      } else if (!sink.take(scan.bytes + (at - scan.offset), static_cast<size_t>(until - at))) {
+        return {ScanFailure::kSinkRefused};
+      }
       at = until;
       continue;
     }
@@ -139,21 +145,52 @@ CopyResult ParallelScanner::copy(const Song& song, ByteSink& sink) {
   return {};
 }
 
-CopyResult ParallelScanner::copy_bytes(int64_t from, int64_t until, ByteSink& sink) {
+int64_t ParallelScanner::read_afresh(uint8_t* data, size_t size, int64_t offset) {
+  size_t held = 0;
+  while (held < size) {
+    const int64_t count = source_.read_at(data + held, size - held,
+                                          offset + static_cast<int64_t>(held), &read_error_);
+    if (count < 0) return -1;
+    if (count == 0) break;
+    held += static_cast<size_t>(count);
+  }
+  return static_cast<int64_t>(held);
+}
+
+CopyResult ParallelScanner::changed() {
+  ended_ = true;
+  return {ScanFailure::kNone, false, true};
+}
+
+CopyResult ParallelScanner::copy_afresh(const Song& song, int64_t from, int64_t until,
+                                        ByteSink& sink) {
   if (!sink.wants_bytes()) return {};
   if (!copy_buffer_) copy_buffer_.reset(new uint8_t[block_size_]);
   while (from < until) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(until - from, block_size_));
-    const int64_t count = source_.read_at(copy_buffer_.get(), wanted, from, &read_error_);
+    const int64_t count = read_afresh(copy_buffer_.get(), wanted, from);
     if (count < 0) return {ScanFailure::kReadFailed};
-    if (count == 0) {  // the source has shrunk since its block was read: it ends here
-      ended_ = true;
-      return {ScanFailure::kNone, true};
-    }
     if (!sink.take(copy_buffer_.get(), static_cast<size_t>(count))) {
       return {ScanFailure::kSinkRefused};
     }
+    // A worker has read these bytes: the source has shrunk since.
+    if (static_cast<size_t>(count) < wanted) return changed();
     from += count;
+  }
+  // After the bytes, so that a change made while they were read shows where it reaches the
+  // length field or the marker.
+  return check_afresh(song);
+}
+
+CopyResult ParallelScanner::check_afresh(const Song& song) {
+  uint8_t found[kLengthSize + kMarkerSize];
+  const int64_t count =
+      read_afresh(found, sizeof found, song.data_offset() - static_cast<int64_t>(kLengthSize));
+  if (count < 0) return {ScanFailure::kReadFailed};
+  const uint8_t* const marker = found + kLengthSize;
+  if (count < static_cast<int64_t>(sizeof found) || length_before(marker) != song.form_length ||
+      !is_marker_at(marker, markers_)) {
+    return changed();
   }
   return {};
 }
@@ -170,7 +207,8 @@ std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader& source, int64_
                                                     const ScanSettings& settings, int workers) {
   if (settings.tuning.block_size < ParallelScanner::kMinimumBlockSize) return nullptr;
   auto parallel = std::make_unique<ParallelScanner>(
-      source, size, settings.minimum_length, settings.markers, workers, settings.tuning.block_size);
+      source, size, settings.minimum_length, settings.markers, workers, settings.tuning.block_size,
+      settings.tuning.workers_keep_blocks);
   if (!parallel->started()) return nullptr;
   return parallel;
 }

@@ -1,6 +1,6 @@
 // Finds the songs of a regular file with several threads: workers read and search its blocks,
 // and the calling thread applies the pass rule to their markers in order, as the sequential
-// scanner does, and reads each song's bytes itself to copy them.
+// scanner does, and copies each song from the bytes its workers searched.
 #pragma once
 
 #include <array>
@@ -19,14 +19,18 @@ class ParallelScanner : public SongScanner {
 
   // Starts `workers` threads on `source`, a regular file of `size` bytes, and finds the songs
   // longer than `minimum_length` bytes. A block that fails to read, or comes back short, ends
-  // the source there: what lies before it is found and copied, nothing after it.
+  // the source there: what lies before it is found and copied, nothing after it. The workers
+  // keep the blocks they read for the copies unless told not to.
   ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length, MarkerSet markers,
-                  int workers, size_t block_size = kDefaultBlockSize);
+                  int workers, size_t block_size = kDefaultBlockSize, bool keep_blocks = true);
 
   // Whether its workers could be started; without them it finds nothing.
   bool started() const { return readers_.started(); }
 
   ScanResult next(Song* song) override;
+  // Copies from the blocks as the workers read them. Where they keep none (there is only one,
+  // or they were told not to), it reads the song again: `changed` if that comes back short, or with
+  // the song's length field or marker changed.
   CopyResult copy(const Song& song, ByteSink& sink) override;
 
  private:
@@ -38,8 +42,13 @@ class ParallelScanner : public SongScanner {
   bool next_in_block(const BlockScan& scan, Song* song);
   // The length of a marker of the current block.
   uint32_t length_of(const BlockScan& scan, const BlockMarker& marker) const;
-  // Reads source bytes [from, until), all held by read blocks, into `sink`.
-  CopyResult copy_bytes(int64_t from, int64_t until, ByteSink& sink);
+  // Reads source bytes [from, until) of `song` again, all read by a worker before, into `sink`.
+  CopyResult copy_afresh(const Song& song, int64_t from, int64_t until, ByteSink& sink);
+  // Whether the song's length field and marker read back as they were found.
+  CopyResult check_afresh(const Song& song);
+  // Reads `size` bytes at `offset`, fewer only at the source's end; -1 when a read fails.
+  int64_t read_afresh(uint8_t* data, size_t size, int64_t offset);
+  CopyResult changed();
   ScanResult read_error(const BlockScan& scan);
 
   SourceReader& source_;

@@ -14,4 +14,7 @@ struct ScanTuning {
   int64_t parallel_minimum_size = int64_t{64} << 20;
   // The CPUs the automatic choice counts with; 0: as many as the process may use.
   int usable_cpus = 0;
+  // Whether the workers keep the blocks they read for the copies of their songs. Without, as
+  // where only one worker could be started, each song is read a second time.
+  bool workers_keep_blocks = true;
 };

@@ -22,10 +22,14 @@ class ReadObserver {
 enum class ScanResult { kFound, kEnd, kReadError };
 
 // How a copy ended: kReadFailed, kSinkRefused, or kNone; a song that runs past the end of the
-// source is copied as far as it goes, and that is no failure.
+// source is copied as far as it goes, and that is no failure. Neither is a source changed under
+// the scan (`changed`): bytes read again to be copied did not read back as the search had read
+// them, so what the sinks got is not the song found; nothing more is found in that source, as
+// after its end.
 struct CopyResult {
   ScanFailure failure = ScanFailure::kNone;
   bool cut_short = false;
+  bool changed = false;
 };
 
 // The search passes over one source. A read that fails is reported by the call that needed
@@ -79,7 +83,8 @@ class SequentialScanner : public SongScanner {
                     size_t block_size = kDefaultBlockSize);
 
   ScanResult next(Song* song) override;
-  // Copies from the bytes it holds: the song's first bytes are among them.
+  // Copies from the bytes it holds: the song's first bytes are among them, and the rest it reads
+  // on from there; no byte is read twice, so a copy is never `changed`.
   CopyResult copy(const Song& song, ByteSink& sink) override;
 
  private:

@@ -60,6 +60,9 @@ ScanTuning small_blocks() {
   ScanTuning tuning;
   tuning.block_size = 1000;
   tuning.parallel_minimum_size = 0;
+  // Workers that keep their blocks read a song a second time only where a worker took its block
+  // back first, which varies from run to run; keeping none, every run makes the same reads.
+  tuning.workers_keep_blocks = false;
   return tuning;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +297,105 @@ TEST(SongScanner, CopiesWhatThereIsOfASongCutShort) {
     EXPECT_EQ(copies[0], Bytes(song.begin() + 8, song.begin() + 1234)) << way;
     EXPECT_EQ(results[0].failure, ScanFailure::kNone);
     EXPECT_TRUE(results[0].cut_short);
+  }
+}
+
+// Another program writing to the source after the search has read a song: the source, where
+// the song's marker is and where it ends.
+struct SourceChange {
+  const char* name;
+  std::function<void(Bytes&, int64_t, int64_t)> change;
+  // Whether reading the song again shows it: its length field, its marker or bytes the search
+  // read are gone.
+  bool seen_afresh;
+};
+
+const SourceChange kSourceChanges[] = {
+    {"zeros from its marker on",
+     [](Bytes& source, int64_t marker, int64_t end) {
+       std::fill(source.begin() + marker, source.begin() + end, 0);
+     },
+     true},
+    {"zeros over its middle",
+     [](Bytes& source, int64_t marker, int64_t) {
+       std::fill(source.begin() + marker + 100, source.begin() + marker + 200, 0);
+     },
+     false},
+    {"its length field changed",
+     [](Bytes& source, int64_t marker, int64_t) { source[marker - 1] ^= 1; }, true},
+    {"cut in its middle",
+     [](Bytes& source, int64_t marker, int64_t) { source.resize(marker + 100); }, true},
+    {"cut before its marker",
+     [](Bytes& source, int64_t marker, int64_t) { source.resize(marker - 3); }, true},
+};
+
+// A source of one song of 301 bytes, 10 bytes in, and the song's FORM data.
+struct ChangingSource {
+  Bytes song = fixture::song_of_length(301);
+  Bytes data{song.begin() + 8, song.end()};
+  Bytes source = concat({Bytes(10, 'a'), song, Bytes(10, 'a')});
+};
+
+TEST(ParallelScanner, CopiesTheBytesItsWorkersSearched) {
+  // The song lies in the first block, kept while the scan is not done with it.
+  const ChangingSource fixture;
+  for (const ScanWay& way : built({{2, 1024}, {3, 512}, {8, 400}})) {
+    for (const SourceChange& c : kSourceChanges) {
+      FakeDisk disk;
+      const TestScanner scanner = scanner_of(disk, fixture.source, kEverySong, way);
+      Song song;
+      ASSERT_EQ(scanner->next(&song), ScanResult::kFound);
+      disk.wait_until_read(song.end());
+      disk.rewrite("SOURCE",
+                   [&](Bytes& source) { c.change(source, song.data_offset(), song.end()); });
+      CollectingSink sink;
+      const CopyResult copied = scanner->copy(song, sink);
+      EXPECT_EQ(sink.bytes, fixture.data) << c.name << ", " << way;
+      EXPECT_EQ(copied.failure, ScanFailure::kNone) << c.name << ", " << way;
+      EXPECT_FALSE(copied.cut_short) << c.name << ", " << way;
+      EXPECT_FALSE(copied.changed) << c.name << ", " << way;
+      EXPECT_EQ(scanner->next(&song), ScanResult::kEnd) << c.name << ", " << way;
+    }
+  }
+}
+
+TEST(ParallelScanner, ASongReadAgainMustReadBackAsItWasFound) {
+  if (!parallel_scan_built()) GTEST_SKIP() << "built without threads";
+  // One worker keeps no block for the copy, which reads the song again.
+  const ChangingSource fixture;
+  const int64_t size = static_cast<int64_t>(fixture.source.size());
+  const SourceChange unchanged{"unchanged", [](Bytes&, int64_t, int64_t) {}, false};
+  for (const SourceChange& c : kSourceChanges) {
+    for (const bool changes : {false, true}) {
+      FakeDisk disk;
+      // Made here: scanner_of() gives the sequential scanner for one worker.
+      DiskSource reader(disk, open_source(disk, fixture.source), size);
+      ScanSettings settings;
+      settings.minimum_length = kEverySong;
+      settings.tuning.block_size = 1024;
+      const std::unique_ptr<SongScanner> started =
+          start_parallel_scanner(reader, size, settings, 1);
+      ASSERT_NE(started, nullptr);
+      SongScanner& parallel = *started;
+      Song song;
+      ASSERT_EQ(parallel.next(&song), ScanResult::kFound);
+      const SourceChange& made = changes ? c : unchanged;
+      disk.rewrite("SOURCE",
+                   [&](Bytes& source) { made.change(source, song.data_offset(), song.end()); });
+      CollectingSink sink;
+      const CopyResult copied = parallel.copy(song, sink);
+      EXPECT_EQ(copied.failure, ScanFailure::kNone) << made.name;
+      EXPECT_FALSE(copied.cut_short) << made.name;
+      if (!changes) {
+        EXPECT_EQ(sink.bytes, fixture.data) << c.name;
+        EXPECT_FALSE(copied.changed) << c.name;
+        EXPECT_EQ(parallel.next(&song), ScanResult::kEnd) << c.name;
+      } else if (made.seen_afresh) {
+        EXPECT_TRUE(copied.changed) << made.name;
+        // The run goes on as after a source cut short: nothing more is found in it.
+        EXPECT_EQ(parallel.next(&song), ScanResult::kEnd) << made.name;
+      }
+    }
   }
 }
 

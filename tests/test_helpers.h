@@ -1,5 +1,5 @@
-// What several test files share: the expected report line, a temporary folder, and the rule for
-// an external program that a test needs.
+// What several test files share: the expected report line, files read and written whole, a
+// temporary folder, and the rule for an external program that a test needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The report line of the song whose marker is at `marker` and whose FORM length is `length`.
 std::string report_line(int64_t marker, uint32_t length);
+
+// A file's bytes, or its text; empty where it can't be read.
+std::vector<uint8_t> read_file(const std::filesystem::path& path);
+std::string read_text(const std::filesystem::path& path);
+// Writes `bytes` as the file `path`, making its folders first.
+void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // A new empty folder under /tmp, removed with everything in it at the end of the test.
 class TemporaryFolder {

@@ -6,8 +6,8 @@
 // idle, working, then done; each song is an element [data-song] with data-source,
 // data-position, data-length, data-duration (seconds), holding [data-download=xmi|mid|wav] and
 // [data-play]; the page's [data-download=zip]. "?slice=N" reads files N bytes at a time.
-import { core, Scan, xmiFrame, midiOf } from "./core.js";
-import { readInSlices, kSliceSize, ReadError } from "./read_file.js";
+import { core, xmiFrame, midiOf } from "./core.js";
+import { kSliceSize } from "./read_file.js";
 import { makeZip } from "./zip.js";
 import { play, stop, renderWav, useSoundBank } from "./audio.js";
 
@@ -89,15 +89,6 @@ async function midiBytes(song) {
   return midiOf(m, await formData(song));
 }
 
-function button(label, attribute, value, action) {
-  const element = document.createElement("button");
-  element.type = "button";
-  element.textContent = label;
-  element.setAttribute(attribute, value);
-  element.addEventListener("click", () => action(element));
-  return element;
-}
-
 // Runs `work` with the button busy, a message where it fails; whether it succeeded.
 async function busy(element, label, work) {
   const old = element.textContent;
@@ -124,16 +115,42 @@ function stopPlaying() {
   playing = null;
 }
 
-function addSongRow(file, path, record) {
-  const song = { file, record, row: null };
+// One row of the table, cloned for each song: a row is filled in without a layout read, and the
+// table's one click listener (songClicked) serves every button.
+const rowTemplate = (() => {
   const row = document.createElement("tr");
-  song.row = row;
+  row.setAttribute("role", "row");
+  for (let column = 0; column < 8; ++column) {
+    const cell = document.createElement(column === 0 ? "th" : "td");
+    if (column === 0) cell.scope = "row";
+    cell.setAttribute("role", column === 0 ? "rowheader" : "cell");
+    row.append(cell);
+  }
+  const actions = document.createElement("td");
+  actions.className = "actions";
+  actions.setAttribute("role", "cell");
+  for (const [label, attribute, value] of [["Play", "data-play", ""], [".xmi", "data-download", "xmi"], [".mid", "data-download", "mid"], [".wav", "data-download", "wav"]]) {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.textContent = label;
+    element.setAttribute(attribute, value);
+    actions.append(element);
+  }
+  actions.firstChild.setAttribute("aria-pressed", "false");
+  row.append(actions);
+  return row;
+})();
+const songOfRow = new WeakMap();
+
+function songRow(file, path, record) {
+  const song = { file, record, row: rowTemplate.cloneNode(true) };
+  const row = song.row;
   row.dataset.song = `${path}#${record.index}`;
   row.dataset.source = path;
   row.dataset.position = String(record.position);
   row.dataset.length = String(record.length);
   row.dataset.duration = record.duration === null ? "" : String(record.duration);
-  const cells = [
+  const texts = [
     path,
     String(record.index).padStart(3, "0"),
     String(record.position),
@@ -143,22 +160,38 @@ function addSongRow(file, path, record) {
     (record.channels ?? []).join(", "),
     formatLoops(record.loops),
   ];
-  cells.forEach((text, column) => {
-    const cell = document.createElement(column === 0 ? "th" : "td");
-    if (column === 0) cell.scope = "row";
-    cell.textContent = text;
-    if (column === 0 && record.truncated) {
-      const note = document.createElement("span");
-      note.className = "note";
-      note.textContent = " cut short";
-      cell.append(note);
+  const cells = row.children;
+  for (let column = 0; column < texts.length; ++column) cells[column].textContent = texts[column];
+  if (record.truncated) {
+    const note = document.createElement("span");
+    note.className = "note";
+    note.textContent = " cut short";
+    cells[0].append(note);
+  }
+  const name = baseName(record.file).replace(/\.xmi$/, "");
+  const [playButton, xmi, mid, wav] = cells[8].children;
+  playButton.setAttribute("aria-label", `Play ${name}`);
+  xmi.setAttribute("aria-label", `Download .xmi of ${name}`);
+  mid.setAttribute("aria-label", `Download .mid of ${name}`);
+  wav.setAttribute("aria-label", `Download .wav of ${name}`);
+  if (record.midi_file === null) {
+    for (const element of [playButton, mid, wav]) {
+      element.disabled = true;
+      element.title = "This song holds no playable XMIDI sequence";
     }
-    row.append(cell);
-  });
-  const actions = document.createElement("td");
-  actions.className = "actions";
-  const playable = record.midi_file !== null;
-  const playButton = button("Play", "data-play", "", (element) => {
+  }
+  songOfRow.set(row, song);
+  songs.push(song);
+  return row;
+}
+
+// What a click on one of a row's buttons does.
+function songClicked(event) {
+  const element = event.target.closest("button");
+  const song = element && songOfRow.get(element.closest("[data-song]"));
+  if (!song || element.disabled) return;
+  const { record } = song;
+  if (element.hasAttribute("data-play")) {
     if (playing === element) return stopPlaying();
     stopPlaying();
     busy(element, "Loading…", async () => {
@@ -170,35 +203,21 @@ function addSongRow(file, path, record) {
       element.textContent = "Stop";
       element.setAttribute("aria-pressed", "true");
     });
-  });
-  playButton.setAttribute("aria-pressed", "false");
-  const xmi = button(".xmi", "data-download", "xmi", (element) =>
-    busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file))),
-  );
-  const mid = button(".mid", "data-download", "mid", (element) =>
+    return;
+  }
+  const what = element.dataset.download;
+  if (what === "xmi") {
+    busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file)));
+  } else if (what === "mid") {
     busy(element, "…", async () =>
       download(new Blob([await midiBytes(song)], { type: "audio/midi" }), baseName(record.midi_file)),
-    ),
-  );
-  const wav = button(".wav", "data-download", "wav", (element) =>
+    );
+  } else if (what === "wav") {
     busy(element, "Rendering…", async () => {
       const wavName = baseName(record.midi_file).replace(/\.mid$/, ".wav");
       download(await renderWav(await midiBytes(song), record.duration), wavName);
-    }),
-  );
-  for (const element of [playButton, mid, wav]) {
-    if (!playable) {
-      element.disabled = true;
-      element.title = "This song holds no playable XMIDI sequence";
-    }
+    });
   }
-  for (const [element, what] of [[playButton, "Play"], [xmi, "Download .xmi of"], [mid, "Download .mid of"], [wav, "Download .wav of"]]) {
-    element.setAttribute("aria-label", `${what} ${baseName(record.file).replace(/\.xmi$/, "")}`);
-  }
-  actions.append(playButton, xmi, mid, wav);
-  row.append(actions);
-  $("#songs tbody").append(row);
-  songs.push(song);
 }
 
 function showProgress(done, total, text) {
@@ -208,44 +227,52 @@ function showProgress(done, total, text) {
   $("#status").textContent = text;
 }
 
-async function readSource(m, source, options, current) {
+let scanning = null; // the worker reading a source
+
+// Reads one source in a worker (scan_worker.js), each slice's songs added to the table as they
+// come, in one go; resolves once it is read, failed, or a newer reading ended it.
+function readSource(source, options, current) {
   const { file, path } = source;
-  const scan = new Scan(m, { source: path, folder: source.folder, ...options });
-  let found = 0;
-  let drawn = performance.now();
-  try {
-    const take = (records) => {
-      for (const record of records) addSongRow(file, path, record);
-      found += records.length;
+  return new Promise((resolve) => {
+    const worker = new Worker(new URL("./scan_worker.js", import.meta.url), { type: "module" });
+    scanning = { worker, resolve };
+    let found = 0;
+    const end = (why) => {
+      worker.terminate();
+      if (scanning?.worker === worker) scanning = null;
+      if (why) message(`${path}: can't be read (${why}). Is it still there, and readable?`);
+      else if (found === 0 && current === run) message(`${path}: no songs`, "info");
+      resolve();
     };
-    await readInSlices(
-      file,
-      async (bytes, end) => {
-        if (current !== run) throw new Error("stopped");
-        take(scan.push(bytes));
-        showProgress(end, file.size, `Reading ${path}: ${formatBytes(end)} of ${formatBytes(file.size)}`);
-        // Lets the page draw the bar now and then, not after every slice: a timer costs 4 ms.
-        if (performance.now() - drawn > 100) {
-          await new Promise((resolve) => setTimeout(resolve, 0));
-          drawn = performance.now();
-        }
-      },
-      sliceSize,
-    );
-    take(scan.finish());
-  } catch (error) {
-    scan.close();
-    if (current !== run) return;
-    const reason = error instanceof ReadError ? error.message : `${error.message || error}`;
-    message(`${path}: can't be read (${reason}). Is it still there, and readable?`);
-    return;
-  }
-  if (found === 0) message(`${path}: no songs`, "info");
+    worker.onmessage = ({ data }) => {
+      if (current !== run) return end();
+      if (data.error !== undefined) return end(data.error);
+      if (data.records.length > 0) {
+        const rows = document.createDocumentFragment();
+        for (const record of data.records) rows.append(songRow(file, path, record));
+        $("#songs tbody").append(rows);
+        found += data.records.length;
+      }
+      showProgress(data.end, file.size, `Reading ${path}: ${formatBytes(data.end)} of ${formatBytes(file.size)}`);
+      if (data.done) end();
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      end(event.message || "the reader failed");
+    };
+    worker.postMessage({ file, source: path, folder: source.folder, ...options, sliceSize });
+  });
 }
 
 // Reads every source again with the options as they are now.
 async function readAll() {
   const current = ++run;
+  // A reading under way ends here, its worker with it.
+  if (scanning) {
+    scanning.worker.terminate();
+    scanning.resolve();
+    scanning = null;
+  }
   stopPlaying();
   songs = [];
   $("#songs tbody").replaceChildren();
@@ -258,10 +285,9 @@ async function readAll() {
   }
   setState("working");
   const options = { minimum: Number($("#minimum").value) | 0, all: $("#all").checked };
-  const m = await core();
   for (const source of sources) {
     if (current !== run) return;
-    await readSource(m, source, options, current);
+    await readSource(source, options, current);
   }
   if (current !== run) return;
   const fileCount = sources.length === 1 ? "1 file" : `${sources.length} files`;
@@ -360,6 +386,7 @@ function start() {
       message(`${file.name}: can't be used as a SoundFont (${error.message || error})`);
     }
   });
+  $("#songs tbody").addEventListener("click", songClicked);
   $("[data-download=zip]").addEventListener("click", (event) => downloadZip(event.currentTarget));
   const zone = $("#drop");
   zone.addEventListener("dragover", (event) => {

@@ -1,42 +1,47 @@
 // Reads a File in slices (Blob.slice), never whole, so that a file of any size, past 4 GiB too,
-// can be searched. Chromium hands over one slice at a time slowly but several at once fast, so a
-// few slices are read ahead while the last is searched, and taken in order.
+// can be searched. Chromium reads one slice at a time slowly and several at once fast, fastest
+// spread over a few threads: each of a few workers (read_worker.js) reads every few slices
+// ahead, and they are taken here in order, moved, not copied, from the worker that read them.
 export const kSliceSize = 16 << 20;
-const kSlicesAhead = 8;
+const kReaders = 4;
+const kSlicesAheadEach = 2;
 
 export class ReadError extends Error {}
 
-async function readSlice(file, offset, size) {
-  try {
-    return new Uint8Array(await file.slice(offset, offset + size).arrayBuffer());
-  } catch (error) {
-    throw new ReadError(`${error.name || "Error"}: ${error.message}`);
-  }
-}
-
 // Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it.
 export async function readInSlices(file, take, sliceSize = kSliceSize) {
-  const size = file.size;
-  const pending = [];
-  let next = 0; // where the next read begins
-  const readAhead = () => {
-    while (pending.length < kSlicesAhead && next < size) {
-      const length = Math.min(sliceSize, size - next);
-      const reading = readSlice(file, next, length);
-      // A failure is reported when its slice's turn comes, not before.
-      reading.catch(() => {});
-      pending.push({ reading, length });
-      next += length;
+  const count = Math.ceil(file.size / sliceSize);
+  const readerCount = Math.max(1, Math.min(kReaders, count));
+  const arrived = new Map(); // slice index -> { bytes } or { error }
+  let wake = null;
+  const readers = Array.from({ length: readerCount }, (_, first) => {
+    const reader = new Worker(new URL("./read_worker.js", import.meta.url));
+    reader.onmessage = (event) => {
+      arrived.set(event.data.index, event.data);
+      if (wake) wake();
+    };
+    reader.onerror = (event) => {
+      event.preventDefault();
+      arrived.set(-1, { error: event.message || "a reader failed" });
+      if (wake) wake();
+    };
+    reader.postMessage({ file, sliceSize, first, step: readerCount, ahead: kSlicesAheadEach });
+    return reader;
+  });
+  try {
+    for (let index = 0; index < count; ++index) {
+      while (!arrived.has(index) && !arrived.has(-1)) await new Promise((resolve) => (wake = resolve));
+      wake = null;
+      const slice = arrived.get(index) ?? arrived.get(-1);
+      arrived.delete(index);
+      if (slice.error) throw new ReadError(slice.error);
+      readers[index % readerCount].postMessage("next");
+      const offset = index * sliceSize;
+      const length = Math.min(sliceSize, file.size - offset);
+      if (slice.bytes.byteLength !== length) throw new ReadError("the file changed while it was read");
+      await take(new Uint8Array(slice.bytes), offset + length);
     }
-  };
-  readAhead();
-  let offset = 0;
-  while (pending.length > 0) {
-    const { reading, length } = pending.shift();
-    const bytes = await reading;
-    if (bytes.length !== length) throw new ReadError("the file changed while it was read");
-    readAhead();
-    offset += length;
-    await take(bytes, offset);
+  } finally {
+    for (const reader of readers) reader.terminate();
   }
 }

@@ -1,0 +1,108 @@
+// Times the page against the command line: a 5 GiB sparse file with the sample three times in it
+// (songs past 2^32) picked in the page, from the pick to data-state=done, against `sngcut -T1
+// --list` of the same file; and the table of a 100 MiB file of songs back to back, as the time
+// it adds over a 100 MiB file with no songs. Page and command line take turns round by round, so
+// that the other work of a shared machine weighs on both alike; each figure is the median.
+//
+// usage: node bench/page_speed.mjs [ROUNDS]   (5 unless told)
+// after `cmake --workflow --preset web` and the default preset's build. SONG_BYTES sets the
+// length of the songs in the 100 MiB file (16384 unless told). Files go to build/page-speed/.
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
+const site = path.join(root, "build/web/site");
+const native = path.join(root, "build/default/sngcut");
+const makeSample = path.join(root, "build/default/tests/make_sample");
+const work = path.join(root, "build/page-speed");
+const rounds = Number(process.argv[2]) || 5;
+const songBytes = Number(process.env.SONG_BYTES) || 16384;
+const puppeteer = createRequire(path.join(root, "build/web/npm/node_modules/"))("puppeteer-core");
+for (const needed of [native, makeSample, path.join(site, "index.html")]) {
+  if (!fs.existsSync(needed)) throw new Error(`${needed} is missing: build the default and web presets`);
+}
+
+fs.mkdirSync(work, { recursive: true });
+const sample = path.join(work, "GAME.DAT");
+execFileSync(makeSample, [sample]);
+const big = path.join(work, "big5.img");
+{
+  const song = fs.readFileSync(sample);
+  const fd = fs.openSync(big, "w");
+  fs.ftruncateSync(fd, 5 * 2 ** 30);
+  for (const offset of [0x7ffffff0, 2 ** 32 + 7, 5 * 2 ** 30 - song.length]) fs.writeSync(fd, song, 0, song.length, offset);
+  fs.closeSync(fd);
+}
+const songs = path.join(work, "songs-100m.bin");
+execFileSync(makeSample, [songs, "100", String(songBytes)]);
+const empty = path.join(work, "empty-100m.bin");
+fs.writeFileSync(empty, Buffer.alloc(0));
+fs.truncateSync(empty, fs.statSync(songs).size);
+const songCount = execFileSync(native, ["--list", songs], { encoding: "utf8" }).trim().split("\n").length;
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  const file = path.join(site, name === "/" ? "index.html" : name);
+  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  `--user-data-dir=${fs.mkdtempSync(path.join(work, "profile-"))}`];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true });
+
+// Seconds from the pick to data-state=done and the frame after it drawn; the rows it shows.
+async function pageTime(file) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
+  const input = await page.$("input[type=file]");
+  const start = performance.now();
+  await input.uploadFile(file);
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0, polling: 5 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  const seconds = (performance.now() - start) / 1000;
+  const rows = await page.$$eval("[data-song]", (found) => found.length);
+  await page.close();
+  return { seconds, rows };
+}
+
+function nativeTime(file) {
+  const start = performance.now();
+  execFileSync(native, ["-T1", "--list", file], { stdio: "ignore" });
+  return (performance.now() - start) / 1000;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const times = { page: [], native: [], songs: [], empty: [] };
+nativeTime(big); // the holes' pages once into the cache
+for (let round = 0; round < rounds; ++round) {
+  const read = await pageTime(big);
+  if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
+  times.page.push(read.seconds);
+  times.native.push(nativeTime(big));
+  const table = await pageTime(songs);
+  if (table.rows !== songCount) throw new Error(`the page lists ${table.rows} songs, the command line ${songCount}`);
+  times.songs.push(table.seconds);
+  times.empty.push((await pageTime(empty)).seconds);
+  const last = (name) => times[name][round].toFixed(2);
+  console.log(`round ${round + 1}: page ${last("page")} s, native ${last("native")} s; ` +
+    `songs ${last("songs")} s, no songs ${last("empty")} s`);
+}
+await browser.close();
+server.close();
+
+const [page, nat] = [median(times.page), median(times.native)];
+const table = median(times.songs.map((s, i) => s - times.empty[i]));
+console.log(`5 GiB sparse file: page ${page.toFixed(2)} s, sngcut -T1 --list ${nat.toFixed(2)} s: ` +
+  `${(page / nat).toFixed(1)} x (median of ${rounds})`);
+console.log(`100 MiB of ${songCount} songs of ${songBytes} bytes: ${median(times.songs).toFixed(2)} s, ` +
+  `the table ${table.toFixed(2)} s over a file of no songs (${median(times.empty).toFixed(2)} s)`);

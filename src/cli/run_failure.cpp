@@ -21,7 +21,7 @@ const char* classic_message(RunFailure failure) {
     case RunFailure::kStandardOutputFailed:
       return "Error writing standard output!\n";
     case RunFailure::kSongFilesTaken:  // no classic line: the classic tool read one source
-    case RunFailure::kNotSearched:  // no classic line: the classic tool read no archives
+    case RunFailure::kNotSearched:     // no classic line: the classic tool read no archives
       return "";
   }
   return "";

@@ -16,12 +16,12 @@ struct SongRecord {
   std::optional<std::string> member;   // its path inside it, through nested archives
   uint64_t index = 0;                  // the nnn of its file names
   Song song;
-  bool truncated = false;                // runs past the end of the source
-  bool changed = false;                  // the source changed while it was read: no files
-  std::optional<std::string> file;       // the .xmi written
-  std::optional<std::string> midi_file;  // the .mid written
+  bool truncated = false;                 // runs past the end of the source
+  bool changed = false;                   // the source changed while it was read: no files
+  std::optional<std::string> file;        // the .xmi written
+  std::optional<std::string> midi_file;   // the .mid written
   std::optional<std::string> audio_file;  // the audio file written (--audio)
-  std::optional<SongDetails> details;    // none for a song too large to keep in memory
+  std::optional<SongDetails> details;     // none for a song too large to keep in memory
 };
 
 // "Found xmi-song at position: P, length: N Bytes" and its line end.

@@ -210,8 +210,8 @@ bool RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64
   }
   LARGE_INTEGER target{};
   target.QuadPart = offset;
-  const bool written = SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) &&
-                       write(file, data, size);
+  const bool written =
+      SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) && write(file, data, size);
   const int error = written ? 0 : static_cast<int>(GetLastError());
   if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
     return failed(static_cast<int>(GetLastError()));

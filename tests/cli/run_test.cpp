@@ -790,7 +790,9 @@ TEST(Describe, JsonAndVerboseDescribeEachSong) {
            ",\"file\":null,\"midi_file\":null,\"audio_file\":null," + details},
       {{"-j", "--midi"},
        "{\"source\":\"d/\\u00ffsongs \\\"1\\\".DAT\",\"archive\":null,\"member\":null," + figures +
-           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/\\u00ffsong000.mid\",\"audio_file\":null," + details},
+           ",\"file\":\"d/\\u00ffsong000.xmi\",\"midi_file\":\"d/"
+           "\\u00ffsong000.mid\",\"audio_file\":null," +
+           details},
       {{"-v", "-n"},
        report(marker, static_cast<uint32_t>(song.size() - 8)) +
            "  0:01.3  3 notes  channels 1,10  TIMB EVNT\n"},

@@ -63,9 +63,11 @@ TEST(JsonRecord, HoldsEveryFieldOfTheSong) {
   record.details = details_of(240, 3, {1, 10}, 1, false);
   record.details->tempo = 500000;
   EXPECT_EQ(json_record(record),
-            "{\"source\":\"d/\\\"odd\\\" caf\\u00e9.DAT\",\"archive\":null,\"member\":null,\"index\":12,\"position\":1006,"
+            "{\"source\":\"d/\\\"odd\\\" "
+            "caf\\u00e9.DAT\",\"archive\":null,\"member\":null,\"index\":12,\"position\":1006,"
             "\"length\":303,\"form_offset\":1000,\"form_length\":301,\"file\":\"d/odd000.xmi\","
-            "\"midi_file\":null,\"audio_file\":null,\"truncated\":false,\"playable\":true,\"complete\":true,"
+            "\"midi_file\":null,\"audio_file\":null,\"truncated\":false,\"playable\":true,"
+            "\"complete\":true,"
             "\"chunks\":[\"TIMB\",\"EVNT\"],\"duration\":2.000,\"notes\":3,\"channels\":[1,10],"
             "\"tempo\":500000,"
             "\"loops\":{\"count\":1,\"endless\":false}}\n");

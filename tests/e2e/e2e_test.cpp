@@ -993,9 +993,10 @@ TEST_F(EndToEnd, JsonDescribesTheBundledSample) {
   ASSERT_EQ(lines.size(), 4u) << result.out;
   const int64_t positions[] = {719, 2291, 2441, 3850};
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("{\"source\":\"GAME.DAT\",\"archive\":null,\"member\":null,\"index\":" + std::to_string(i) +
-                                 ",\"position\":" + std::to_string(positions[i]) + ",",
-                             0),
+    EXPECT_EQ(lines[i].rfind(
+                  "{\"source\":\"GAME.DAT\",\"archive\":null,\"member\":null,\"index\":" +
+                      std::to_string(i) + ",\"position\":" + std::to_string(positions[i]) + ",",
+                  0),
               0u)
         << lines[i];
     EXPECT_NE(lines[i].find(",\"form_offset\":" + std::to_string(positions[i] - 6) + ","),

@@ -68,7 +68,8 @@ const char kHelp[] =
     "  0      every source was searched and its songs written\n"
     "  1      an error: a bad option, a source that can't be read, a song file that\n"
     "         can't be written, standard output gone\n"
-    "  128+N  signal N (SIGINT, SIGTERM, SIGHUP) ended the run\n";
+    "  128+N  signal N (SIGINT, SIGTERM, SIGHUP) ended the run; 141 (SIGPIPE) when\n"
+    "         the reader of a list, the help or the version went away\n";
 
 const char kVersion[] = "sngcut " SNGCUT_VERSION
                         "\n"

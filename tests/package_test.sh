@@ -55,6 +55,12 @@ if [ "$entries" != "$released" ]; then
   printf 'the changelog holds the entries:\n%s\nCHANGELOG.md releases:\n%s\n' "$entries" "$released"
   status=1
 fi
+# No line over 80 columns, which Debian's tools wrap or refuse (lintian warns).
+long_lines=$(awk 'length($0) > 80 { print FNR ": " $0 }' "$out/changelog")
+if [ -n "$long_lines" ]; then
+  printf 'changelog lines over 80 columns (wrap them in CHANGELOG.md):\n%s\n' "$long_lines"
+  status=1
+fi
 # Each entry newer than the one below it, as Debian wants, releases of the same day too.
 stamps=$(dpkg-parsechangelog -l "$out/changelog" --format rfc822 --all | sed -n "s/^Timestamp: //p")
 if [ "$stamps" != "$(printf '%s\n' "$stamps" | sort -rnu)" ]; then

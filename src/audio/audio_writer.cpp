@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "audio/audio_libraries.h"
 #include "audio/encoder.h"
 #include "audio/fade_out.h"
 #include "audio/locked_disk.h"
@@ -197,6 +198,7 @@ Failure AudioPool::finish() {
 
 std::unique_ptr<AudioWriter> AudioWriter::start(Disk& disk, const AudioSettings& settings,
                                                 std::string* problem) {
+  if (!load_audio_libraries(problem)) return nullptr;
   auto pool = std::make_unique<AudioPool>(disk, settings);
   *problem = pool->begin();
   if (!problem->empty()) return nullptr;

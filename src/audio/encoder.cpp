@@ -1,12 +1,12 @@
 // libsndfile through its virtual I/O, into the song file that appears whole or not at all.
 #include "audio/encoder.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "audio/audio_libraries.h"
 
 namespace {
 
@@ -91,20 +91,20 @@ class SampleConverter {
     info.samplerate = 44100;
     info.channels = 2;
     info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_CPU;
-    sndfile_ = sf_open_virtual(&pcm_io, SFM_WRITE, &info, &out_);
+    sndfile_ = audio_libraries().sf_open_virtual(&pcm_io, SFM_WRITE, &info, &out_);
     if (sndfile_ == nullptr) return;
-    sf_command(sndfile_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    sf_command(sndfile_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    audio_libraries().sf_command(sndfile_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    audio_libraries().sf_command(sndfile_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
   ~SampleConverter() {
-    if (sndfile_ != nullptr) sf_close(sndfile_);
+    if (sndfile_ != nullptr) audio_libraries().sf_close(sndfile_);
   }
   bool ready() const { return sndfile_ != nullptr; }
   // The frames as 16-bit samples; null where the conversion failed.
   const short* convert(const float* samples, size_t frames) {
     out_.bytes.clear();
     const auto count = static_cast<sf_count_t>(frames);
-    if (sf_writef_float(sndfile_, samples, count) != count) return nullptr;
+    if (audio_libraries().sf_writef_float(sndfile_, samples, count) != count) return nullptr;
     if (out_.bytes.size() != frames * 2 * sizeof(short)) return nullptr;
     shorts_.resize(frames * 2);
     std::memcpy(shorts_.data(), out_.bytes.data(), out_.bytes.size());
@@ -122,7 +122,7 @@ AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format) : file_(file), fo
 }
 
 AudioEncoder::~AudioEncoder() {
-  if (sndfile_ != nullptr) sf_close(static_cast<SNDFILE*>(sndfile_));
+  if (sndfile_ != nullptr) audio_libraries().sf_close(static_cast<SNDFILE*>(sndfile_));
 }
 
 int64_t AudioEncoder::put(const void* data, int64_t size) {
@@ -150,12 +150,12 @@ bool AudioEncoder::open() {
   info.channels = 2;
   info.format = sndfile_format(format_);
   if (converter_ && !converter_->ready()) return false;
-  SNDFILE* sndfile = sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
+  SNDFILE* sndfile = audio_libraries().sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
   if (sndfile == nullptr) return false;
   sndfile_ = sndfile;
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
-  sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return !failed_;
 }
 
@@ -164,14 +164,18 @@ bool AudioEncoder::write(const float* samples, size_t frames) {
   if (converter_) {
     const short* converted = converter_->convert(samples, frames);
     return converted != nullptr && !failed_ &&
-           sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) == count && !failed_;
+           audio_libraries().sf_writef_short(static_cast<SNDFILE*>(sndfile_), converted, count) ==
+               count &&
+           !failed_;
   }
-  return !failed_ && sf_writef_float(static_cast<SNDFILE*>(sndfile_), samples, count) == count &&
+  return !failed_ &&
+         audio_libraries().sf_writef_float(static_cast<SNDFILE*>(sndfile_), samples, count) ==
+             count &&
          !failed_;
 }
 
 bool AudioEncoder::close() {
   SNDFILE* sndfile = static_cast<SNDFILE*>(sndfile_);
   sndfile_ = nullptr;
-  return sf_close(sndfile) == 0 && !failed_;
+  return audio_libraries().sf_close(sndfile) == 0 && !failed_;
 }

@@ -2,12 +2,12 @@
 // the samples rendered, a block of the audio period's frames at a time, until the player stops.
 #include "audio/synthesizer.h"
 
-#include <fluidsynth.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "audio/audio_libraries.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void silence_fluidsynth_log() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-      fluid_set_log_function(level, nullptr, nullptr);
+      audio_libraries().fluid_set_log_function(level, nullptr, nullptr);
     }
   });
 }
@@ -30,7 +30,7 @@ std::string why_not_loaded(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::strerror(errno);
   std::fclose(file);
-  if (!fluid_is_soundfont(path.c_str())) return "is not a SoundFont";
+  if (!audio_libraries().fluid_is_soundfont(path.c_str())) return "is not a SoundFont";
   return "is a SoundFont that can't be loaded";
 }
 
@@ -45,8 +45,8 @@ struct Synthesizer::Engine {
   fluid_synth_t* synth = nullptr;  // the SoundFont's holder
   fluid_sfont_t* soundfont = nullptr;
   ~Engine() {
-    if (synth != nullptr) delete_fluid_synth(synth);
-    if (settings != nullptr) delete_fluid_settings(settings);
+    if (synth != nullptr) audio_libraries().delete_fluid_synth(synth);
+    if (settings != nullptr) audio_libraries().delete_fluid_settings(settings);
   }
 };
 
@@ -62,60 +62,62 @@ std::unique_ptr<Synthesizer> Synthesizer::load(const std::string& soundfont, int
   static std::mutex loading;
   const std::lock_guard<std::mutex> hold(loading);
   auto engine = std::make_unique<Engine>();
-  engine->settings = new_fluid_settings();
+  engine->settings = audio_libraries().new_fluid_settings();
   if (engine->settings == nullptr) {
     *problem = "FluidSynth can't be started";
     return nullptr;
   }
-  fluid_settings_setnum(engine->settings, "synth.sample-rate", sample_rate);
-  engine->synth = new_fluid_synth(engine->settings);
+  audio_libraries().fluid_settings_setnum(engine->settings, "synth.sample-rate", sample_rate);
+  engine->synth = audio_libraries().new_fluid_synth(engine->settings);
   if (engine->synth == nullptr) {
     *problem = "FluidSynth can't be started";
     return nullptr;
   }
   // A file that is no SoundFont is not handed to the loader, which complains of it at length.
-  if (!fluid_is_soundfont(soundfont.c_str())) {
+  if (!audio_libraries().fluid_is_soundfont(soundfont.c_str())) {
     *problem = why_not_loaded(soundfont);
     return nullptr;
   }
-  const int id = fluid_synth_sfload(engine->synth, soundfont.c_str(), 1);
+  const int id = audio_libraries().fluid_synth_sfload(engine->synth, soundfont.c_str(), 1);
   if (id == FLUID_FAILED) {
     *problem = why_not_loaded(soundfont);
     return nullptr;
   }
-  engine->soundfont = fluid_synth_get_sfont_by_id(engine->synth, id);
+  engine->soundfont = audio_libraries().fluid_synth_get_sfont_by_id(engine->synth, id);
   return std::unique_ptr<Synthesizer>(new Synthesizer(std::move(engine)));
 }
 
 Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const FrameOutput& output,
                                       const std::atomic<bool>& cancel) {
-  fluid_synth_t* synth = new_fluid_synth(engine_->settings);
+  fluid_synth_t* synth = audio_libraries().new_fluid_synth(engine_->settings);
   if (synth == nullptr) return Played::kStopped;
   fluid_player_t* player = nullptr;
   Played played = Played::kWhole;
-  if (fluid_synth_add_sfont(synth, engine_->soundfont) == FLUID_FAILED ||
-      (player = new_fluid_player(synth)) == nullptr) {
+  if (audio_libraries().fluid_synth_add_sfont(synth, engine_->soundfont) == FLUID_FAILED ||
+      (player = audio_libraries().new_fluid_player(synth)) == nullptr) {
     played = Played::kStopped;
   }
   if (played == Played::kWhole &&
-      (fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
-       fluid_player_play(player) != FLUID_OK)) {
+      (audio_libraries().fluid_player_add_mem(player, smf.data(), smf.size()) != FLUID_OK ||
+       audio_libraries().fluid_player_play(player) != FLUID_OK)) {
     played = Played::kUnplayable;
   }
   float block[kBlockFrames * 2];
-  while (played == Played::kWhole && fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
+  while (played == Played::kWhole &&
+         audio_libraries().fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
     if (cancel.load(std::memory_order_relaxed) ||
-        fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2) != FLUID_OK ||
+        audio_libraries().fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2) !=
+            FLUID_OK ||
         !output(block, kBlockFrames)) {
       played = Played::kStopped;
     }
   }
   if (player != nullptr) {
-    fluid_player_stop(player);
-    delete_fluid_player(player);
+    audio_libraries().fluid_player_stop(player);
+    audio_libraries().delete_fluid_player(player);
   }
   // Lent, not given: the holder frees it.
-  fluid_synth_remove_sfont(synth, engine_->soundfont);
-  delete_fluid_synth(synth);
+  audio_libraries().fluid_synth_remove_sfont(synth, engine_->soundfont);
+  audio_libraries().delete_fluid_synth(synth);
   return played;
 }

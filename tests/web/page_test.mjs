@@ -120,7 +120,8 @@ const args = [
   `--user-data-dir=${userData}`,
 ];
 if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true });
+// A slow machine may take minutes over the 5 GiB file; a call to the page waits as long.
+const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, protocolTimeout: 600_000 });
 
 const foreign = [];
 const consoleErrors = [];

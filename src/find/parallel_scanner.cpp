@@ -166,6 +166,24 @@ CopyResult ParallelScanner::copy_afresh(const Song& song, int64_t from, int64_t 
                                         ByteSink& sink) {
   if (!sink.wants_bytes()) return {};
   if (!copy_buffer_) copy_buffer_.reset(new uint8_t[block_size_]);
+  // A song read again whole in one read: its length field and marker come with its bytes and
+  // are checked from that same read, which needs no second one.
+  const int64_t header = song.data_offset() - static_cast<int64_t>(kLengthSize);
+  // (A song shorter than its marker still has the whole marker read.)
+  const size_t data_size = static_cast<size_t>(until - from);
+  const size_t wanted = std::max(kLengthSize + data_size, kLengthSize + kMarkerSize);
+  if (from == song.data_offset() && until == song.end() && wanted <= block_size_) {
+    const int64_t count = read_afresh(copy_buffer_.get(), wanted, header);
+    if (count < 0) return {ScanFailure::kReadFailed};
+    const uint8_t* const marker = copy_buffer_.get() + kLengthSize;
+    // Shorter than a worker read it, or not the song found there: the source has changed.
+    if (static_cast<size_t>(count) < wanted || length_before(marker) != song.form_length ||
+        !is_marker_at(marker, markers_)) {
+      return changed();
+    }
+    if (!sink.take(marker, data_size)) return {ScanFailure::kSinkRefused};
+    return {};
+  }
   while (from < until) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(until - from, block_size_));
     const int64_t count = read_afresh(copy_buffer_.get(), wanted, from);

@@ -1,14 +1,16 @@
 // Reads a File in slices (Blob.slice), never whole, so that a file of any size, past 4 GiB too,
 // can be searched. Chromium reads one slice at a time slowly and several at once fast, fastest
 // spread over a few threads: each of a few workers (read_worker.js) reads every few slices
-// ahead, and they are taken here in order, moved, not copied, from the worker that read them.
+// ahead, and they are taken here in order, moved, not copied, from the worker that read them,
+// and moved back to it once taken, to be read into again.
 export const kSliceSize = 16 << 20;
 const kReaders = 4;
 const kSlicesAheadEach = 2;
 
 export class ReadError extends Error {}
 
-// Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it.
+// Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it. The
+// bytes are lent: `take` must be done with them when it returns (or its promise settles).
 export async function readInSlices(file, take, sliceSize = kSliceSize) {
   const count = Math.ceil(file.size / sliceSize);
   const readerCount = Math.max(1, Math.min(kReaders, count));
@@ -35,11 +37,11 @@ export async function readInSlices(file, take, sliceSize = kSliceSize) {
       const slice = arrived.get(index) ?? arrived.get(-1);
       arrived.delete(index);
       if (slice.error) throw new ReadError(slice.error);
-      readers[index % readerCount].postMessage("next");
       const offset = index * sliceSize;
       const length = Math.min(sliceSize, file.size - offset);
-      if (slice.bytes.byteLength !== length) throw new ReadError("the file changed while it was read");
-      await take(new Uint8Array(slice.bytes), offset + length);
+      if (slice.length !== length) throw new ReadError("the file changed while it was read");
+      await take(new Uint8Array(slice.bytes, 0, length), offset + length);
+      readers[index % readerCount].postMessage({ back: slice.bytes }, [slice.bytes]);
     }
   } finally {
     for (const reader of readers) reader.terminate();

@@ -4,9 +4,11 @@
 // it adds over a 100 MiB file with no songs. Page and command line take turns round by round, so
 // that the other work of a shared machine weighs on both alike; each figure is the median.
 //
-// usage: node bench/page_speed.mjs [ROUNDS]   (5 unless told)
-// after `cmake --workflow --preset web` and the default preset's build. SONG_BYTES sets the
-// length of the songs in the 100 MiB file (16384 unless told). Files go to build/page-speed/.
+// usage: node bench/page_speed.mjs [ROUNDS] [SITE...]   (5 rounds unless told)
+// after `cmake --workflow --preset web` and the default preset's build. SITEs are other builds
+// of the page (copies of build/web/site) to time in the same rounds, each after the last, to
+// compare a change with what came before it. SONG_BYTES sets the length of the songs in the
+// 100 MiB file (16384 unless told). Files go to build/page-speed/.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -14,14 +16,14 @@ import http from "node:http";
 import path from "node:path";
 
 const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
-const site = path.join(root, "build/web/site");
+const sites = [path.join(root, "build/web/site"), ...process.argv.slice(3).map((s) => path.resolve(s))];
 const native = path.join(root, "build/default/sngcut");
 const makeSample = path.join(root, "build/default/tests/make_sample");
 const work = path.join(root, "build/page-speed");
 const rounds = Number(process.argv[2]) || 5;
 const songBytes = Number(process.env.SONG_BYTES) || 16384;
 const puppeteer = createRequire(path.join(root, "build/web/npm/node_modules/"))("puppeteer-core");
-for (const needed of [native, makeSample, path.join(site, "index.html")]) {
+for (const needed of [native, makeSample, ...sites.map((site) => path.join(site, "index.html"))]) {
   if (!fs.existsSync(needed)) throw new Error(`${needed} is missing: build the default and web presets`);
 }
 
@@ -44,9 +46,12 @@ fs.truncateSync(empty, fs.statSync(songs).size);
 const songCount = execFileSync(native, ["--list", songs], { encoding: "utf8" }).trim().split("\n").length;
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+// Site N is served under /N/.
 const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-  const file = path.join(site, name === "/" ? "index.html" : name);
+  const [, number, ...rest] = decodeURIComponent(new URL(request.url, "http://x").pathname).split("/");
+  const site = sites[Number(number)] ?? "/nonexistent";
+  const name = rest.join("/");
+  const file = path.join(site, name === "" ? "index.html" : name);
   if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
   response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
   fs.createReadStream(file).pipe(response);
@@ -59,10 +64,10 @@ if (process.getuid?.() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true });
 
 // Seconds from the pick to data-state=done and the frame after it drawn; the rows it shows.
-async function pageTime(file) {
+async function pageTime(file, site = 0) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/${site}/`);
   await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
   const input = await page.$("input[type=file]");
   const start = performance.now();
@@ -82,27 +87,36 @@ function nativeTime(file) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const times = { page: [], native: [], songs: [], empty: [] };
+const times = sites.map(() => ({ page: [], songs: [], empty: [] }));
+const nativeTimes = [];
 nativeTime(big); // the holes' pages once into the cache
 for (let round = 0; round < rounds; ++round) {
-  const read = await pageTime(big);
-  if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
-  times.page.push(read.seconds);
-  times.native.push(nativeTime(big));
-  const table = await pageTime(songs);
-  if (table.rows !== songCount) throw new Error(`the page lists ${table.rows} songs, the command line ${songCount}`);
-  times.songs.push(table.seconds);
-  times.empty.push((await pageTime(empty)).seconds);
-  const last = (name) => times[name][round].toFixed(2);
-  console.log(`round ${round + 1}: page ${last("page")} s, native ${last("native")} s; ` +
-    `songs ${last("songs")} s, no songs ${last("empty")} s`);
+  const line = [];
+  for (const [site, mine] of times.entries()) {
+    const read = await pageTime(big, site);
+    if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
+    mine.page.push(read.seconds);
+    if (site === 0) nativeTimes.push(nativeTime(big));
+    const table = await pageTime(songs, site);
+    if (table.rows !== songCount) throw new Error(`the page lists ${table.rows} songs, the command line ${songCount}`);
+    mine.songs.push(table.seconds);
+    mine.empty.push((await pageTime(empty, site)).seconds);
+    const last = (name) => mine[name][round].toFixed(2);
+    line.push(`${sites.length > 1 ? `site ${site}: ` : ""}page ${last("page")} s, ` +
+      `songs ${last("songs")} s, no songs ${last("empty")} s`);
+  }
+  console.log(`round ${round + 1}: native ${nativeTimes[round].toFixed(2)} s; ${line.join("; ")}`);
 }
 await browser.close();
 server.close();
 
-const [page, nat] = [median(times.page), median(times.native)];
-const table = median(times.songs.map((s, i) => s - times.empty[i]));
-console.log(`5 GiB sparse file: page ${page.toFixed(2)} s, sngcut -T1 --list ${nat.toFixed(2)} s: ` +
-  `${(page / nat).toFixed(1)} x (median of ${rounds})`);
-console.log(`100 MiB of ${songCount} songs of ${songBytes} bytes: ${median(times.songs).toFixed(2)} s, ` +
-  `the table ${table.toFixed(2)} s over a file of no songs (${median(times.empty).toFixed(2)} s)`);
+const nat = median(nativeTimes);
+for (const [site, mine] of times.entries()) {
+  const page = median(mine.page);
+  const table = median(mine.songs.map((s, i) => s - mine.empty[i]));
+  if (sites.length > 1) console.log(`site ${site}: ${sites[site]}`);
+  console.log(`5 GiB sparse file: page ${page.toFixed(2)} s, sngcut -T1 --list ${nat.toFixed(2)} s: ` +
+    `${(page / nat).toFixed(1)} x (median of ${rounds})`);
+  console.log(`100 MiB of ${songCount} songs of ${songBytes} bytes: ${median(mine.songs).toFixed(2)} s, ` +
+    `the table ${table.toFixed(2)} s over a file of no songs (${median(mine.empty).toFixed(2)} s)`);
+}

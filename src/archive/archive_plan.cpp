@@ -2,23 +2,8 @@
 #include "archive/archive_plan.h"
 
 #include "archive/archive_signature.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
-
-namespace {
-
-// The last part of a path, its file name.
-std::string last_name(const std::string& path) {
-  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
-  return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
-}
-
-std::string join_folder(const std::string& folder, const std::string& name) {
-  const bool ends_in_separator =
-      platform::kFolderSeparators.find(folder.back()) != std::string::npos;
-  return ends_in_separator ? folder + name : folder + "/" + name;
-}
-
-}  // namespace
 
 std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
   if (options.raw) return "";
@@ -41,7 +26,9 @@ std::string classify_sources(Disk& disk, const Options& options, std::vector<Sou
     // with several sources each given one keeps a folder of its own, named as it is, so that
     // the members of two archives never meet.
     if (several && source.names_below.empty() && !options.output_folder.empty()) {
-      source.output_folder = join_folder(options.output_folder, last_name(source.path));
+      source.output_folder =
+          join_path(options.output_folder, last_path_name(source.path, platform::kFolderSeparators),
+                    platform::kFolderSeparators);
     }
     if (source.kind == SourceKind::kArchive && !options.list && options.output_folder.empty()) {
       return "'" + source.path +

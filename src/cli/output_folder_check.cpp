@@ -3,19 +3,14 @@
 
 #include <set>
 
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 
 namespace {
 
-bool is_separator(char c) {
-  return platform::kFolderSeparators.find(c) != std::string::npos;
-}
-
 // The last name of `prefix`, a path that ends with no separator.
 std::string last_name(const std::string& prefix) {
-  size_t start = prefix.size();
-  while (start > 0 && !is_separator(prefix[start - 1])) --start;
-  return prefix.substr(start);
+  return last_path_name(prefix, platform::kFolderSeparators);
 }
 
 }  // namespace
@@ -40,8 +35,7 @@ OutputFolderPlace place_output_folder(Disk& disk, const std::string& folder) {
       }
       continue;
     }
-    const std::string candidate =
-        existing.empty() ? name : existing + (is_separator(existing.back()) ? "" : "/") + name;
+    const std::string candidate = join_path(existing, name, platform::kFolderSeparators);
     if (disk.is_folder(candidate)) {
       existing = candidate;
       continue;

@@ -6,24 +6,18 @@
 #include <set>
 
 #include "cli/output_folder_check.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 
 namespace {
 
-bool is_separator(char c) {
-  return platform::kFolderSeparators.find(c) != std::string::npos;
-}
-
 std::string join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return is_separator(folder.back()) ? folder + name : folder + "/" + name;
+  return join_path(folder, name, platform::kFolderSeparators);
 }
 
 // The last part of a path: its file name, or a folder's own name.
-std::string file_name(std::string path) {
-  while (path.size() > 1 && is_separator(path.back())) path.pop_back();
-  const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
-  return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
+std::string file_name(const std::string& path) {
+  return last_path_name(path, platform::kFolderSeparators);
 }
 
 // Below the open folder `folder`, whose path is `path` and whose names from the folder operand

@@ -59,3 +59,18 @@ std::vector<std::string> posix_folders_along(std::string_view path) {
 std::vector<std::string> windows_folders_along(std::string_view path) {
   return folders_along(path, windows_root_length(path), kWindowsSeparators);
 }
+
+std::string last_path_name(std::string_view path, std::string_view separators) {
+  while (path.size() > 1 && separators.find(path.back()) != std::string_view::npos) {
+    path.remove_suffix(1);
+  }
+  const size_t folder_end = path.find_last_of(separators);
+  return std::string(folder_end == std::string_view::npos ? path : path.substr(folder_end + 1));
+}
+
+std::string join_path(std::string_view folder, std::string_view name, std::string_view separators) {
+  std::string joined(folder);
+  if (!folder.empty() && separators.find(folder.back()) == std::string_view::npos) joined += '/';
+  joined += name;
+  return joined;
+}

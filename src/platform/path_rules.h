@@ -16,3 +16,10 @@ size_t windows_root_length(std::string_view path);
 std::vector<std::string> posix_folders_along(std::string_view path);
 // The same where "\" separates too and a drive or share is the root.
 std::vector<std::string> windows_folders_along(std::string_view path);
+
+// The last name in `path`, a file's or a folder's own, with the separators that end it left
+// off: "a/b/" gives "b"; `separators` are the system's ("/", or "\/" on Windows).
+std::string last_path_name(std::string_view path, std::string_view separators);
+// `name` below `folder`, with one separator between them unless `folder` ends in one; `name`
+// alone below the empty folder.
+std::string join_path(std::string_view folder, std::string_view name, std::string_view separators);

@@ -81,4 +81,37 @@ TEST(PathRules, FoldersAlongAWindowsPath) {
   for (const auto& c : cases) EXPECT_EQ(windows_folders_along(c.path), c.folders) << c.path;
 }
 
+TEST(PathRules, LastNameAndJoinByEachSystemsSeparators) {
+  struct {
+    const char* path;
+    const char* separators;
+    const char* last;
+  } const names[] = {
+      {"GAME.DAT", "/", "GAME.DAT"},
+      {"data/GAME.DAT", "/", "GAME.DAT"},
+      {"data/music/", "/", "music"},
+      {"data\\GAME.DAT", "/", "data\\GAME.DAT"},  // one name here
+      {"data\\GAME.DAT", "\\/", "GAME.DAT"},
+      {"C:\\data/music\\", "\\/", "music"},
+      {"/", "/", ""},  // a root has no name
+      {"", "/", ""},
+  };
+  for (const auto& c : names) EXPECT_EQ(last_path_name(c.path, c.separators), c.last) << c.path;
+
+  struct {
+    const char* folder;
+    const char* separators;
+    const char* joined;
+  } const joins[] = {
+      {"", "/", "M.DAT"},
+      {"out", "/", "out/M.DAT"},
+      {"out/", "/", "out/M.DAT"},
+      {"out\\", "/", "out\\/M.DAT"},
+      {"out\\", "\\/", "out\\M.DAT"},
+      {"/", "/", "/M.DAT"},
+  };
+  for (const auto& c : joins)
+    EXPECT_EQ(join_path(c.folder, "M.DAT", c.separators), c.joined) << c.folder;
+}
+
 }  // namespace

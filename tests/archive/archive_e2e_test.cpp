@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/command_run.h"
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
@@ -20,24 +21,15 @@ using fixture::Bytes;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // Where a test's commands leave their output and errors: a folder of its own, as the tests run
 // side by side.
 fs::path g_scratch;
 
 // Runs `command` with sh in `folder`, its output and errors kept in g_scratch.
 Result shell(const fs::path& folder, const std::string& command) {
-  const fs::path out = g_scratch / "stdout";
-  const fs::path err = g_scratch / "stderr";
-  const std::string line = "cd '" + folder.string() + "' && { " + command + " ; } >'" +
-                           out.string() + "' 2>'" + err.string() + "'";
-  const int status = std::system(line.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+  SpawnSetting setting;
+  setting.output_folder = g_scratch;
+  return run_in(folder, {"sh", "-c", command}, setting);
 }
 
 Result sngcut(const fs::path& folder, const std::string& args) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "readme_examples.h"
 #include "smf_reader.h"
 #include "test_helpers.h"
@@ -29,72 +30,6 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 
 namespace {
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// A running command whose standard output and error go to files beside its folder.
-struct Child {
-  pid_t pid;
-  fs::path out_path;
-  fs::path err_path;
-};
-
-// How a child is started besides its arguments.
-struct SpawnSetting {
-  rlim_t limit_file_size = 0;     // > 0: RLIMIT_FSIZE
-  int in = -1;                    // its standard input, if not this process's
-  int out = -1;                   // its standard output, if not the file beside its folder
-  std::vector<int> ignored = {};  // signals it starts with ignored, as under nohup
-};
-
-// Starts `args` in `folder`.
-Child spawn(const fs::path& folder, const std::vector<std::string>& args,
-            const SpawnSetting& setting = {}) {
-  Child started{-1, folder.parent_path() / "stdout", folder.parent_path() / "stderr"};
-  started.pid = fork();
-  if (started.pid == 0) {
-    const int out = setting.out >= 0
-                        ? setting.out
-                        : open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    if (setting.in >= 0) dup2(setting.in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (int signal_number : setting.ignored) signal(signal_number, SIG_IGN);
-    const rlim_t limit_file_size = setting.limit_file_size;
-    if (limit_file_size > 0) {
-      const struct rlimit limit = {limit_file_size, limit_file_size};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return started;
-}
-
-// Waits for the child; a signal that ended it gives status 128 + its number, as a shell shows.
-Result finish(const Child& child, bool* killed_by_signal = nullptr) {
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  if (killed_by_signal != nullptr) *killed_by_signal = WIFSIGNALED(status);
-  Result result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (fs::exists(child.out_path)) result.out = read_text(child.out_path);
-  result.err = read_text(child.err_path);
-  return result;
-}
-
-Result run_in(const fs::path& folder, const std::vector<std::string>& args) {
-  return finish(spawn(folder, args));
-}
 
 // The tool as the tests run it: the binary built beside them, or, with SNGCUT_EXE (and
 // SNGCUT_RUNNER, such as wine) in the environment, a Windows build.

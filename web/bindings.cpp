@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cli/song_report.h"
+#include "find/stream_scanner.h"
 #include "midi/song_details.h"
 #include "midi/xmidi_to_smf.h"
 #include "songfile/output_name.h"
 #include "songfile/xmi_header.h"
-#include "stream_scan.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct WebScan {
   std::string source;
   std::string folder;
   std::vector<std::string> records;
-  std::unique_ptr<StreamScan> scan;
+  std::unique_ptr<StreamScanner> scan;
   std::string text;  // the last string handed out
 };
 
@@ -48,7 +48,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* folder,
                                               int32_t minimum, int all) {
   auto* web = new WebScan{source, folder, {}, nullptr, {}};
-  web->scan = std::make_unique<StreamScan>(
+  web->scan = std::make_unique<StreamScanner>(
       minimum, all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst,
       [web](const StreamSong& found, const uint8_t* data, size_t size) {
         SongRecord record;

@@ -26,9 +26,6 @@
 
 namespace {
 
-// A song is kept in memory while it is converted to MIDI; one larger than this is no real song.
-constexpr size_t kMaxMidiSongSize = size_t{64} << 20;
-
 // The progress display is worth showing only where a run takes more than a moment.
 constexpr int64_t kProgressMinimumSize = int64_t{64} << 20;
 
@@ -70,7 +67,7 @@ class ProgressWatcher : public ReadObserver {
 class SongBuffer : public ByteSink {
  public:
   bool take(const uint8_t* data, size_t size) override {
-    too_large_ = too_large_ || bytes_.size() + size > kMaxMidiSongSize;
+    too_large_ = too_large_ || bytes_.size() + size > kMaxKeptSongSize;
     if (!too_large_) bytes_.insert(bytes_.end(), data, data + size);
     return true;
   }

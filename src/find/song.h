@@ -1,11 +1,16 @@
 // One song found in a source: its FORM chunk, and the figures its report line gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The FORM chunk's 8-byte header ("FORM" and the big-endian length), then its data, which
 // begins with the marker.
 constexpr int64_t kFormHeaderSize = 8;
+
+// A song's bytes are kept in memory for its details and its MIDI file up to this size, which no
+// real song reaches; past it they are let go.
+constexpr size_t kMaxKeptSongSize = size_t{64} << 20;
 
 struct Song {
   // Where the chunk's header begins. Only the length field in front of the marker is read from

@@ -1,6 +1,6 @@
 // The pass rule over slices: markers across a slice's edge are found from the bytes kept of the
 // slice before, and a song's bytes are collected as the slices pass.
-#include "stream_scan.h"
+#include "find/stream_scanner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +15,12 @@ constexpr size_t kKeptBytes = kLengthSize + kMarkerSize - 1;
 
 }  // namespace
 
-StreamScan::StreamScan(int64_t minimum_length, MarkerSet markers, SongDone done)
+StreamScanner::StreamScanner(int64_t minimum_length, MarkerSet markers, SongDone done)
     : minimum_length_(minimum_length),
       search_(best_marker_search(markers)),
       done_(std::move(done)) {}
 
-uint8_t* StreamScan::slice_buffer(size_t size) {
+uint8_t* StreamScanner::slice_buffer(size_t size) {
   // Keep only the tail of the slice before.
   const size_t keep = std::min(window_.size(), kKeptBytes);
   const size_t drop = window_.size() - keep;
@@ -30,7 +30,7 @@ uint8_t* StreamScan::slice_buffer(size_t size) {
   return window_.data() + keep;
 }
 
-bool StreamScan::collect() {
+bool StreamScanner::collect() {
   const int64_t window_end = bytes_read();
   const int64_t end = song_.song.end();
   const int64_t from = std::max(collected_to_, base_);
@@ -47,14 +47,14 @@ bool StreamScan::collect() {
   return collected_to_ >= end;
 }
 
-void StreamScan::complete() {
+void StreamScanner::complete() {
   open_ = false;
   if (song_.too_large) bytes_.clear();
   done_(song_, bytes_.data(), bytes_.size());
   bytes_.clear();
 }
 
-void StreamScan::push() {
+void StreamScanner::push() {
   if (open_ && collect()) complete();
   const size_t size = window_.size();
   const int64_t from = std::max(next_, searched_to_) - base_;
@@ -81,7 +81,7 @@ void StreamScan::push() {
   }
 }
 
-void StreamScan::finish() {
+void StreamScanner::finish() {
   if (!open_) return;
   song_.truncated = true;
   complete();

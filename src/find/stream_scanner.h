@@ -1,6 +1,7 @@
-// The search passes over a source handed over in slices, for the page, which reads a file a
-// slice at a time and never holds it whole. Follows the command line's pass rule (is_song):
-// the search resumes after each song, whether it was longer than the minimum or not.
+// The search passes over a source handed over in slices, for a caller that reads a source a
+// slice at a time and never holds it whole (the page in the browser). Follows the command line's
+// pass rule (is_song): the search resumes after each song, whether it was longer than the minimum
+// or not.
 #pragma once
 
 #include <cstddef>
@@ -16,19 +17,16 @@ struct StreamSong {
   Song song;
   uint64_t index = 0;      // the nnn of its file names
   bool truncated = false;  // runs past the end of the source
-  bool too_large = false;  // longer than kMaxKeptSongSize: its bytes were not kept
+  bool too_large = false;  // longer than kMaxKeptSongSize (song.h): its bytes were not kept
 };
 
-class StreamScan {
+class StreamScanner {
  public:
-  // As the command line keeps a song for its details and MIDI file, and no further.
-  static constexpr size_t kMaxKeptSongSize = size_t{64} << 20;
-
   // Called once a song's bytes are all in (or the source has ended): its FORM data as far as
   // the source holds it, or none for a song that is too large.
   using SongDone = std::function<void(const StreamSong&, const uint8_t* data, size_t size)>;
 
-  StreamScan(int64_t minimum_length, MarkerSet markers, SongDone done);
+  StreamScanner(int64_t minimum_length, MarkerSet markers, SongDone done);
 
   // Where the next `size` bytes of the source go before push(): the buffer is the scan's.
   uint8_t* slice_buffer(size_t size);

@@ -1,6 +1,6 @@
-// The page's scan over slices against the plain model of a run: the same songs, the same bytes,
-// whatever the slices' size, with songs and markers across every slice edge.
-#include "stream_scan.h"
+// The scan over slices (the page's) against the plain model of a run: the same songs, the same
+// bytes, whatever the slices' size, with songs and markers across every slice edge.
+#include "find/stream_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Found {
 // The scan over `source` pushed `slice` bytes at a time; each song as its .xmi file.
 std::vector<Found> scan_in_slices(const Bytes& source, size_t slice, int64_t minimum, bool all) {
   std::vector<Found> found;
-  StreamScan scan(
+  StreamScanner scan(
       minimum, all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst,
       [&found](const StreamSong& song, const uint8_t* data, size_t size) {
         const auto header = xmi_header(song.song.form_length);
@@ -101,7 +101,7 @@ Bytes some_source(std::mt19937& random) {
   return source;
 }
 
-TEST(StreamScan, FindsWhatARunFindsWhateverTheSlices) {
+TEST(StreamScanner, FindsWhatARunFindsWhateverTheSlices) {
   const size_t kSlices[] = {1, 2, 3, 7, 8, 11, 12, 13, 64, 65, 4096};
   std::mt19937 random(2024);
   for (int round = 0; round < 400; ++round) {
@@ -118,16 +118,16 @@ TEST(StreamScan, FindsWhatARunFindsWhateverTheSlices) {
   }
 }
 
-TEST(StreamScan, TheSampleInEverySliceSize) {
+TEST(StreamScanner, TheSampleInEverySliceSize) {
   const Bytes source = fixture::sample_source();
   for (size_t slice = 1; slice <= source.size(); ++slice) {
     ASSERT_EQ(compare(source, slice, 0, false), "") << "slice " << slice;
   }
 }
 
-TEST(StreamScan, ASongLargerThanItKeepsIsReportedWithoutItsBytes) {
+TEST(StreamScanner, ASongLargerThanItKeepsIsReportedWithoutItsBytes) {
   // A marker announcing more than the scan keeps, its bytes all there.
-  const uint32_t length = static_cast<uint32_t>(StreamScan::kMaxKeptSongSize) + 10;
+  const uint32_t length = static_cast<uint32_t>(kMaxKeptSongSize) + 10;
   Bytes source = fixture::bare_marker(length);
   source.resize(source.size() + length);
   const std::vector<Found> found = scan_in_slices(source, size_t{1} << 20, 0, false);

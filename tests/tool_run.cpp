@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "archive/archive_plan.h"
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/run.h"
@@ -44,7 +45,8 @@ ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
   Options options;
   const std::string problem = parse_options(static_cast<int>(args.size()), args.data(), &options);
   std::vector<Source> sources;
-  const std::string refused = problem.empty() ? plan_sources(disk, options, &sources) : problem;
+  std::string refused = problem.empty() ? plan_sources(disk, options, &sources) : problem;
+  if (refused.empty()) refused = classify_sources(disk, options, &sources);
   if (!refused.empty()) return {1, "", refused};
   meanwhile();
   MemoryStream out, err;

@@ -18,8 +18,8 @@ struct ToolRun {
 ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args,
                  const ScanTuning& tuning = ScanTuning{});
 
-// Plans the run of `args` on `disk` (any disk), calls `meanwhile`, then runs the plan: for what
-// changes on the disk between a folder's listing and the opening of its files. A refused plan
-// is not run.
+// Plans the run of `args` on `disk` (any disk) and tells which sources are archives, calls
+// `meanwhile`, then runs the plan: for what changes on the disk between a folder's listing and
+// the opening of its files. A refused plan is not run.
 ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
                         const std::function<void()>& meanwhile);

@@ -525,12 +525,13 @@ struct Opened {
   std::unique_ptr<FileInput> input;
 };
 
-bool open_file(Disk& disk, const SourcePlace& place, Opened* opened) {
+Failure open_file(Disk& disk, const SourcePlace& place, Opened* opened) {
   int64_t size;
-  if (!open_place(disk, place, &opened->file, &size)) return false;
+  FileIdentity identity;
+  if (Failure failure = open_place(disk, place, &opened->file, &identity, &size)) return failure;
   if (!disk.is_regular_file(opened->file)) size = -1;
   opened->input = std::make_unique<FileInput>(disk, opened->file, size);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -541,9 +542,10 @@ bool reads_archives() {
 
 Classified classify_source(Disk& disk, const SourcePlace& place) {
   Opened opened;
-  if (!open_file(disk, place, &opened)) {
-    if (disk.last_error() == 0) return {};  // no longer a regular file: the run says so
-    return {SourceKind::kPlain, RunFailure::kCantOpenSource, disk.last_error()};
+  if (const Failure failure = open_file(disk, place, &opened)) {
+    // No longer the file listed: searched as it is, the run says so when it opens it.
+    if (!failure.detail.empty()) return {};
+    return {SourceKind::kPlain, RunFailure::kCantOpenSource, failure.error};
   }
   Classified classified;
   if (disk.is_regular_file(opened.file)) {
@@ -564,9 +566,7 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
 Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor) {
   const std::string& path = where.path;
   Opened opened;
-  if (!open_file(disk, where, &opened)) {
-    return {RunFailure::kCantOpenSource, path, disk.last_error()};
-  }
+  if (Failure failure = open_file(disk, where, &opened)) return failure;
   Member place;
   place.name = path;
   place.named_after = path;

@@ -11,10 +11,12 @@ bool reads_archives() {
 
 Classified classify_source(Disk& disk, const SourcePlace& place) {
   FileHandle file;
+  FileIdentity identity;
   int64_t size;
-  if (!open_place(disk, place, &file, &size)) {
-    if (disk.last_error() == 0) return {};  // no longer a regular file: the run says so
-    return {SourceKind::kPlain, RunFailure::kCantOpenSource, disk.last_error()};
+  if (const Failure failure = open_place(disk, place, &file, &identity, &size)) {
+    // No longer the file listed: searched as it is, the run says so when it opens it.
+    if (!failure.detail.empty()) return {};
+    return {SourceKind::kPlain, RunFailure::kCantOpenSource, failure.error};
   }
   if (!disk.is_regular_file(file)) {
     disk.close(file);

@@ -13,7 +13,8 @@ std::string classify_sources(Disk& disk, const Options& options, std::vector<Sou
     // is no file of a size, and is left unopened until it is searched.
     if (source.path == "-" || source.size < 0) continue;
     const Classified classified =
-        classify_source(disk, {source.path, source.walk_root, source.names_below});
+        classify_source(disk, {source.path, source.walk_root, source.names_below,
+                               source.listed_known ? &source.listed : nullptr});
     source.kind = classified.kind;
     source.unread = classified.failure;
     source.unread_error = classified.error;

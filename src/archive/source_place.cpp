@@ -1,16 +1,27 @@
 // Opening a source where it is: by path, or folder by folder as -r found it.
 #include "archive/source_place.h"
 
-bool open_place(Disk& disk, const SourcePlace& place, FileHandle* file, int64_t* size) {
-  FileIdentity identity;
-  if (place.names_below.empty()) return disk.open_source(place.path, file, &identity, size);
-  FolderEntry::Kind kind = FolderEntry::kOther;
-  if (!disk.open_below(place.walk_root, place.names_below, file, &identity, size, &kind)) {
-    return false;
+Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileIdentity* identity,
+                   int64_t* size) {
+  if (place.names_below.empty()) {
+    if (disk.open_source(place.path, file, identity, size)) return {};
+    return {RunFailure::kCantOpenSource, place.path, disk.last_error()};
   }
-  if (kind == FolderEntry::kFile) return true;
-  // Swapped for something else since it was listed: the run says so when it opens it.
+  FolderEntry::Kind kind = FolderEntry::kOther;
+  if (!disk.open_below(place.walk_root, place.names_below, file, identity, size, &kind)) {
+    Failure failure{RunFailure::kCantOpenSource, place.path, disk.last_error()};
+    if (kind == FolderEntry::kLink) {
+      failure.detail = "is a symbolic link since its folder was listed, not followed";
+    }
+    return failure;
+  }
+  const char* changed = nullptr;
+  if (kind != FolderEntry::kFile) {
+    changed = "is no regular file since its folder was listed";
+  } else if (place.listed != nullptr && !(*identity == *place.listed)) {
+    changed = "is another file than the one listed: it was replaced";
+  }
+  if (changed == nullptr) return {};
   disk.close(*file);
-  disk.note_failure(0);
-  return false;
+  return {RunFailure::kCantOpenSource, place.path, 0, changed};
 }

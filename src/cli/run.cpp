@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_source.h"
+#include "archive/source_place.h"
 #include "audio/audio_writer.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
@@ -448,24 +449,11 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
 // passed over.
 Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
   const Source& source = run.source;
-  FolderEntry::Kind kind = FolderEntry::kOther;
-  if (!run.disk.open_below(source.walk_root, source.names_below, file, &run.source_identity, size,
-                           &kind)) {
-    Failure failure{RunFailure::kCantOpenSource, run.source_name, run.disk.last_error()};
-    if (kind == FolderEntry::kLink) {
-      failure.detail = "is a symbolic link since its folder was listed, not followed";
-    }
-    return failure;
-  }
-  const char* changed = nullptr;
-  if (kind != FolderEntry::kFile) {
-    changed = "is no regular file since its folder was listed";
-  } else if (source.listed_known && !(run.source_identity == source.listed)) {
-    changed = "is another file than the one listed: it was replaced";
-  }
-  if (changed == nullptr) return {};
-  run.disk.close(*file);
-  return {RunFailure::kCantOpenSource, run.source_name, 0, changed};
+  const SourcePlace place{source.path, source.walk_root, source.names_below,
+                          source.listed_known ? &source.listed : nullptr};
+  Failure failure = open_place(run.disk, place, file, &run.source_identity, size);
+  failure.file = run.source_name;
+  return failure;
 }
 
 // What the scanners look for and how they read, from the options.
@@ -527,7 +515,10 @@ class MemberRun : public MemberVisitor {
 Failure run_over_source(Batch& batch, const Source& source) {
   if (source.kind != SourceKind::kPlain) {
     MemberRun members(batch, source);
-    return walk_source(batch.disk, {source.path, source.walk_root, source.names_below}, members);
+    return walk_source(batch.disk,
+                       {source.path, source.walk_root, source.names_below,
+                        source.listed_known ? &source.listed : nullptr},
+                       members);
   }
   const bool standard_input = source.path == "-";
   Run run{batch,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "archive/archive_source.h"
 #include "platform/disk.h"
 #include "test_helpers.h"
 #include "tool_run.h"
@@ -34,6 +35,7 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
     const char* what;
     void (*swap)(const fs::path& file, const fs::path& outside);
     std::string reason;
+    bool compressed = false;  // B.DAT and the file outside are gzip streams
   } const cases[] = {
       {"a pipe",  // opened as it was, the run would wait for a writer for ever
        [](const fs::path& file, const fs::path&) {
@@ -54,14 +56,28 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
          fs::copy_file(outside, file);
        },
        "is another file than the one listed: it was replaced"},
+      {"another compressed file",  // where the archive's walk opens it again
+       [](const fs::path& file, const fs::path& outside) {
+         fs::rename(file, outside.parent_path() / "OLD.DAT");
+         fs::copy_file(outside, file);
+       },
+       "is another file than the one listed: it was replaced", true},
   };
   for (const auto& c : cases) {
+    if (c.compressed && !reads_archives()) continue;
     TemporaryFolder folder("sngcut-walk");
     const fs::path root = folder.path();
     fs::create_directories(root / "tree" / "sub");
     write_song_file(root / "tree" / "A.DAT");
     write_song_file(root / "tree" / "sub" / "B.DAT");
     write_song_file(root / "OUTSIDE.DAT");
+    if (c.compressed) {
+      for (const fs::path& file : {root / "tree" / "sub" / "B.DAT", root / "OUTSIDE.DAT"}) {
+        const std::string gzip = "gzip -n -c '" + file.string() + "' > '" + file.string() +
+                                 ".gz' && mv '" + file.string() + ".gz' '" + file.string() + "'";
+        ASSERT_EQ(std::system(gzip.c_str()), 0) << gzip;
+      }
+    }
     const std::string tree = (root / "tree").string();
     const std::string out = (root / "out").string();
     RealDisk disk;

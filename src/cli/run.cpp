@@ -104,6 +104,9 @@ struct Batch {
   RunTotals totals;
   SourceFiles sources;  // every file the run reads, which no song file may replace
   WrittenNames written;
+  // Whether two song files of the run can take one name: not where one plain file is read,
+  // whose songs' names all differ, so that a run of many songs needn't note each.
+  bool names_can_clash = true;
   // With several sources, each one's lines are headed by its name, but only a source with
   // something to say gets a header, just before its first line or message: a tree of files
   // without songs prints nothing.
@@ -201,6 +204,7 @@ bool refused(Run& run, const Failure& failure) {
 
 // Notes that the source writes `name`; a failure if an earlier source of the run wrote it.
 Failure claim(Run& run, const std::string& name) {
+  if (!run.batch.names_can_clash) return {};
   const std::string* writer = run.batch.written.claim(name, run.source.path);
   if (writer == nullptr) return {};
   return {RunFailure::kSongFilesTaken, run.source_name, 0,
@@ -601,6 +605,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
               {},
               {},
               WrittenNames(disk)};
+  batch.names_can_clash = sources.size() > 1 ||
+                          (!sources.empty() && sources[0].kind != SourceKind::kPlain);
   const std::vector<const std::string*> given_before = note_sources(batch, sources);
   int64_t total = 0;
   for (size_t i = 0; i < sources.size(); ++i) {

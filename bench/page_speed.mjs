@@ -87,6 +87,15 @@ function nativeTime(file) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The machine's load and the share of its CPU time the host took for others (steal), which
+// weighs on the page's many threads more than on one native thread.
+function cpuTimes() {
+  const [, ...fields] = fs.readFileSync("/proc/stat", "utf8").split("\n")[0].trim().split(/\s+/);
+  return fields.map(Number);
+}
+const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ")[0];
+const startTimes = cpuTimes();
+const startLoad = load();
 const times = sites.map(() => ({ page: [], songs: [], empty: [] }));
 const nativeTimes = [];
 nativeTime(big); // the holes' pages once into the cache
@@ -109,6 +118,9 @@ for (let round = 0; round < rounds; ++round) {
 }
 await browser.close();
 server.close();
+const spent = cpuTimes().map((value, i) => value - startTimes[i]);
+const steal = (100 * (spent[7] ?? 0)) / spent.reduce((sum, value) => sum + value, 0);
+console.log(`load ${startLoad} -> ${load()}, steal ${steal.toFixed(1)} % of the CPU time`);
 
 const nat = median(nativeTimes);
 for (const [site, mine] of times.entries()) {

@@ -63,6 +63,32 @@ const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-backgr
 if (process.getuid?.() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true });
 
+// The CPU seconds Chromium's processes have taken so far, from /proc: what the page costs the
+// machine beside its wall time. A renderer gone with its page takes its figure with it, so this
+// is read while the page is open.
+function chromiumCpuSeconds() {
+  let ticks = 0;
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      if (!/\((chromium|chrome)[^)]*\)/.test(stat)) continue;
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {
+      // gone since the listing
+    }
+  }
+  return ticks / 100; // USER_HZ
+}
+
+// This process's children's CPU seconds, those it has waited for: the native runs'.
+function childCpuSeconds() {
+  const stat = fs.readFileSync("/proc/self/stat", "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[13]) + Number(fields[14])) / 100; // cutime, cstime
+}
+
 // Seconds from the pick to data-state=done and the frame after it drawn; the rows it shows.
 async function pageTime(file, site = 0) {
   const page = await browser.newPage();
@@ -70,20 +96,26 @@ async function pageTime(file, site = 0) {
   await page.goto(`${origin}/${site}/`);
   await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
   const input = await page.$("input[type=file]");
+  const cpuBefore = chromiumCpuSeconds();
   const start = performance.now();
   await input.uploadFile(file);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0, polling: 5 });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0, polling: "mutation" });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const seconds = (performance.now() - start) / 1000;
+  const cpu = chromiumCpuSeconds() - cpuBefore;
   const rows = await page.$$eval("[data-song]", (found) => found.length);
   await page.close();
-  return { seconds, rows };
+  return { seconds, rows, cpu };
 }
 
+let nativeCpu = [];
 function nativeTime(file) {
+  const cpuBefore = childCpuSeconds();
   const start = performance.now();
   execFileSync(native, ["-T1", "--list", file], { stdio: "ignore" });
-  return (performance.now() - start) / 1000;
+  const seconds = (performance.now() - start) / 1000;
+  nativeCpu.push(childCpuSeconds() - cpuBefore);
+  return seconds;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -96,15 +128,17 @@ function cpuTimes() {
 const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 const startTimes = cpuTimes();
 const startLoad = load();
-const times = sites.map(() => ({ page: [], songs: [], empty: [] }));
+const times = sites.map(() => ({ page: [], pageCpu: [], songs: [], empty: [] }));
 const nativeTimes = [];
 nativeTime(big); // the holes' pages once into the cache
+nativeCpu = [];
 for (let round = 0; round < rounds; ++round) {
   const line = [];
   for (const [site, mine] of times.entries()) {
     const read = await pageTime(big, site);
     if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
     mine.page.push(read.seconds);
+    mine.pageCpu.push(read.cpu);
     if (site === 0) nativeTimes.push(nativeTime(big));
     const table = await pageTime(songs, site);
     if (table.rows !== songCount) throw new Error(`the page lists ${table.rows} songs, the command line ${songCount}`);
@@ -128,7 +162,8 @@ for (const [site, mine] of times.entries()) {
   const table = median(mine.songs.map((s, i) => s - mine.empty[i]));
   if (sites.length > 1) console.log(`site ${site}: ${sites[site]}`);
   console.log(`5 GiB sparse file: page ${page.toFixed(2)} s, sngcut -T1 --list ${nat.toFixed(2)} s: ` +
-    `${(page / nat).toFixed(1)} x (median of ${rounds})`);
+    `${(page / nat).toFixed(1)} x (median of ${rounds}); CPU time: the page's ` +
+    `${median(mine.pageCpu).toFixed(2)} s, sngcut's ${median(nativeCpu).toFixed(2)} s`);
   console.log(`100 MiB of ${songCount} songs of ${songBytes} bytes: ${median(mine.songs).toFixed(2)} s, ` +
     `the table ${table.toFixed(2)} s over a file of no songs (${median(mine.empty).toFixed(2)} s)`);
 }

@@ -124,8 +124,13 @@ void BlockReaders::work() {
       Slot& slot = slots_[static_cast<size_t>(index % slots)];
       slot.free.wait(hold, [&] { return stopping_ || index < released_ + slots; });
       if (stopping_) return;
-      scan.bytes = keeps_bytes_ ? buffer : nullptr;
-      if (keeps_bytes_) kept = index;
+      // A block with no marker starts no song: its bytes are wanted only by a song that began
+      // before it and runs on, which reads them again (as after any block taken back). Kept,
+      // it would make its worker wait for its release where the scanning thread is slow to
+      // come (fewer cores than threads): 1.2 to 1.4 times the time on two.
+      const bool keep = keeps_bytes_ && !scan.markers.empty();
+      scan.bytes = keep ? buffer : nullptr;
+      if (keep) kept = index;
       std::swap(slot.scan, scan);
       slot.block = index;
     }

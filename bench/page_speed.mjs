@@ -108,14 +108,12 @@ async function pageTime(file, site = 0) {
   return { seconds, rows, cpu };
 }
 
-let nativeCpu = [];
+// Seconds and CPU seconds of `sngcut -T1 --list FILE`.
 function nativeTime(file) {
   const cpuBefore = childCpuSeconds();
   const start = performance.now();
   execFileSync(native, ["-T1", "--list", file], { stdio: "ignore" });
-  const seconds = (performance.now() - start) / 1000;
-  nativeCpu.push(childCpuSeconds() - cpuBefore);
-  return seconds;
+  return { seconds: (performance.now() - start) / 1000, cpu: childCpuSeconds() - cpuBefore };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -130,8 +128,8 @@ const startTimes = cpuTimes();
 const startLoad = load();
 const times = sites.map(() => ({ page: [], pageCpu: [], songs: [], empty: [] }));
 const nativeTimes = [];
+const nativeCpu = [];
 nativeTime(big); // the holes' pages once into the cache
-nativeCpu = [];
 for (let round = 0; round < rounds; ++round) {
   const line = [];
   for (const [site, mine] of times.entries()) {
@@ -139,7 +137,11 @@ for (let round = 0; round < rounds; ++round) {
     if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
     mine.page.push(read.seconds);
     mine.pageCpu.push(read.cpu);
-    if (site === 0) nativeTimes.push(nativeTime(big));
+    if (site === 0) {
+      const run = nativeTime(big);
+      nativeTimes.push(run.seconds);
+      nativeCpu.push(run.cpu);
+    }
     const table = await pageTime(songs, site);
     if (table.rows !== songCount) throw new Error(`the page lists ${table.rows} songs, the command line ${songCount}`);
     mine.songs.push(table.seconds);

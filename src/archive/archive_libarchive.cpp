@@ -542,11 +542,7 @@ bool reads_archives() {
 
 Classified classify_source(Disk& disk, const SourcePlace& place) {
   Opened opened;
-  if (const Failure failure = open_file(disk, place, &opened)) {
-    // No longer the file listed: searched as it is, the run says so when it opens it.
-    if (!failure.detail.empty()) return {};
-    return {SourceKind::kPlain, RunFailure::kCantOpenSource, failure.error};
-  }
+  if (const Failure failure = open_file(disk, place, &opened)) return classified_unopened(failure);
   Classified classified;
   if (disk.is_regular_file(opened.file)) {
     const Session session = open_session(*opened.input, false);

@@ -14,9 +14,7 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
   FileIdentity identity;
   int64_t size;
   if (const Failure failure = open_place(disk, place, &file, &identity, &size)) {
-    // No longer the file listed: searched as it is, the run says so when it opens it.
-    if (!failure.detail.empty()) return {};
-    return {SourceKind::kPlain, RunFailure::kCantOpenSource, failure.error};
+    return classified_unopened(failure);
   }
   if (!disk.is_regular_file(file)) {
     disk.close(file);

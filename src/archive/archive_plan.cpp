@@ -5,6 +5,11 @@
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
+SourcePlace place_of(const Source& source) {
+  return {source.path, source.walk_root, source.names_below,
+          source.listed_known ? &source.listed : nullptr};
+}
+
 std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
   if (options.raw) return "";
   const bool several = sources->size() > 1;
@@ -12,9 +17,7 @@ std::string classify_sources(Disk& disk, const Options& options, std::vector<Sou
     // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
     // is no file of a size, and is left unopened until it is searched.
     if (source.path == "-" || source.size < 0) continue;
-    const Classified classified =
-        classify_source(disk, {source.path, source.walk_root, source.names_below,
-                               source.listed_known ? &source.listed : nullptr});
+    const Classified classified = classify_source(disk, place_of(source));
     source.kind = classified.kind;
     source.unread = classified.failure;
     source.unread_error = classified.error;

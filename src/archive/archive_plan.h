@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/source_place.h"
 #include "cli/options.h"
 #include "cli/source_plan.h"
+
+// Where a planned source is, to open it: by its path, or as -r found and listed it.
+SourcePlace place_of(const Source& source);
 
 // Tells each source that is a file (not standard input) apart as an archive, a compressed
 // stream or plain bytes, unless --raw; a compressed stream's songs are named after it less its

@@ -47,6 +47,14 @@ struct Classified {
   int error = 0;                           // the system's code for why
 };
 
+// What a file that could not be opened is taken for: one no longer the file -r listed is
+// searched as plain bytes, and the run says what it became when it opens it; otherwise the
+// failure is the source's.
+inline Classified classified_unopened(const Failure& failure) {
+  if (!failure.detail.empty()) return {};
+  return {SourceKind::kPlain, RunFailure::kCantOpenSource, failure.error};
+}
+
 // What `path` is, from its first bytes; a file that is not regular (a pipe, a device) is
 // kPlain, unread.
 Classified classify_source(Disk& disk, const SourcePlace& place);

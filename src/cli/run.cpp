@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_plan.h"
 #include "archive/archive_source.h"
-#include "archive/source_place.h"
 #include "audio/audio_writer.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
@@ -452,10 +452,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
 // listed: a file swapped for a pipe, a device or a symbolic link since, or for another file, is
 // passed over.
 Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
-  const Source& source = run.source;
-  const SourcePlace place{source.path, source.walk_root, source.names_below,
-                          source.listed_known ? &source.listed : nullptr};
-  Failure failure = open_place(run.disk, place, file, &run.source_identity, size);
+  Failure failure = open_place(run.disk, place_of(run.source), file, &run.source_identity, size);
   failure.file = run.source_name;
   return failure;
 }
@@ -519,10 +516,7 @@ class MemberRun : public MemberVisitor {
 Failure run_over_source(Batch& batch, const Source& source) {
   if (source.kind != SourceKind::kPlain) {
     MemberRun members(batch, source);
-    return walk_source(batch.disk,
-                       {source.path, source.walk_root, source.names_below,
-                        source.listed_known ? &source.listed : nullptr},
-                       members);
+    return walk_source(batch.disk, place_of(source), members);
   }
   const bool standard_input = source.path == "-";
   Run run{batch,
@@ -605,8 +599,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
               {},
               {},
               WrittenNames(disk)};
-  batch.names_can_clash = sources.size() > 1 ||
-                          (!sources.empty() && sources[0].kind != SourceKind::kPlain);
+  batch.names_can_clash =
+      sources.size() > 1 || (!sources.empty() && sources[0].kind != SourceKind::kPlain);
   const std::vector<const std::string*> given_before = note_sources(batch, sources);
   int64_t total = 0;
   for (size_t i = 0; i < sources.size(); ++i) {

@@ -618,12 +618,20 @@ Bytes sector_song() {
 }
 
 // The command run as a user without privileges, so that a folder's mode holds: as root through
-// setpriv as nobody, otherwise as it is. Empty where root can't drop its privileges.
-std::vector<std::string> unprivileged(const std::vector<std::string>& args) {
+// setpriv as nobody, otherwise as it is. Empty where root can't drop its privileges, or where
+// the tool can't run as nobody from where it was built: a checkout in a folder only root may
+// read leaves a sanitizer's options naming files nobody can open.
+std::vector<std::string> unprivileged(const fs::path& folder,
+                                      const std::vector<std::string>& args) {
   if (geteuid() != 0) return command(args);
   if (!on_path("setpriv")) return {};
-  std::vector<std::string> dropped = {"setpriv", "--reuid=65534", "--regid=65534",
-                                      "--clear-groups"};
+  const std::vector<std::string> drop = {"setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups"};
+  std::vector<std::string> probe = drop;
+  for (const std::string& arg : command({"--version"})) probe.push_back(arg);
+  const Result probed = run_in(folder, probe);
+  if (probed.status != 0 || !probed.err.empty()) return {};
+  std::vector<std::string> dropped = drop;
   for (const std::string& arg : command(args)) dropped.push_back(arg);
   return dropped;
 }
@@ -722,8 +730,11 @@ TEST_F(EndToEnd, RecursiveNamesWhatItCantEnterAndGoesOn) {
   EXPECT_EQ(deep.out.rfind("Found xmi-song at position: ", 0), 0u) << deep.out;
   ASSERT_EQ(std::system(("rm -rf '" + (work_ / "deep").string() + "'").c_str()), 0);
 
-  const std::vector<std::string> run = unprivileged({"-r", "-o", "out", "tree"});
-  if (run.empty()) GTEST_SKIP() << "as root without setpriv, a folder's mode can't stop a read";
+  const std::vector<std::string> run = unprivileged(work_, {"-r", "-o", "out", "tree"});
+  if (run.empty()) {
+    GTEST_SKIP() << "as root, without setpriv or a build nobody can run, a folder's mode can't "
+                    "stop a read";
+  }
   fs::create_directories(work_ / "tree" / "searchless");
   fs::create_directories(work_ / "tree" / "closed");
   for (const char* name : {"tree/A.DAT", "tree/searchless/B.DAT", "tree/closed/C.DAT"}) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "archive/archive_plan.h"
+#include "cli/archive_plan.h"
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/run.h"

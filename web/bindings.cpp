@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/song_report.h"
+#include "describe/song_record.h"
 #include "find/stream_scanner.h"
 #include "midi/song_details.h"
 #include "midi/xmidi_to_smf.h"

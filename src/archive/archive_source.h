@@ -7,7 +7,7 @@
 
 #include "archive/byte_stream.h"
 #include "archive/source_place.h"
-#include "cli/run_failure.h"
+#include "failure/failure.h"
 #include "platform/disk.h"
 
 enum class SourceKind {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_failure.h"
+#include "failure/failure.h"
 #include "platform/disk.h"
 
 struct SourcePlace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "audio/audio_format.h"
-#include "cli/run_failure.h"
-#include "cli/write_guard.h"
+#include "failure/failure.h"
+#include "songfile/write_guard.h"
 #include "platform/disk.h"
 
 struct AudioSettings {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_plan.h"
+#include "cli/archive_plan.h"
 #include "audio/audio_start.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"

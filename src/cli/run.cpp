@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/archive_plan.h"
+#include "cli/archive_plan.h"
 #include "archive/archive_source.h"
 #include "audio/audio_writer.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
-#include "cli/song_report.h"
-#include "cli/write_guard.h"
+#include "describe/song_record.h"
+#include "songfile/write_guard.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
 #include "midi/song_details.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/run_failure.h"
-#include "cli/write_guard.h"
+#include "failure/failure.h"
+#include "songfile/write_guard.h"
 #include "find/byte_sink.h"
 #include "platform/disk.h"
 

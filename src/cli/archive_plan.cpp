@@ -1,5 +1,5 @@
 // Which sources are archives or compressed streams, and the -o DIR an archive's songs need.
-#include "archive/archive_plan.h"
+#include "cli/archive_plan.h"
 
 #include "archive/archive_signature.h"
 #include "platform/path_rules.h"

@@ -1,5 +1,5 @@
 // Tests of what is printed for a song: the details line for people and the JSON for scripts.
-#include "cli/song_report.h"
+#include "describe/song_record.h"
 
 #include <gtest/gtest.h>
 

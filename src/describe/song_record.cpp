@@ -1,5 +1,5 @@
 // Formats a song's report: the classic figures, its details for people, or JSON for scripts.
-#include "cli/song_report.h"
+#include "describe/song_record.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,5 +1,5 @@
 // Keeps the run's sources and the song files it wrote, by identity rather than by spelling.
-#include "cli/write_guard.h"
+#include "songfile/write_guard.h"
 
 #include "platform/platform.h"
 

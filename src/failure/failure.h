@@ -1,0 +1,33 @@
+// Why a run stopped before the whole source was searched, or a song or a member was passed over:
+// the value every layer hands back, turned into one message at the top (cli/run_failure).
+#pragma once
+
+#include <string>
+#include <utility>
+
+enum class RunFailure {
+  kNone,
+  kCantOpenSource,
+  kReadFailed,
+  kCreateFailed,  // a song file could not be created or given its name
+  kWriteFailed,   // a write or the close of a song file failed
+  kWouldOverwriteSource,
+  kSongFilesTaken,        // an earlier source of the run wrote the song files of this one's names
+  kStandardOutputFailed,  // the report lines did not reach their reader
+  kNotSearched,           // a source or an archive's member passed over, for the reason given
+};
+
+// A failure, the file it concerns as the user named it, and the system's code for why
+// (0 where the failure is reason enough).
+struct Failure {
+  Failure() = default;
+  Failure(RunFailure kind, std::string file, int error = 0, std::string detail = {})
+      : kind(kind), file(std::move(file)), error(error), detail(std::move(detail)) {}
+
+  RunFailure kind = RunFailure::kNone;
+  std::string file;
+  int error = 0;
+  std::string detail;  // said in place of the system's words, where set
+
+  explicit operator bool() const { return kind != RunFailure::kNone; }
+};

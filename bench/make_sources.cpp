@@ -9,6 +9,7 @@
 
 #include "xmi_fixture.h"
 
+namespace sngcut {
 namespace {
 
 using fixture::Bytes;
@@ -103,8 +104,10 @@ void repeat(const std::string& path, uint64_t size, const Bytes& pattern) {
 }
 
 }  // namespace
+}  // namespace sngcut
 
 int main(int argc, char** argv) {
+  using namespace sngcut;
   if (argc != 3) {
     std::fputs("usage: make_sources FOLDER SIZE_MIB\n", stderr);
     return 1;
@@ -125,8 +128,8 @@ int main(int argc, char** argv) {
     out.write(songs);
   }
   // Holes, and one song near the end: 4 times the size, and 64 MiB.
-  for (const auto& sparse : {std::make_pair("/sparse.bin", 4 * size),
-                             std::make_pair("/sparse-64m.bin", 64 * kMiB)}) {
+  for (const auto& sparse :
+       {std::make_pair("/sparse.bin", 4 * size), std::make_pair("/sparse-64m.bin", 64 * kMiB)}) {
     Output out(folder + sparse.first);
     const Bytes song = fixture::song_of_length(4000);
     out.seek(static_cast<int64_t>(sparse.second - song.size() - 1000));

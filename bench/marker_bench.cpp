@@ -6,6 +6,7 @@
 
 #include "find/marker.h"
 
+namespace sngcut {
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
@@ -54,5 +55,6 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+}  // namespace sngcut
 
 BENCHMARK_MAIN();

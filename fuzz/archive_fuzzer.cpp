@@ -9,6 +9,7 @@
 #include "xmi_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace sngcut;
   FakeDisk disk;
   disk.add_file("A", fixture::Bytes(data, data + size));
   const ToolRun run = run_tool(disk, {"-q", "-o", "out", "A"});

@@ -9,6 +9,7 @@
 #include "reference_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace sngcut;
   if (size < 3) return 0;
   RunSetting setting;
   setting.max_read = data[0] < 0xF0 ? size_t{1} + data[0] % 32 : size_t{1} << 20;

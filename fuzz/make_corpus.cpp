@@ -6,6 +6,7 @@
 
 #include "xmi_fixture.h"
 
+namespace sngcut {
 namespace {
 
 using fixture::Bytes;
@@ -57,8 +58,10 @@ void write_song_seeds(const std::string& folder) {
 }
 
 }  // namespace
+}  // namespace sngcut
 
 int main(int argc, char** argv) {
+  using namespace sngcut;
   if (argc != 3) {
     std::fputs("usage: make_corpus RUN_FOLDER SONG_FOLDER\n", stderr);
     return 1;

@@ -13,6 +13,7 @@
 #include "midi/xmidi_to_smf.h"
 #include "smf_reader.h"
 
+namespace sngcut {
 namespace {
 
 [[noreturn]] void fail(const char* what) {
@@ -52,8 +53,10 @@ void read_back(const std::vector<uint8_t>& midi, uint64_t* note_ons, uint16_t* c
 }
 
 }  // namespace
+}  // namespace sngcut
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace sngcut;
   const SongDetails details = song_details(data, size, static_cast<uint32_t>(size));
   const std::optional<std::vector<uint8_t>> midi = xmidi_to_smf(data, size);
   if (details.playable != midi.has_value()) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace sngcut {
+
 namespace {
 
 // A call the tool must never make: a fault of the code under test, whatever the test.
@@ -409,3 +411,5 @@ void FakeDisk::close_folder(FolderHandle folder) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (open_folders_.erase(folder) != 1) misuse("close of a folder that is not open");
 }
+
+}  // namespace sngcut

@@ -13,6 +13,8 @@
 
 #include "platform/disk.h"
 
+namespace sngcut {
+
 class FakeDisk : public Disk {
  public:
   enum Call {
@@ -151,3 +153,5 @@ class FakeDisk : public Disk {
   std::condition_variable more_read_;
   std::mutex lock_;  // held through each call
 };
+
+}  // namespace sngcut

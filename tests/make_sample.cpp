@@ -5,6 +5,7 @@
 
 #include "xmi_fixture.h"
 
+namespace sngcut {
 namespace {
 
 bool write_all(FILE* file, const fixture::Bytes& bytes) {
@@ -12,8 +13,10 @@ bool write_all(FILE* file, const fixture::Bytes& bytes) {
 }
 
 }  // namespace
+}  // namespace sngcut
 
 int main(int argc, char** argv) {
+  using namespace sngcut;
   if (argc != 2 && argc != 4) {
     std::fputs("usage: make_sample PATH [SIZE_MIB SONG_BYTES]\n", stderr);
     return 1;

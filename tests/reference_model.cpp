@@ -7,6 +7,8 @@
 #include "songfile/output_name.h"
 #include "tool_run.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -117,3 +119,5 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSe
   if (disk.contents("S.DAT") != source) return "the source changed";
   return "";
 }
+
+}  // namespace sngcut

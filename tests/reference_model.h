@@ -9,6 +9,8 @@
 #include "find/scan_tuning.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 struct ModelSong {
   int64_t position;         // as the report line gives it
   int64_t reported_length;  // as the report line gives it
@@ -33,3 +35,5 @@ struct RunSetting {
 // they agree; else the first difference.
 std::string compare_with_model(const fixture::Bytes& source, int64_t minimum,
                                const RunSetting& setting);
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <iomanip>
 #include <tuple>
 
+namespace sngcut {
+
 namespace smf {
 namespace {
 
@@ -286,3 +288,5 @@ Timeline missing_from(const Timeline& ours, const Timeline& theirs) {
 }
 
 }  // namespace smf
+
+}  // namespace sngcut

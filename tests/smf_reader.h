@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+namespace sngcut {
+
 namespace smf {
 
 using Bytes = std::vector<uint8_t>;
@@ -65,3 +67,5 @@ Timeline with_plain_note_offs(Timeline timeline);
 Timeline missing_from(const Timeline& ours, const Timeline& theirs);
 
 }  // namespace smf
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 
 std::string report_line(int64_t marker, uint32_t length) {
@@ -61,3 +63,5 @@ bool in_ci() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && std::string(ci) == "true";
 }
+
+}  // namespace sngcut

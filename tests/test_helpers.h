@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 // The report line of the song whose marker is at `marker` and whose FORM length is `length`.
 std::string report_line(int64_t marker, uint32_t length);
 
@@ -45,3 +47,5 @@ bool in_ci();
       GTEST_SKIP() << program << " is not installed (Debian package " package ")";        \
     }                                                                                     \
   } while (false)
+
+}  // namespace sngcut

@@ -10,6 +10,8 @@
 #include "cli/run.h"
 #include "cli/source_plan.h"
 
+namespace sngcut {
+
 namespace {
 
 // A stream whose text ends up in a string.
@@ -55,3 +57,5 @@ ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
   const int status = outcome.failure || outcome.totals.sources_failed > 0 ? 1 : 0;
   return {status, out.close(), err.close()};
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include "fake_disk.h"
 #include "find/scan_tuning.h"
 
+namespace sngcut {
+
 struct ToolRun {
   int status;
   std::string out;
@@ -23,3 +25,5 @@ ToolRun run_tool(FakeDisk& disk, std::vector<const char*> args,
 // the opening of its files. A refused plan is not run.
 ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
                         const std::function<void()>& meanwhile);
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace sngcut {
+
 namespace fixture {
 namespace {
 
@@ -264,3 +266,5 @@ Bytes sample_source() {
 }
 
 }  // namespace fixture
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 namespace fixture {
 
 using Bytes = std::vector<uint8_t>;
@@ -103,3 +105,5 @@ class Blob {
 Bytes sample_source();
 
 }  // namespace fixture
+
+}  // namespace sngcut

@@ -17,6 +17,7 @@
 #include "songfile/output_name.h"
 #include "songfile/xmi_header.h"
 
+namespace sngcut {
 namespace {
 
 // One source being read: its scan, and each song's JSON once its bytes are in.
@@ -40,6 +41,10 @@ MidiConversion page_conversion() {
 }
 
 }  // namespace
+}  // namespace sngcut
+
+// The calls keep C names for JavaScript; what they call is the library's.
+using namespace sngcut;
 
 extern "C" {
 
@@ -49,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* fo
                                               int32_t minimum, int all) {
   auto* web = new WebScan{source, folder, {}, nullptr, {}};
   web->scan = std::make_unique<StreamScanner>(
-      minimum, all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst,
+      minimum, scan_settings_for(minimum, all != 0).markers,
       [web](const StreamSong& found, const uint8_t* data, size_t size) {
         SongRecord record;
         record.source = web->source;

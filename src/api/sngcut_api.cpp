@@ -50,11 +50,7 @@ class Collector : public ByteSink {
 };
 
 ScanSettings settings_of(const FindOptions& options) {
-  ScanSettings settings;
-  settings.minimum_length = options.minimum_length;
-  settings.markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
-  settings.threads = options.threads;
-  return settings;
+  return scan_settings_for(options.minimum_length, options.all, options.threads);
 }
 
 FoundSong found_song(const Song& song, bool truncated) {

@@ -16,6 +16,8 @@
 #include "archive/member_path.h"
 #include "platform/platform.h"
 
+namespace sngcut {
+
 namespace {
 
 // What each read callback hands libarchive.
@@ -571,3 +573,5 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   disk.close(opened.file);
   return failure;
 }
+
+}  // namespace sngcut

@@ -5,6 +5,8 @@
 #include "archive/archive_signature.h"
 #include "archive/archive_source.h"
 
+namespace sngcut {
+
 bool reads_archives() {
   return false;
 }
@@ -40,3 +42,5 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
 Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&) {
   return {RunFailure::kNotSearched, place.path, 0, "this build reads no archives; unpack it first"};
 }
+
+}  // namespace sngcut

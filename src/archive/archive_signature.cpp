@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace sngcut {
+
 namespace {
 
 struct Signature {
@@ -75,3 +77,5 @@ std::string without_compression_suffix(const std::string& path) {
   }
   return path;
 }
+
+}  // namespace sngcut

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sngcut {
+
 // How many bytes of a file's start has_archive_signature() looks at (an ISO 9660 image says
 // what it is 32 KiB in).
 constexpr size_t kSignatureSpan = 32774;
@@ -18,3 +20,5 @@ bool has_archive_signature(const uint8_t* data, size_t size);
 // `path` less a compression suffix (".gz", ".bz2", ".xz", ".lzma", ".zst", ".lz4", any case),
 // as the song files of a compressed stream are named after it.
 std::string without_compression_suffix(const std::string& path);
+
+}  // namespace sngcut

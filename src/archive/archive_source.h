@@ -10,6 +10,8 @@
 #include "failure/failure.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 enum class SourceKind {
   kPlain,       // searched as its bytes are
   kArchive,     // a folder of its members
@@ -68,3 +70,5 @@ Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor
 
 // The most archives in a member's path, counting the outer one.
 constexpr int kMaxArchiveDepth = 4;
+
+}  // namespace sngcut

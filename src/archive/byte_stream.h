@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sngcut {
+
 class ByteStream {
  public:
   virtual ~ByteStream() = default;
@@ -15,3 +17,5 @@ class ByteStream {
   // Why the last read failed, in words.
   virtual std::string error() const = 0;
 };
+
+}  // namespace sngcut

@@ -1,6 +1,8 @@
 // The rules that keep a member's song files inside the output folder.
 #include "archive/member_path.h"
 
+namespace sngcut {
+
 MemberPath check_member_path(const std::string& path) {
   MemberPath result;
   if (path.empty()) {
@@ -38,3 +40,5 @@ MemberPath check_member_path(const std::string& path) {
   result.safe = true;
   return result;
 }
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace sngcut {
+
 struct MemberPath {
   bool safe = false;
   std::string path;    // when safe: its parts joined by "/", with no "." or empty part
@@ -14,3 +16,5 @@ struct MemberPath {
 // letter ("C:x"), a ".." part, a backslash (on Windows a folder separator, so "a\\..\\b" would
 // climb out), and a path with no name left in it.
 MemberPath check_member_path(const std::string& path);
+
+}  // namespace sngcut

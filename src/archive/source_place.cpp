@@ -1,6 +1,8 @@
 // Opening a source where it is: by path, or folder by folder as -r found it.
 #include "archive/source_place.h"
 
+namespace sngcut {
+
 Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileIdentity* identity,
                    int64_t* size) {
   if (place.names_below.empty()) {
@@ -25,3 +27,5 @@ Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileI
   disk.close(*file);
   return {RunFailure::kCantOpenSource, place.path, 0, changed};
 }
+
+}  // namespace sngcut

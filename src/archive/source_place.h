@@ -10,6 +10,8 @@
 #include "failure/failure.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 struct SourcePlace {
   std::string path;                      // as messages name it
   std::string walk_root;                 // found by -r: the folder operand it was found below
@@ -22,3 +24,5 @@ struct SourcePlace {
 // says what it became (a pipe, a device, a symbolic link, another file).
 Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileIdentity* identity,
                    int64_t* size);
+
+}  // namespace sngcut

@@ -1,6 +1,8 @@
 // The table of audio formats.
 #include "audio/audio_format.h"
 
+namespace sngcut {
+
 namespace {
 
 struct FormatName {
@@ -41,3 +43,5 @@ const char* audio_extension(AudioFormat format) {
 int32_t audio_sample_rate(AudioFormat format) {
   return format == AudioFormat::kOpus ? 48000 : 44100;
 }
+
+}  // namespace sngcut

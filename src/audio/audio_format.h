@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace sngcut {
+
 enum class AudioFormat : uint8_t { kWav, kFlac, kOgg, kOpus, kMp3 };
 
 // The format `name` names ("wav", "flac", "ogg", "opus", "mp3"); none for any other.
@@ -15,3 +17,5 @@ const char* audio_extension(AudioFormat format);
 
 // Frames a second: 44,100, but Opus, which takes 48,000 and no other rate of CD quality.
 int32_t audio_sample_rate(AudioFormat format);
+
+}  // namespace sngcut

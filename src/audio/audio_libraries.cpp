@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace sngcut {
+
 namespace {
 
 AudioLibraries g_calls;  // filled once, read only after
@@ -49,3 +51,5 @@ bool load_audio_libraries(std::string* why) {
 const AudioLibraries& audio_libraries() {
   return g_calls;
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace sngcut {
+
 // The calls sngcut makes of the two libraries, as the libraries' own functions.
 struct AudioLibraries {
 #define SNGCUT_AUDIO_CALL(name) decltype(&::name) name = nullptr;
@@ -21,3 +23,5 @@ bool load_audio_libraries(std::string* why);
 
 // The loaded libraries' calls; only after load_audio_libraries() succeeded.
 const AudioLibraries& audio_libraries();
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 
 #include "audio/soundfont_path.h"
 
+namespace sngcut {
+
 namespace {
 
 // As -T chooses for a scan: one worker for each CPU, up to a few.
@@ -40,3 +42,5 @@ std::unique_ptr<AudioWriter> start_audio(Disk& disk, const Options& options, FIL
   }
   return writer;
 }
+
+}  // namespace sngcut

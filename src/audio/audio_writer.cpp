@@ -16,6 +16,8 @@
 #include "platform/interrupt.h"
 #include "songfile/song_file.h"
 
+namespace sngcut {
+
 namespace {
 
 // Songs queued for each worker: enough to keep them busy, few enough to bound the memory
@@ -204,3 +206,5 @@ std::unique_ptr<AudioWriter> AudioWriter::start(Disk& disk, const AudioSettings&
   if (!problem->empty()) return nullptr;
   return pool;
 }
+
+}  // namespace sngcut

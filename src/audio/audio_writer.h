@@ -12,8 +12,10 @@
 
 #include "audio/audio_format.h"
 #include "failure/failure.h"
-#include "songfile/write_guard.h"
 #include "platform/disk.h"
+#include "songfile/write_guard.h"
+
+namespace sngcut {
 
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
@@ -57,3 +59,5 @@ class AudioWriter {
   // Waits for every song queued and hands out what each came to; the first failure.
   virtual Failure finish() = 0;
 };
+
+}  // namespace sngcut

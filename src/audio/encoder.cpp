@@ -8,6 +8,8 @@
 
 #include "audio/audio_libraries.h"
 
+namespace sngcut {
+
 namespace {
 
 int sndfile_format(AudioFormat format) {
@@ -179,3 +181,5 @@ bool AudioEncoder::close() {
   sndfile_ = nullptr;
   return audio_libraries().sf_close(sndfile) == 0 && !failed_;
 }
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 #include "audio/audio_format.h"
 #include "songfile/song_file.h"
 
+namespace sngcut {
+
 class SampleConverter;
 
 class AudioEncoder {
@@ -43,3 +45,5 @@ class AudioEncoder {
   int64_t position_ = 0;
   bool failed_ = false;
 };
+
+}  // namespace sngcut

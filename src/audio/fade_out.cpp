@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace sngcut {
+
 namespace {
 constexpr size_t kChannels = 2;
 }
@@ -46,3 +48,5 @@ bool FadeOut::finish() {
   }
   return release(n);
 }
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace sngcut {
+
 // Interleaved stereo frames of float samples in, the same out later, the last `fade_frames` of
 // them faded linearly to silence. Holds at most that many frames (8 bytes each).
 class FadeOut {
@@ -31,3 +33,5 @@ class FadeOut {
   size_t first_ = 0;         // the oldest frame held
   size_t count_ = 0;
 };
+
+}  // namespace sngcut

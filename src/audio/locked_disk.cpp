@@ -1,6 +1,8 @@
 // Each call of the view: the lock, the call, the failure's code noted in the view.
 #include "audio/locked_disk.h"
 
+namespace sngcut {
+
 template <class Call>
 auto LockedDisk::locked(Call call) {
   const std::lock_guard<std::mutex> hold(lock_);
@@ -94,3 +96,5 @@ void LockedDisk::close_folder(FolderHandle folder) {
   const std::lock_guard<std::mutex> hold(lock_);
   disk_.close_folder(folder);
 }
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 
 #include "platform/disk.h"
 
+namespace sngcut {
+
 class LockedDisk : public Disk {
  public:
   LockedDisk(Disk& disk, std::mutex& lock) : disk_(disk), lock_(lock) {}
@@ -51,3 +53,5 @@ class LockedDisk : public Disk {
   Disk& disk_;
   std::mutex& lock_;
 };
+
+}  // namespace sngcut

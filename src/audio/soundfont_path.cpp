@@ -1,6 +1,8 @@
 // The search for a SoundFont: the option, the environment, then Debian's fonts.
 #include "audio/soundfont_path.h"
 
+namespace sngcut {
+
 const char* const kDebianSoundFonts[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "/usr/share/sounds/sf2/TimGM6mb.sf2",          "/usr/share/sounds/sf3/default-GM.sf3",
@@ -16,3 +18,5 @@ std::string choose_soundfont(const std::string& given, const char* from_environm
   }
   return kDebianSoundFonts[0];
 }
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace sngcut {
+
 // The General MIDI SoundFonts Debian's packages install, in the order they are tried after its
 // alternative, default-GM.sf2.
 extern const char* const kDebianSoundFonts[];
@@ -14,3 +16,5 @@ extern const char* const kDebianSoundFonts[];
 // missing.
 std::string choose_soundfont(const std::string& given, const char* from_environment,
                              const std::function<bool(const std::string&)>& exists);
+
+}  // namespace sngcut

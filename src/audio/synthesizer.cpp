@@ -9,6 +9,8 @@
 
 #include "audio/audio_libraries.h"
 
+namespace sngcut {
+
 namespace {
 
 // fluidsynth's -F renders in blocks of the audio period, 64 frames by default; the player
@@ -121,3 +123,5 @@ Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const Fra
   audio_libraries().delete_fluid_synth(synth);
   return played;
 }
+
+}  // namespace sngcut

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 // Takes `frames` interleaved stereo frames of float samples; false stops the song.
 using FrameOutput = std::function<bool(const float* samples, size_t frames)>;
 
@@ -35,3 +37,5 @@ class Synthesizer {
   explicit Synthesizer(std::unique_ptr<Engine> engine);
   std::unique_ptr<Engine> engine_;
 };
+
+}  // namespace sngcut

@@ -5,6 +5,8 @@
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
+namespace sngcut {
+
 SourcePlace place_of(const Source& source) {
   return {source.path, source.walk_root, source.names_below,
           source.listed_known ? &source.listed : nullptr};
@@ -42,3 +44,5 @@ std::string classify_sources(Disk& disk, const Options& options, std::vector<Sou
   }
   return "";
 }
+
+}  // namespace sngcut

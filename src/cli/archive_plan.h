@@ -9,6 +9,8 @@
 #include "cli/options.h"
 #include "cli/source_plan.h"
 
+namespace sngcut {
+
 // Where a planned source is, to open it: by its path, or as -r found and listed it.
 SourcePlace place_of(const Source& source);
 
@@ -17,3 +19,5 @@ SourcePlace place_of(const Source& source);
 // suffix. Returns what stands in the way, an archive whose songs would be written with no
 // -o DIR, or "".
 std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources);
+
+}  // namespace sngcut

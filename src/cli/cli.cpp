@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/archive_plan.h"
 #include "audio/audio_start.h"
+#include "cli/archive_plan.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
 #include "cli/source_plan.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
+
+namespace sngcut {
 
 namespace {
 
@@ -94,3 +96,5 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   const RunTotals& totals = outcome.totals;
   return outcome.failure || totals.sources_failed > 0 || totals.songs_refused > 0 ? 1 : 0;
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include "find/source_reader.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 class DiskSource : public SourceReader {
  public:
   // `size` is the file's size where it can be read at any offset from its start, or -1 where it
@@ -32,3 +34,5 @@ class DiskSource : public SourceReader {
   const FileHandle file_;
   const int64_t size_;
 };
+
+}  // namespace sngcut

@@ -8,15 +8,15 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  install_interrupt_handlers();
-  platform::set_up_standard_streams();
-  const std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
+  sngcut::install_interrupt_handlers();
+  sngcut::platform::set_up_standard_streams();
+  const std::vector<std::string> arguments = sngcut::platform::utf8_arguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
-  RealDisk disk;
+  sngcut::RealDisk disk;
   const int status =
-      run_sngcut(static_cast<int>(arguments.size()), pointers.data(), disk, stdout, stderr);
-  if (status == kReaderWentAwayStatus) end_by_broken_pipe();
+      sngcut::run_sngcut(static_cast<int>(arguments.size()), pointers.data(), disk, stdout, stderr);
+  if (status == sngcut::kReaderWentAwayStatus) sngcut::end_by_broken_pipe();
   return status;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sngcut {
+
 const char kUsage[] = "Usage: sngcut <sourcefile> [minsize]\n";
 
 const char kHelp[] =
@@ -362,3 +364,5 @@ int32_t parse_minimum(const char* text) {
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
 }
+
+}  // namespace sngcut

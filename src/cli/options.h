@@ -10,6 +10,8 @@
 #include "find/scan_tuning.h"
 #include "midi/xmidi_to_smf.h"
 
+namespace sngcut {
+
 // Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
 enum class ProgressMode { kAuto, kAlways, kNever };
 
@@ -67,3 +69,5 @@ extern const char kUsage[];
 extern const char kHelp[];
 // What --version prints.
 extern const char kVersion[];
+
+}  // namespace sngcut

@@ -6,6 +6,8 @@
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
+namespace sngcut {
+
 namespace {
 
 // The last name of `prefix`, a path that ends with no separator.
@@ -64,3 +66,5 @@ Failure unmakeable_output_folder(Disk& disk, const std::vector<std::string>& fol
   }
   return {};
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include "cli/run_failure.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 // An output folder's path as making it resolves: the nearest folder on it that exists, and the
 // names of the folders to be made below that one. A ".." after a folder still to be made takes
 // that folder back, as making the path does ("new/../songs" is "songs", with "new" made too).
@@ -22,3 +24,5 @@ OutputFolderPlace place_output_folder(Disk& disk, const std::string& folder);
 // The first of the sources' output folders that can't be made, or where no file can be made:
 // a non-folder on its path ("Not a directory"), its nearest existing folder not writable.
 Failure unmakeable_output_folder(Disk& disk, const std::vector<std::string>& folders);
+
+}  // namespace sngcut

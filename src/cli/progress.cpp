@@ -5,6 +5,8 @@
 
 #include "platform/interrupt.h"
 
+namespace sngcut {
+
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -118,3 +120,5 @@ void ProgressDisplay::erase() {
   erase_on_interrupt(-1);
   shown_ = false;
 }
+
+}  // namespace sngcut

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace sngcut {
+
 // The line itself, for `scanned` of `total` bytes after `seconds`; `total` is negative for a
 // source whose size is unknown (a pipe), which gets no percentage. Sizes under 1 MiB are given
 // in KiB, under 1 KiB in bytes. Where the line would not fit in `columns` less one, whole
@@ -46,3 +48,5 @@ class ProgressDisplay {
   size_t drawn_ = 0;  // the columns the line on the terminal takes
   bool shown_ = false;
 };
+
+}  // namespace sngcut

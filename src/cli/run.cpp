@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/archive_plan.h"
 #include "archive/archive_source.h"
 #include "audio/audio_writer.h"
+#include "cli/archive_plan.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
 #include "describe/song_record.h"
-#include "songfile/write_guard.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
 #include "midi/song_details.h"
@@ -23,7 +22,10 @@
 #include "platform/platform.h"
 #include "songfile/output_name.h"
 #include "songfile/song_file.h"
+#include "songfile/write_guard.h"
 #include "songfile/xmi_header.h"
+
+namespace sngcut {
 
 namespace {
 
@@ -459,10 +461,7 @@ Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
 
 // What the scanners look for and how they read, from the options.
 ScanSettings scan_settings(const Options& options) {
-  ScanSettings settings;
-  settings.minimum_length = options.minimum;
-  settings.markers = options.all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
-  settings.threads = options.threads;
+  ScanSettings settings = scan_settings_for(options.minimum, options.all, options.threads);
   settings.tuning = options.tuning;
   // The CPUs this process may use (its affinity), where the tuning names none.
   if (settings.tuning.usable_cpus <= 0) settings.tuning.usable_cpus = platform::usable_cpus();
@@ -656,3 +655,5 @@ std::string summary_line(const RunTotals& totals, bool listed) {
   if (totals.songs_refused > 0) line += ", " + count(totals.songs_refused, "song") + " refused";
   return line + "\n";
 }
+
+}  // namespace sngcut

@@ -11,6 +11,8 @@
 #include "cli/source_plan.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 class AudioWriter;
 
 struct RunTotals {
@@ -41,3 +43,5 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
 // The closing line of a run over several sources: songs written or found, sources read, and
 // those that failed.
 std::string summary_line(const RunTotals& totals, bool listed);
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace sngcut {
+
 const char* classic_message(RunFailure failure) {
   switch (failure) {
     case RunFailure::kNone:
@@ -33,3 +35,5 @@ std::string message_for(const Failure& failure) {
   if (reason.empty()) reason = failure.error != 0 ? platform::error_text(failure.error) : "failed";
   return classic_message(failure.kind) + ("sngcut: " + failure.file + ": " + reason + "\n");
 }
+
+}  // namespace sngcut

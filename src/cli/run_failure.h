@@ -5,8 +5,12 @@
 
 #include "failure/failure.h"
 
+namespace sngcut {
+
 // The tool's classic message for the failure, with its line end.
 const char* classic_message(RunFailure failure);
 
 // What standard error gets: the classic message, then "sngcut: FILE: reason".
 std::string message_for(const Failure& failure);
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
+namespace sngcut {
+
 namespace {
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -132,3 +134,5 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
   }
   return "";
 }
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 #include "cli/options.h"
 #include "platform/disk.h"
 
+namespace sngcut {
+
 struct Source {
   std::string path;           // to open, and as messages name it; "-" for standard input
   std::string named_after;    // the path its song files take their name from
@@ -37,3 +39,5 @@ struct Source {
 // the folder given. Returns what stands in the way (-r without -o, an output folder that is or
 // would be made inside a folder being searched), or "" when nothing does.
 std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources);
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace sngcut {
+
 namespace {
 
 // The length of the valid UTF-8 sequence at text[at], or 0 if none starts there.
@@ -108,3 +110,5 @@ JsonLine& JsonLine::field(std::string_view name, const std::vector<int>& numbers
 JsonLine& JsonLine::raw(std::string_view name, std::string_view json) {
   return add(name, std::string(json));
 }
+
+}  // namespace sngcut

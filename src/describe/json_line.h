@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sngcut {
+
 // A string as JSON text: quoted, with what JSON requires escaped. Bytes that are not valid UTF-8
 // (a file name can hold any byte) are each written as \u00XX, their reading in Latin-1.
 std::string json_string(std::string_view text);
@@ -43,3 +45,5 @@ class JsonLine {
   JsonLine& add(std::string_view name, const std::string& value);
   std::string fields_;
 };
+
+}  // namespace sngcut

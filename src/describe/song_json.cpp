@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sngcut {
+
 void add_song_fields(JsonLine& line, const Song& song) {
   const ReportFigures figures = report_figures(song);
   line.field("position", figures.position)
@@ -36,3 +38,5 @@ void add_details_fields(JsonLine& line, const std::optional<SongDetails>& known)
                         .field("endless", details.endless_loop)
                         .object());
 }
+
+}  // namespace sngcut

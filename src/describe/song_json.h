@@ -8,9 +8,13 @@
 #include "find/song.h"
 #include "midi/song_details.h"
 
+namespace sngcut {
+
 // "position" and "length" (the classic report's figures), "form_offset" and "form_length".
 void add_song_fields(JsonLine& line, const Song& song);
 
 // "playable", "chunks", "duration", "notes", "channels", "tempo" and "loops"; each null for a
 // song whose details are not known (too large to read).
 void add_details_fields(JsonLine& line, const std::optional<SongDetails>& details);
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include "describe/json_line.h"
 #include "describe/song_json.h"
 
+namespace sngcut {
+
 namespace {
 
 constexpr uint8_t kRhythmChannelNumber = 10;
@@ -82,3 +84,5 @@ std::string json_record(const SongRecord& record) {
   add_details_fields(line, record.details);
   return line.text();
 }
+
+}  // namespace sngcut

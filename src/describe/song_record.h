@@ -9,6 +9,8 @@
 #include "find/song.h"
 #include "midi/song_details.h"
 
+namespace sngcut {
+
 // One song as a run found it, wrote it, and read its chunks.
 struct SongRecord {
   std::string source;                  // as given; an archive's member as ARCHIVE/MEMBER
@@ -33,3 +35,5 @@ std::string details_line(const SongDetails& details);
 
 // The song as one line of JSON, with its line end.
 std::string json_record(const SongRecord& record);
+
+}  // namespace sngcut

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace sngcut {
+
 enum class RunFailure {
   kNone,
   kCantOpenSource,
@@ -31,3 +33,5 @@ struct Failure {
 
   explicit operator bool() const { return kind != RunFailure::kNone; }
 };
+
+}  // namespace sngcut

@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+namespace sngcut {
+
 namespace {
 
 // Slots for each worker: enough that workers need not wait while the scanning thread writes a
@@ -137,3 +139,5 @@ void BlockReaders::work() {
     ready_.notify_one();
   }
 }
+
+}  // namespace sngcut

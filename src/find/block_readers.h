@@ -14,6 +14,8 @@
 #include "find/block_scan.h"
 #include "find/source_reader.h"
 
+namespace sngcut {
+
 class BlockReaders {
  public:
   // Starts up to `workers` threads on the blocks of `block_size` bytes of `source`, a regular
@@ -74,3 +76,5 @@ class BlockReaders {
 
   std::vector<std::thread> threads_;
 };
+
+}  // namespace sngcut

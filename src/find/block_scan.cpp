@@ -7,6 +7,8 @@
 #include "find/scanner.h"
 #include "find/song.h"
 
+namespace sngcut {
+
 void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
                 int64_t minimum_length, BlockScan* scan) {
   scan->size = size;
@@ -72,3 +74,5 @@ uint32_t length_across(const std::array<uint8_t, BlockScan::kTailSize>& tail_bef
   std::memcpy(field + from_before, block.head.data(), at);
   return length_before(field + kLengthSize);
 }
+
+}  // namespace sngcut

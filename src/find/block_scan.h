@@ -9,6 +9,8 @@
 
 #include "find/marker.h"
 
+namespace sngcut {
+
 // A marker wholly inside a block: where it begins in the block, the length in front of it where
 // the block holds that (`at` >= kLengthSize), and whether the block's chain takes it.
 struct BlockMarker {
@@ -56,3 +58,5 @@ bool marker_across(const BlockScan& before, const BlockScan& after, MarkerSet ma
 // block before it.
 uint32_t length_across(const std::array<uint8_t, BlockScan::kTailSize>& tail_before,
                        const BlockScan& block, uint32_t at);
+
+}  // namespace sngcut

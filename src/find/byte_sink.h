@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace sngcut {
+
 // Takes bytes in order; false stops the copy.
 class ByteSink {
  public:
@@ -33,3 +35,5 @@ class ByteSinks : public ByteSink {
  private:
   std::vector<ByteSink*> sinks_;
 };
+
+}  // namespace sngcut

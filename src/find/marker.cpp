@@ -19,6 +19,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace sngcut {
+
 namespace {
 
 constexpr uint8_t kFirst = 'X';
@@ -218,3 +220,5 @@ ChunkCandidates MarkerFinder::next_batch(size_t from) {
   std::copy(found.masks, found.masks + kBatchChunks, batch_masks_);
   return {batch_, found.masks[0]};
 }
+
+}  // namespace sngcut

@@ -11,6 +11,8 @@
 #include <intrin.h>
 #endif
 
+namespace sngcut {
+
 // "XMIDTIMB": the form type XMID followed by the id of its first chunk, TIMB.
 constexpr char kMarker[] = "XMIDTIMB";
 constexpr size_t kMarkerSize = 8;
@@ -170,3 +172,5 @@ inline size_t find_marker(const uint8_t* data, size_t size,
                           const MarkerSearch& search = best_marker_search()) {
   return MarkerFinder(data, size, search).next_marker(0);
 }
+
+}  // namespace sngcut

@@ -1,6 +1,8 @@
 // The scan choice of a build without threads: every source is read in order by one thread.
 #include "find/scan_choice.h"
 
+namespace sngcut {
+
 bool parallel_scan_built() {
   return false;
 }
@@ -13,3 +15,5 @@ std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader&, int64_t, cons
                                                     int) {
   return nullptr;
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include "find/marker.h"
 #include "find/scan_choice.h"
 
+namespace sngcut {
+
 ParallelScanner::ParallelScanner(SourceReader& source, int64_t size, int64_t minimum_length,
                                  MarkerSet markers, int workers, size_t block_size,
                                  bool keep_blocks)
@@ -230,3 +232,5 @@ std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader& source, int64_
   if (!parallel->started()) return nullptr;
   return parallel;
 }
+
+}  // namespace sngcut

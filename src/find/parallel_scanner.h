@@ -12,6 +12,8 @@
 #include "find/block_scan.h"
 #include "find/scanner.h"
 
+namespace sngcut {
+
 class ParallelScanner : public SongScanner {
  public:
   // A block holds at least the tail that the next block's cut markers need.
@@ -68,3 +70,5 @@ class ParallelScanner : public SongScanner {
   bool ended_ = false;  // a copy found the source shorter than its blocks were
   std::unique_ptr<uint8_t[]> copy_buffer_;
 };
+
+}  // namespace sngcut

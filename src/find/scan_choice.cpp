@@ -3,6 +3,16 @@
 
 #include <algorithm>
 
+namespace sngcut {
+
+ScanSettings scan_settings_for(int64_t minimum_length, bool all, int32_t threads) {
+  ScanSettings settings;
+  settings.minimum_length = minimum_length;
+  settings.markers = all ? MarkerSet::kAnyFirstChunk : MarkerSet::kTimbFirst;
+  settings.threads = threads;
+  return settings;
+}
+
 namespace {
 
 // Past this many workers the page cache's copies gain little, and each costs a buffer.
@@ -31,3 +41,5 @@ std::unique_ptr<SongScanner> make_scanner(SourceReader& source, const ScanSettin
   return std::make_unique<SequentialScanner>(source, settings.minimum_length, settings.markers,
                                              tuning.block_size);
 }
+
+}  // namespace sngcut

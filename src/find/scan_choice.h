@@ -10,6 +10,8 @@
 #include "find/scanner.h"
 #include "find/source_reader.h"
 
+namespace sngcut {
+
 // What is looked for in a source, and how it is read.
 struct ScanSettings {
   int64_t minimum_length = 0;  // songs this long or shorter are passed over
@@ -17,6 +19,11 @@ struct ScanSettings {
   int32_t threads = 0;  // the workers of a large file: 0 chooses, 1 is none
   ScanTuning tuning;
 };
+
+// The settings of a search for songs longer than `minimum_length` (the command's MINSIZE or -s),
+// with `all` also those whose first chunk is EVNT or RBRN (--all), by `threads` workers (-T):
+// the one reading of those three, for the command line, the library's calls and the page.
+ScanSettings scan_settings_for(int64_t minimum_length, bool all, int32_t threads = 0);
 
 // The workers of a source `size` bytes long, that is a regular file or not: what -T gave
 // (`threads`), or with 0 as many as there are usable CPUs, up to a few. 1 means one thread.
@@ -35,3 +42,5 @@ int hardware_cpus();
 // could be started, or the build has no threads.
 std::unique_ptr<SongScanner> start_parallel_scanner(SourceReader& source, int64_t size,
                                                     const ScanSettings& settings, int workers);
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sngcut {
+
 struct ScanTuning {
   // Large enough that a read costs little more than the copy it makes, small enough for the
   // block to stay in the CPU's cache between the read and the search.
@@ -18,3 +20,5 @@ struct ScanTuning {
   // where only one worker could be started, each song is read a second time.
   bool workers_keep_blocks = true;
 };
+
+}  // namespace sngcut

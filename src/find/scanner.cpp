@@ -7,6 +7,8 @@
 
 #include "find/marker.h"
 
+namespace sngcut {
+
 namespace {
 
 // A refill keeps at most a length field and a marker cut short by the block's end.
@@ -105,3 +107,5 @@ CopyResult SequentialScanner::copy(const Song& song, ByteSink& sink) {
   }
   return {};
 }
+
+}  // namespace sngcut

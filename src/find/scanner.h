@@ -12,6 +12,8 @@
 #include "find/song.h"
 #include "find/source_reader.h"
 
+namespace sngcut {
+
 // Told how far the source has been read, after each block.
 class ReadObserver {
  public:
@@ -104,3 +106,5 @@ class SequentialScanner : public SongScanner {
   int64_t next_ = 0;  // source offset where the next search begins
   MarkerFinder finder_;
 };
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sngcut {
+
 // The FORM chunk's 8-byte header ("FORM" and the big-endian length), then its data, which
 // begins with the marker.
 constexpr int64_t kFormHeaderSize = 8;
@@ -33,3 +35,5 @@ struct ReportFigures {
 inline ReportFigures report_figures(const Song& song) {
   return {song.data_offset() - 2, int64_t{song.form_length} + 2};
 }
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 
 #include "sngcut/reader.h"
 
+namespace sngcut {
+
 using SourceReader = sngcut::Reader;
 
 // Why a scanner stopped short of a source's end, in the scanner's own terms.
@@ -12,3 +14,5 @@ enum class ScanFailure {
   kReadFailed,   // the source could not be read; the code is the reader's
   kSinkRefused,  // a sink refused a song's bytes (its file could not be written)
 };
+
+}  // namespace sngcut

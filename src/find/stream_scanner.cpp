@@ -7,6 +7,8 @@
 
 #include "find/scanner.h"
 
+namespace sngcut {
+
 namespace {
 
 // A marker that begins in the last seven bytes of a slice ends in the next one, and its length
@@ -86,3 +88,5 @@ void StreamScanner::finish() {
   song_.truncated = true;
   complete();
 }
+
+}  // namespace sngcut

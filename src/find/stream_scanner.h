@@ -12,6 +12,8 @@
 #include "find/marker.h"
 #include "find/song.h"
 
+namespace sngcut {
+
 // One song as the scan found it.
 struct StreamSong {
   Song song;
@@ -58,3 +60,5 @@ class StreamScanner {
   int64_t collected_to_ = 0;  // source offset up to which the open song's bytes were taken
   std::vector<uint8_t> bytes_;
 };
+
+}  // namespace sngcut

@@ -1,6 +1,8 @@
 // The MT-32 instrument table as WildMIDI 0.4.3's converter applies it, and the events it writes.
 #include "midi/mt32_instruments.h"
 
+namespace sngcut {
+
 // Measured, not looked up: a probe song that sets each of the 128 programs on every channel, with
 // and without bank selects (controllers 0 and 32, of many values) before it, was converted with
 // WildMIDI 0.4.3 (Debian's wildmidi) as `wildmidi -g 1 --tomidi=OUT.mid IN.xmi` (to GM), `-g 2`
@@ -170,3 +172,5 @@ ProgramEvents mt32_program_change(uint8_t channel, uint8_t program, Mt32Conversi
 bool mt32_keeps_control_change(uint8_t controller, Mt32Conversion /*conversion*/) {
   return controller != kBankSelect;
 }
+
+}  // namespace sngcut

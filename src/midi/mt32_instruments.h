@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sngcut {
+
 // What an MT-32 song's instruments are turned into: WildMIDI's `-g 1` and `-g 2`.
 enum class Mt32Conversion : uint8_t { to_general_midi, to_roland_gs };
 
@@ -46,3 +48,5 @@ ProgramEvents mt32_program_change(uint8_t channel, uint8_t program, Mt32Conversi
 // dropped, on every channel and in either conversion; its bank select fine (controller 32) and
 // every other controller are kept.
 bool mt32_keeps_control_change(uint8_t controller, Mt32Conversion conversion);
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace sngcut {
+
 void NoteOffQueue::push(uint32_t duration, uint8_t status, uint8_t key) {
   heap_.push_back(Entry{static_cast<uint32_t>(base_ + duration), struck_++, status, key});
   std::push_heap(heap_.begin(), heap_.end(),
@@ -27,3 +29,5 @@ void NoteOffQueue::sort() {
   std::sort(heap_.begin(), heap_.end(),
             [this](const Entry& a, const Entry& b) { return later(b, a); });
 }
+
+}  // namespace sngcut

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 
+namespace sngcut {
+
 struct NoteOff {
   uint64_t time;   // XMIDI ticks
   uint8_t status;  // 8n
@@ -60,3 +62,5 @@ class NoteOffQueue {
   uint64_t base_ = 0;       // no later than any Note Off owed
   uint32_t struck_ = 0;     // notes queued so far, which numbers them in order
 };
+
+}  // namespace sngcut

@@ -1,6 +1,8 @@
 // Delta times, running status and the tempo events that bridge long silences, written in blocks.
 #include "midi/smf_track.h"
 
+namespace sngcut {
+
 namespace {
 
 // Large enough that passing a block on costs little, small enough to keep whatever the track.
@@ -71,3 +73,5 @@ bool SmfTrack::put_other(uint64_t at, const uint8_t* event, size_t size) {
   running_ = 0;
   return put_delta(at) && put(event, size);
 }
+
+}  // namespace sngcut

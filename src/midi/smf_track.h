@@ -7,6 +7,8 @@
 
 #include "find/byte_sink.h"
 
+namespace sngcut {
+
 // MIDI variable-length numbers hold at most 28 bits in four bytes.
 constexpr uint32_t kMaxVarlen = 0x0FFFFFFF;
 
@@ -42,3 +44,5 @@ class SmfTrack {
   uint8_t running_ = 0;  // the status the next channel message may leave out; 0 for none
   bool failed_ = false;
 };
+
+}  // namespace sngcut

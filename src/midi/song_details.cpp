@@ -3,6 +3,8 @@
 
 #include "midi/xmidi_events.h"
 
+namespace sngcut {
+
 namespace {
 
 // Counts what one event adds; `channels` has bit n set for MIDI channel n + 1.
@@ -50,3 +52,5 @@ SongDetails song_details(const uint8_t* form_data, size_t size, uint32_t form_le
   }
   return details;
 }
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 struct SongDetails {
   // The ids of the FORM XMID's chunks in order ("TIMB", "EVNT", ...): four bytes each, whatever
   // they are; those whose header the song holds.
@@ -36,3 +38,5 @@ struct SongDetails {
 // length, starting with "XMID"), of which `size` bytes are there: fewer than `form_length`, the
 // FORM's own length, where the song was cut short. Reads nothing outside them.
 SongDetails song_details(const uint8_t* form_data, size_t size, uint32_t form_length);
+
+}  // namespace sngcut

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace sngcut {
+
 namespace xmidi {
 namespace {
 
@@ -154,3 +156,5 @@ ReadResult EventReader::read_event(uint8_t status, size_t start, Event* event) {
 }
 
 }  // namespace xmidi
+
+}  // namespace sngcut

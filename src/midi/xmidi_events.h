@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace sngcut {
+
 namespace xmidi {
 
 // One IFF chunk of a FORM XMID: its id, and where its data lies in the form data.
@@ -118,3 +120,5 @@ inline bool plays(ReadResult first_read) {
 }
 
 }  // namespace xmidi
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace sngcut {
+
 namespace xmidi {
 namespace {
 
@@ -67,3 +69,5 @@ void LoopedEvents::close(const Event& next) {
 }
 
 }  // namespace xmidi
+
+}  // namespace sngcut

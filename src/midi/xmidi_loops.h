@@ -7,6 +7,8 @@
 
 #include "midi/xmidi_events.h"
 
+namespace sngcut {
+
 namespace xmidi {
 
 // Loops nest up to this deep; a FOR deeper in plays its body once.
@@ -49,3 +51,5 @@ class LoopedEvents {
 };
 
 }  // namespace xmidi
+
+}  // namespace sngcut

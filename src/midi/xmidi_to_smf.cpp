@@ -9,6 +9,8 @@
 #include "midi/smf_track.h"
 #include "midi/xmidi_loops.h"
 
+namespace sngcut {
+
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song sets none
@@ -190,3 +192,5 @@ std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_
   write_smf(*plan, sink);
   return file;
 }
+
+}  // namespace sngcut

@@ -10,6 +10,8 @@
 #include "midi/mt32_instruments.h"
 #include "midi/xmidi_events.h"
 
+namespace sngcut {
+
 // What a conversion does beyond copying the events.
 struct MidiConversion {
   // MT-32 instruments mapped to General MIDI or Roland GS ones; none: programs as they are.
@@ -44,3 +46,5 @@ bool write_smf(const SmfPlan& plan, ByteSink& out);
 // The whole file in memory.
 std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_t size,
                                                  const MidiConversion& conversion = {});
+
+}  // namespace sngcut

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace sngcut {
+
 bool Disk::was_absent(const std::string&) {
   return false;
 }
@@ -51,3 +53,5 @@ bool Disk::open_below(const std::string& root, const std::vector<std::string>& n
   close_folder(folder);
   return opened || failed(error);
 }
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace sngcut {
+
 // Which file a name or an open handle refers to, so that two spellings of one file compare equal.
 struct FileIdentity {
   uint64_t device = 0;
@@ -206,3 +208,5 @@ class RealDisk : public Disk {
   // Where folders have no handles (Windows): the paths of those open_folder() handed out.
   std::vector<std::string> walked_folders_;
 };
+
+}  // namespace sngcut

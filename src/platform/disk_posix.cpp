@@ -14,6 +14,8 @@
 #include "platform/disk.h"
 #include "platform/long_path_posix.h"
 
+namespace sngcut {
+
 namespace {
 
 // The pieces one writev() call is given at most.
@@ -506,3 +508,5 @@ bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, File
 void RealDisk::close_folder(FolderHandle folder) {
   ::close(static_cast<int>(folder));
 }
+
+}  // namespace sngcut

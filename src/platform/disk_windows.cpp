@@ -14,6 +14,8 @@
 #include "platform/disk.h"
 #include "platform/utf8_windows.h"
 
+namespace sngcut {
+
 namespace {
 
 // The largest count one ReadFile or WriteFile call is given; the calls take a 32-bit count.
@@ -324,3 +326,5 @@ bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, File
   *kind = is_regular_file(*file) ? FolderEntry::kFile : FolderEntry::kOther;
   return true;
 }
+
+}  // namespace sngcut

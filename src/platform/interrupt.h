@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace sngcut {
+
 // SIGINT, SIGTERM and SIGHUP remove the file named by remove_on_interrupt(), erase the progress
 // line, and end the process by the signal, so its parent sees it was killed by it (status
 // 128 + N in a shell); those that were ignored when the process began stay ignored. SIGXFSZ
@@ -48,3 +50,5 @@ void keep_on_interrupt();
 // A progress line is on the terminal at `descriptor` (-1: none), to be erased if a signal ends
 // the run.
 void erase_on_interrupt(int descriptor);
+
+}  // namespace sngcut

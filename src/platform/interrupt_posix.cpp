@@ -11,6 +11,8 @@
 #include "platform/interrupt.h"
 #include "platform/long_path_posix.h"
 
+namespace sngcut {
+
 namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -166,3 +168,5 @@ void keep_on_interrupt() {
 void erase_on_interrupt(int descriptor) {
   g_progress_fd = descriptor;
 }
+
+}  // namespace sngcut

@@ -10,6 +10,8 @@
 #include "platform/interrupt.h"
 #include "platform/utf8_windows.h"
 
+namespace sngcut {
+
 namespace {
 
 // The status of a run ended by Ctrl+C or Ctrl+Break, and by the other events: 128 + SIGINT and
@@ -94,3 +96,5 @@ void keep_on_interrupt() {
 
 // The console keeps its line as it is after Ctrl+C on Windows.
 void erase_on_interrupt(int) {}
+
+}  // namespace sngcut

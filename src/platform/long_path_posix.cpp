@@ -6,6 +6,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+namespace sngcut {
+
 namespace long_path {
 
 namespace {
@@ -95,3 +97,5 @@ int PathAt::release() {
 }
 
 }  // namespace long_path
+
+}  // namespace sngcut

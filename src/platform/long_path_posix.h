@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace sngcut {
+
 namespace long_path {
 
 // Opens the folder `path` with `flags` (O_DIRECTORY among them), following symbolic links as a
@@ -35,3 +37,5 @@ class PathAt {
 };
 
 }  // namespace long_path
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace sngcut {
+
 namespace {
 
 constexpr std::string_view kPosixSeparators = "/";
@@ -74,3 +76,5 @@ std::string join_path(std::string_view folder, std::string_view name, std::strin
   joined += name;
   return joined;
 }
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sngcut {
+
 // The length of the part of a Windows path that names a drive or share rather than a folder to
 // make: "C:", "\\server\share", "\\?\C:", "\\?\UNC\server\share"; 0 for a relative path.
 size_t windows_root_length(std::string_view path);
@@ -23,3 +25,5 @@ std::string last_path_name(std::string_view path, std::string_view separators);
 // `name` below `folder`, with one separator between them unless `folder` ends in one; `name`
 // alone below the empty folder.
 std::string join_path(std::string_view folder, std::string_view name, std::string_view separators);
+
+}  // namespace sngcut

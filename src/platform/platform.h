@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sngcut {
+
 // In a namespace of its own, so that a call says it crosses the seam.
 namespace platform {
 
@@ -54,3 +56,5 @@ void set_up_standard_streams();
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 }  // namespace platform
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
+namespace sngcut {
+
 namespace platform {
 
 const std::string_view kFolderSeparators = "/";
@@ -63,3 +65,5 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 }  // namespace platform
+
+}  // namespace sngcut

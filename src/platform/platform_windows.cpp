@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "platform/utf8_windows.h"
 
+namespace sngcut {
+
 namespace platform {
 
 const std::string_view kFolderSeparators = "/\\:";
@@ -123,3 +125,5 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 }  // namespace platform
+
+}  // namespace sngcut

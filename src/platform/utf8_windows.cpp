@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace sngcut {
+
 std::wstring wide(std::string_view text) {
   if (text.empty()) return std::wstring();
   UINT code_page = CP_UTF8;
@@ -34,3 +36,5 @@ std::string utf8(const wchar_t* text) {
   result.pop_back();  // the terminating zero
   return result;
 }
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace sngcut {
+
 namespace {
 
 constexpr size_t kBaseCharacters = 5;
@@ -44,3 +46,5 @@ std::string output_name(const NameRule& rule, uint64_t number, std::string_view 
   name += extension;
   return name;
 }
+
+}  // namespace sngcut

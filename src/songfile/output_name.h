@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace sngcut {
+
 struct NameRule {
   std::string_view source_path;
   std::string_view output_folder;  // empty: the source's own folder, as typed
@@ -19,3 +21,5 @@ std::string output_name(const NameRule& rule, uint64_t number, std::string_view 
 inline std::string output_name(std::string_view source_path, uint64_t number) {
   return output_name(NameRule{source_path, {}}, number);
 }
+
+}  // namespace sngcut

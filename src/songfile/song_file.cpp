@@ -6,6 +6,8 @@
 
 #include "platform/interrupt.h"
 
+namespace sngcut {
+
 namespace {
 
 // Tries a few names beside the file's own, in case an earlier run left one behind.
@@ -154,3 +156,5 @@ void SongFile::discard() {
   disk_.remove(temporary_);
   temporary_.clear();
 }
+
+}  // namespace sngcut

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "failure/failure.h"
-#include "songfile/write_guard.h"
 #include "find/byte_sink.h"
 #include "platform/disk.h"
+#include "songfile/write_guard.h"
+
+namespace sngcut {
 
 // Where the system can, made with no name and given its name by commit() once complete: it
 // never shows under any name before, and vanishes with the process however that ends. Where it
@@ -62,3 +64,5 @@ class SongFile : public ByteSink {
   uint8_t held_[kHoldSize];
   size_t held_size_ = 0;
 };
+
+}  // namespace sngcut

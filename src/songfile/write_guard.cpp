@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+namespace sngcut {
+
 void SourceFiles::add(const FileIdentity& identity, const std::string& source) {
   sources_.emplace(identity, source);
 }
@@ -31,3 +33,5 @@ const std::string* WrittenNames::claim(const std::string& path, const std::strin
   const auto [where, fresh] = writers_.emplace(key, &source);
   return fresh || where->second == &source ? nullptr : where->second;
 }
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 
 #include "platform/disk.h"
 
+namespace sngcut {
+
 struct FileIdentityHash {
   size_t operator()(const FileIdentity& identity) const {
     return std::hash<uint64_t>()(identity.inode) ^ (std::hash<uint64_t>()(identity.device) << 1);
@@ -47,3 +49,5 @@ class WrittenNames {
   std::map<std::string, std::string> folder_keys_;  // by spelling, looked up once each
   std::unordered_map<std::string, const std::string*> writers_;
 };
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace sngcut {
+
 namespace {
 
 void put_be32(uint8_t* at, uint32_t value) {
@@ -37,3 +39,5 @@ std::array<uint8_t, kHeaderSize> xmi_header(uint32_t form_length) {
   put_be32(at + 38, form_length);
   return header;
 }
+
+}  // namespace sngcut

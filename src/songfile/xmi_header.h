@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sngcut {
+
 constexpr size_t kHeaderSize = 42;
 
 // The 42 bytes in front of a song's FORM data: a FORM XDIR chunk announcing one song, a CAT
@@ -15,3 +17,5 @@ std::array<uint8_t, kHeaderSize> xmi_header(uint32_t form_length);
 inline bool needs_pad(uint32_t form_length) {
   return form_length % 2 == 1;
 }
+
+}  // namespace sngcut

@@ -11,6 +11,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -219,3 +221,5 @@ TEST(Library, StopsAtAFailedReadOrWhereTheVisitorSays) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -16,6 +16,8 @@
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
@@ -321,3 +323,5 @@ TEST_F(Archives, HostileArchivesWriteNothingOutsideTheOutputFolder) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

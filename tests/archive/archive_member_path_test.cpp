@@ -8,6 +8,8 @@
 #include "archive/member_path.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 TEST(MemberPath, KeepsEveryMemberBelowTheOutputFolder) {
   struct {
     const char* given;
@@ -88,3 +90,5 @@ TEST(ArchiveSignature, CompressedStreamsAreNamedWithoutTheirSuffix) {
                                   {"GAME.DAT", "GAME.DAT"}};
   for (const auto& c : cases) EXPECT_EQ(without_compression_suffix(c[0]), c[1]) << c[0];
 }
+
+}  // namespace sngcut

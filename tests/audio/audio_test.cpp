@@ -8,6 +8,8 @@
 #include "audio/soundfont_path.h"
 #include "cli/options.h"
 
+namespace sngcut {
+
 namespace {
 
 std::string parse(std::vector<const char*> args, Options* options) {
@@ -90,3 +92,5 @@ TEST(FadeOut, TheLastFramesFallToSilenceTheRestAsTheyCame) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -11,6 +11,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 std::string read_all(FILE* file) {
@@ -141,3 +143,5 @@ TEST(FrontEnd, HelpAndVersionGoToStandardOutput) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -14,6 +14,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -185,3 +187,5 @@ TEST(FaultInjection, AFailedRemoveKeepsTheWriteError) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 namespace {
 
 TEST(ParseMinimum, ReadsTextTheWayTheToolAlwaysHas) {
@@ -287,3 +289,5 @@ TEST(ParseOptions, ReadsTheMidiConversionsOptions) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

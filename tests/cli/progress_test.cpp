@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace sngcut {
+
 namespace {
 
 TEST(ProgressLine, Cases) {
@@ -118,3 +120,5 @@ TEST(ProgressDisplay, WithoutEscapesOverwritesWithSpaces) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -16,6 +16,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -836,3 +838,5 @@ TEST(Describe, VerboseWithJsonGetsANote) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

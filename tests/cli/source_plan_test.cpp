@@ -13,6 +13,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -223,3 +225,5 @@ TEST(Devices, SongsOfADeviceGoIntoTheCurrentFolder) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sngcut {
+
 namespace {
 
 TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
@@ -43,3 +45,5 @@ TEST(JsonLine, WritesEachKindOfValueOnOneLine) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

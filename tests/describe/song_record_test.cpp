@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sngcut {
+
 namespace {
 
 SongDetails details_of(uint64_t ticks, uint64_t notes, std::vector<uint8_t> channels,
@@ -86,3 +88,5 @@ TEST(JsonRecord, HoldsEveryFieldOfTheSong) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -8,6 +8,8 @@
 
 #include "test_helpers.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 
 Child spawn(const fs::path& folder, const std::vector<std::string>& args,
@@ -55,3 +57,5 @@ Result run_in(const fs::path& folder, const std::vector<std::string>& args,
               const SpawnSetting& setting) {
   return finish(spawn(folder, args, setting));
 }
+
+}  // namespace sngcut

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 struct Result {
   int status = -1;
   std::string out;
@@ -41,3 +43,5 @@ Result finish(const Child& child, bool* killed_by_signal = nullptr);
 
 Result run_in(const std::filesystem::path& folder, const std::vector<std::string>& args,
               const SpawnSetting& setting = {});
+
+}  // namespace sngcut

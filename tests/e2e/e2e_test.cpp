@@ -26,6 +26,8 @@
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
@@ -1582,3 +1584,5 @@ TEST_F(EndToEnd, JsonNamesTheAudioFileInTheSongsOrder) {
     EXPECT_NE(at, std::string::npos) << field;
   }
 }
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+namespace sngcut {
+
 namespace {
 
 const char kMoreLines[] = "…";
@@ -50,3 +52,5 @@ bool shows(const std::vector<std::string>& shown, const std::string& printed) {
   const bool ends_lines = printed.empty() || printed.back() == '\n';
   return ends_lines && matches(shown, 0, lines, 0);
 }
+
+}  // namespace sngcut

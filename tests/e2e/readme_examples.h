@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 struct ReadmeExample {
   size_t line = 0;      // of its "$ " line, from 1
   std::string command;  // after the "$ "
@@ -18,3 +20,5 @@ std::vector<std::vector<ReadmeExample>> readme_examples(const std::string& markd
 
 // Whether `printed` (lines ended by "\n") is `shown`, each "…" line matching any lines.
 bool shows(const std::vector<std::string>& shown, const std::string& printed);
+
+}  // namespace sngcut

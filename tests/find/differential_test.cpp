@@ -12,6 +12,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -181,3 +183,5 @@ TEST(Differential, AFailedReadEndsBothScansAlike) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

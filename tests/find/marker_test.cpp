@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 namespace {
 
 const MarkerSet kSets[] = {MarkerSet::kTimbFirst, MarkerSet::kAnyFirstChunk};
@@ -187,3 +189,5 @@ TEST(MarkerFinder, VisitsTheMarkersFromWhereTheVisitorMovesTheSearch) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sngcut {
+
 namespace {
 
 TEST(ScanChoice, WorkersForLargeRegularFilesWhereThereAreCpus) {
@@ -37,3 +39,5 @@ TEST(ScanChoice, WorkersForLargeRegularFilesWhereThereAreCpus) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -17,6 +17,8 @@
 #include "find/scan_choice.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -421,3 +423,5 @@ TEST(SongScanner, ReportsReadErrors) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -13,6 +13,8 @@
 #include "songfile/xmi_header.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -139,3 +141,5 @@ TEST(StreamScanner, ASongLargerThanItKeepsIsReportedWithoutItsBytes) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

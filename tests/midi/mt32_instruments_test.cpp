@@ -17,6 +17,8 @@
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
@@ -256,3 +258,5 @@ TEST(Mt32InstrumentsExternal, WildMidiConvertsTheProbeAsTheTableSays) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

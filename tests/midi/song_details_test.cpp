@@ -13,6 +13,8 @@
 #include "smf_reader.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -165,3 +167,5 @@ TEST(SongDetails, PlayableSongsAreThoseTheConversionMakesAFileOf) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -11,6 +11,8 @@
 #include "smf_reader.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -152,3 +154,5 @@ TEST(Loops, StopRepeatingPastTheirBound) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -19,6 +19,8 @@
 #include "test_helpers.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 using fixture::Bytes;
 using smf::Timeline;
@@ -528,3 +530,5 @@ TEST_F(XmidiToSmfExternal, InstrumentsAndBanksAreThoseWildMidiMapsTo) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -13,6 +13,8 @@
 
 #include "test_helpers.h"
 
+namespace sngcut {
+
 namespace {
 
 // Whether the calling thread has `signal_number` blocked.
@@ -102,3 +104,5 @@ TEST(InterruptRemoval, ASignalRemovesTheFileNotedAtAnyDepth) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

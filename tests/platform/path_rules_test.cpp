@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sngcut {
+
 namespace {
 
 TEST(PathRules, WindowsRootLength) {
@@ -115,3 +117,5 @@ TEST(PathRules, LastNameAndJoinByEachSystemsSeparators) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -18,6 +18,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(RealDiskPaths, ReachPastPathMax) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sngcut {
+
 namespace {
 
 struct NameCase {
@@ -67,3 +69,5 @@ TEST(OutputName, IntoAnOutputFolder) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 #include "tool_run.h"
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 using fixture::Bytes;
@@ -210,3 +212,5 @@ TEST(SongFile, ARunsFailedWriteLeavesNoFileOfTheSong) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -7,6 +7,8 @@
 
 #include "xmi_fixture.h"
 
+namespace sngcut {
+
 namespace {
 
 std::vector<uint8_t> header_bytes(uint32_t form_length) {
@@ -49,3 +51,5 @@ TEST(XmiHeader, EndsWithTheSongsWholeFormHeader) {
 }
 
 }  // namespace
+
+}  // namespace sngcut

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "describe/song_record.h"
+#include "find/scan_choice.h"
 #include "find/stream_scanner.h"
 #include "midi/song_details.h"
 #include "midi/xmidi_to_smf.h"

@@ -2,6 +2,7 @@
 // file and the reason.
 #include "cli/run_failure.h"
 
+#include "cli/terminal_text.h"
 #include "platform/platform.h"
 
 namespace sngcut {
@@ -33,7 +34,9 @@ std::string message_for(const Failure& failure) {
   if (!failure) return "";
   std::string reason = failure.detail;
   if (reason.empty()) reason = failure.error != 0 ? platform::error_text(failure.error) : "failed";
-  return classic_message(failure.kind) + ("sngcut: " + failure.file + ": " + reason + "\n");
+  // Names come from the user's files and archives: shown with their control characters escaped.
+  return classic_message(failure.kind) +
+         ("sngcut: " + printable(failure.file) + ": " + printable(reason) + "\n");
 }
 
 }  // namespace sngcut

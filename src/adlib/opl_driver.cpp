@@ -1,0 +1,540 @@
+// The driver's model: its note slots and voices, the stealing of voices, pitch, level and pan
+// as the driver computes them, and the order in which it writes each voice's registers.
+#include "adlib/opl_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "adlib/opl_registers.h"
+
+namespace sngcut {
+
+namespace adlib {
+
+namespace {
+
+constexpr uint8_t kRhythmBank = 127;
+// The programs MIDI channels 2 to 9 start with, as the driver sets them.
+constexpr uint8_t kFirstPrograms[8] = {68, 48, 95, 78, 41, 3, 110, 122};
+constexpr int kBendSemitones = 12;
+constexpr int kStepsPerSemitone = 16;
+constexpr int kStepsPerOctave = 12 * kStepsPerSemitone;
+constexpr int kHighestNote = 95;
+constexpr int32_t kUnprotected = 32767;
+
+// One octave from middle C in sixteenths of a semitone: F-numbers at block 3's scale, those
+// above 1023 halved, to be played a block higher.
+struct FrequencyTable {
+  uint16_t number[kStepsPerOctave];
+  bool next_block[kStepsPerOctave];
+};
+
+const FrequencyTable& frequency_table() {
+  static const FrequencyTable table = [] {
+    FrequencyTable t{};
+    for (int k = 0; k < kStepsPerOctave; ++k) {
+      const double hertz = 440.0 * std::pow(2.0, (60.0 + k / 16.0 - 69.0) / 12.0);
+      auto number = static_cast<uint32_t>(std::lround(hertz * 131072.0 / 49715.0));
+      t.next_block[k] = number > 1023;
+      t.number[k] = static_cast<uint16_t>(t.next_block[k] ? number / 2 : number);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// What register `reg` is set to when the driver starts.
+uint8_t initial_value(uint16_t reg) {
+  const bool second_set = reg >= 0x100;
+  const uint16_t low = reg & 0xFF;
+  if (second_set && reg == kFourOperatorSelect) return 0;
+  if (second_set && reg == kOpl3Mode) return 1;
+  if (!second_set && low == 0x01) return 0x20;  // wave select on
+  if (!second_set && low == 0x04) return 0x60;  // both timers masked
+  if (!second_set && low == 0xBD) return 0xC0;  // deep tremolo and vibrato, no rhythm mode
+  const struct {
+    uint16_t base;
+    uint8_t value;
+  } operator_values[] = {{kCharacteristic, 0x01},
+                         {kLevel, 0x3F},
+                         {kAttackDecay, 0xFF},
+                         {kSustainRelease, 0x0F},
+                         {kWave, 0x00}};
+  for (const auto& group : operator_values) {
+    if (low >= group.base && low < group.base + 0x16 && ((low - group.base) & 7) < 6) {
+      return group.value;
+    }
+  }
+  return 0;
+}
+
+// Whether operator `i` (0 and 1 the first pair's modulator and carrier, 2 and 3 the second's)
+// is heard, not only heard through another: its level follows the note's.
+bool sounds(const Timbre& timbre, bool four_operator, int i) {
+  const bool first = (timbre.feedback_connection & 1) != 0;
+  if (!four_operator) return i == 1 || (i == 0 && first);
+  const bool second = (timbre.feedback_connection & 0x80) != 0;
+  switch (i) {
+    case 0:
+      return first;
+    case 1:
+      return !first && second;
+    case 2:
+      return first && second;
+    default:
+      return true;
+  }
+}
+
+// The operators a note's updates write, a four-operator note's second pair first.
+constexpr int kWriteOrder[4] = {2, 3, 0, 1};
+
+}  // namespace
+
+OplDriver::OplDriver(const TimbreBank& bank, Chip chip, RegisterSink& out)
+    : bank_(bank), chip_(chip), out_(out) {
+  voice_owner_.fill(-1);
+}
+
+void OplDriver::write(uint16_t reg, uint8_t value) {
+  out_.write(now_, reg, value);
+}
+
+void OplDriver::start() {
+  now_ = 0;
+  if (chip_ == Chip::kOpl3) {
+    write(kOpl3Mode, 1);
+    write(kFourOperatorSelect, 0);
+  }
+  for (uint16_t reg = 0x01; reg <= 0xF5; ++reg) write(reg, initial_value(reg));
+  if (chip_ == Chip::kOpl3) {
+    for (uint16_t reg = 0x101; reg <= 0x1F5; ++reg) write(reg, initial_value(reg));
+  }
+  slots_.fill(Slot{});
+  voice_owner_.fill(-1);
+  last_voice_ = -1;
+  four_operator_select_ = 0;
+  reset_channels();
+}
+
+void OplDriver::reset_channels() {
+  channels_.fill(Channel{});
+  for (int i = 0; i < 8; ++i) {
+    Channel& channel = channels_[1 + i];
+    channel.program = kFirstPrograms[i];
+    channel.timbre = bank_.find(0, kFirstPrograms[i]);
+  }
+}
+
+const Timbre* OplDriver::timbre_of(uint8_t bank, uint8_t patch) {
+  const Timbre* timbre = bank_.find(bank, patch);
+  const TimbreKey key{patch, bank};
+  if (timbre == nullptr && std::find(missing_.begin(), missing_.end(), key) == missing_.end()) {
+    missing_.push_back(key);
+  }
+  return timbre;
+}
+
+void OplDriver::play(const xmidi::Event& event, uint64_t tick) {
+  now_ = tick;
+  const uint8_t channel = event.channel();
+  // The driver sounds MIDI channels 2 to 10 alone.
+  if (event.kind == xmidi::EventKind::kMeta || event.kind == xmidi::EventKind::kSysEx) return;
+  if (channel < 1 || channel > kRhythmChannel) return;
+  if (event.kind == xmidi::EventKind::kNote) {
+    note_on(channel, event.data[0], event.data[1], event.duration);
+    return;
+  }
+  switch (event.status & 0xF0) {
+    case 0xB0:
+      control(channel, event.data[0], event.data[1]);
+      break;
+    case 0xC0:
+      program(channel, event.data[0]);
+      break;
+    case 0xE0:
+      channels_[channel].bend = static_cast<uint16_t>(event.data[0] | event.data[1] << 7);
+      for_channel_notes(channel, [this](const Slot& slot) { write_frequency(slot, true); });
+      break;
+    default:  // note off (XMIDI has none), aftertouch, channel pressure
+      break;
+  }
+}
+
+void OplDriver::program(uint8_t channel, uint8_t number) {
+  if (channel == kRhythmChannel) return;  // its timbres are the keys'
+  Channel& state = channels_[channel];
+  state.program = number;
+  state.program_bank = state.bank;
+  state.timbre = bank_.find(state.bank, number);
+}
+
+void OplDriver::control(uint8_t channel, uint8_t number, uint8_t value) {
+  Channel& state = channels_[channel];
+  switch (number) {
+    case 1:
+      state.modulation = value;
+      for_channel_notes(channel, [this](const Slot& slot) { write_characteristics(slot); });
+      break;
+    case 7:
+    case 11:
+      (number == 7 ? state.volume : state.expression) = value;
+      for_channel_notes(channel, [this](const Slot& slot) { write_levels(slot); });
+      break;
+    case 10:
+      state.pan = value;
+      if (chip_ == Chip::kOpl3) {
+        for_channel_notes(channel, [this](const Slot& slot) { write_connection(slot); });
+      }
+      break;
+    case 64:
+      state.sustain = value >= 64;
+      if (!state.sustain) {
+        for (int s = 0; s < slots(); ++s) {
+          if (slots_[s].used && slots_[s].held && slots_[s].channel == channel) end_note(s);
+        }
+      }
+      break;
+    case 112:
+      state.voice_protect = value;
+      break;
+    case 114:
+      state.bank = value;
+      break;
+    case 121:
+      state.modulation = 0;
+      state.expression = 127;
+      state.bend = 8192;
+      control(channel, 64, 0);
+      for_channel_notes(channel, [this](const Slot& slot) {
+        write_characteristics(slot);
+        write_levels(slot);
+        write_frequency(slot, true);
+      });
+      break;
+    case 123:
+      for (int s = 0; s < slots(); ++s) {
+        if (slots_[s].used && slots_[s].channel == channel) end_note(s);
+      }
+      break;
+    default:  // channel lock, timbre protect, indirect, loops, callbacks: nothing to sound
+      break;
+  }
+}
+
+void OplDriver::note_on(uint8_t channel, uint8_t key, uint8_t velocity, uint32_t duration) {
+  if (velocity == 0) return;
+  const Channel& state = channels_[channel];
+  const Timbre* timbre = channel == kRhythmChannel ? timbre_of(kRhythmBank, key) : state.timbre;
+  if (timbre == nullptr) {
+    if (channel != kRhythmChannel) timbre_of(state.program_bank, state.program);
+    return;  // silent, as in the game
+  }
+  int s = 0;
+  while (s < slots() && slots_[s].used) ++s;
+  if (s == slots()) return;  // every slot taken: the note is dropped
+  Slot& slot = slots_[s];
+  slot = Slot{};
+  slot.used = true;
+  slot.channel = channel;
+  slot.key = key;
+  slot.velocity = velocity;
+  slot.end = now_ + std::max<uint32_t>(duration, 1);
+  slot.timbre = timbre;
+  if (timbre->kind == Timbre::Kind::kEffect) return;
+  if (four_operator(slot)) {
+    const int pair = pair_for(s);
+    if (pair < 0) {
+      slot = Slot{};
+      return;
+    }
+    slot.voice = kPairFirst[pair];
+    slot.voice2 = kPairFirst[pair] + 3;
+  } else {
+    slot.voice = voice_for(s);
+    if (slot.voice < 0) {
+      slot = Slot{};
+      return;
+    }
+  }
+  write_voice(slot);
+}
+
+bool OplDriver::four_operator(const Slot& slot) const {
+  return chip_ == Chip::kOpl3 && slot.timbre->kind == Timbre::Kind::kFourOperator;
+}
+
+int OplDriver::free_voice() {
+  for (int i = 1; i <= voices(); ++i) {
+    const int voice = (last_voice_ + i + voices()) % voices();
+    if (voice_owner_[voice] < 0) return voice;
+  }
+  return -1;
+}
+
+int OplDriver::free_pair() {
+  for (int i = 1; i <= voices(); ++i) {
+    const int voice = (last_voice_ + i + voices()) % voices();
+    const int pair = pair_of(voice);
+    if (pair >= 0 && kPairFirst[pair] == voice && voice_owner_[voice] < 0 &&
+        voice_owner_[voice + 3] < 0) {
+      return pair;
+    }
+  }
+  return -1;
+}
+
+// The note to rob: the lowest priority among those with a voice (with `four_operator_only`,
+// a voice that can be half of a pair), the highest slot among equals. A channel's notes lose
+// priority with every voice it holds, unless voice protect (controller 112) guards them.
+int OplDriver::victim(bool four_operator_only) const {
+  std::array<int32_t, kMidiChannels> held{};
+  for (int s = 0; s < slots(); ++s) {
+    const Slot& slot = slots_[s];
+    if (slot.used) held[slot.channel] += (slot.voice >= 0) + (slot.voice2 >= 0);
+  }
+  int chosen = -1;
+  int32_t lowest = std::numeric_limits<int32_t>::max();
+  for (int s = 0; s < slots(); ++s) {
+    const Slot& slot = slots_[s];
+    if (!slot.used || slot.voice < 0) continue;
+    if (four_operator_only && pair_of(slot.voice) < 0) continue;
+    const Channel& channel = channels_[slot.channel];
+    const int32_t priority =
+        channel.voice_protect >= 64 ? kUnprotected : kUnprotected - held[slot.channel];
+    if (priority <= lowest) {
+      lowest = priority;
+      chosen = s;
+    }
+  }
+  return chosen;
+}
+
+int OplDriver::voice_for(int slot) {
+  int voice = free_voice();
+  if (voice < 0) {
+    const int robbed = victim(false);
+    if (robbed < 0) return -1;
+    voice = slots_[robbed].voice;
+    end_note(robbed);
+  }
+  const int pair = pair_of(voice);
+  if (chip_ == Chip::kOpl3 && pair >= 0) set_pair_mode(pair, false);
+  voice_owner_[voice] = slot;
+  last_voice_ = voice;
+  return voice;
+}
+
+int OplDriver::pair_for(int slot) {
+  int pair = free_pair();
+  if (pair < 0) {
+    const int robbed = victim(true);
+    if (robbed < 0) return -1;
+    pair = pair_of(slots_[robbed].voice);
+    const bool robbed_two_operator = slots_[robbed].voice2 < 0;
+    end_note(robbed);
+    if (robbed_two_operator) {
+      // The driver finds the note on the pair's other half by the robbed note's slot number,
+      // taken for a voice number, not by its voice: where the two differ, another note may be
+      // ended, and the one on the other half keeps sounding until the new note takes it over.
+      const int other_pair = pair_of(robbed);
+      if (other_pair >= 0) {
+        const int other = robbed == kPairFirst[other_pair] ? robbed + 3 : robbed - 3;
+        if (voice_owner_[other] >= 0) end_note(voice_owner_[other]);
+      }
+    }
+  }
+  set_pair_mode(pair, true);
+  const int first = kPairFirst[pair];
+  voice_owner_[first] = slot;
+  voice_owner_[first + 3] = slot;
+  last_voice_ = first;
+  return pair;
+}
+
+void OplDriver::set_pair_mode(int pair, bool four_operator) {
+  const uint8_t bit = static_cast<uint8_t>(1u << pair);
+  const uint8_t select =
+      four_operator ? (four_operator_select_ | bit) : (four_operator_select_ & ~bit);
+  if (select == four_operator_select_) return;
+  four_operator_select_ = select;
+  write(kFourOperatorSelect, select);
+}
+
+void OplDriver::end_note(int s) {
+  Slot& slot = slots_[s];
+  if (slot.voice >= 0) {
+    write_frequency(slot, false);
+    if (voice_owner_[slot.voice] == s) voice_owner_[slot.voice] = -1;
+  }
+  if (slot.voice2 >= 0 && voice_owner_[slot.voice2] == s) voice_owner_[slot.voice2] = -1;
+  slot = Slot{};
+}
+
+void OplDriver::end_notes_due(uint64_t tick) {
+  for (;;) {
+    uint64_t first = std::numeric_limits<uint64_t>::max();
+    for (int s = 0; s < slots(); ++s) {
+      const Slot& slot = slots_[s];
+      if (slot.used && !slot.held && slot.end <= tick) first = std::min(first, slot.end);
+    }
+    if (first == std::numeric_limits<uint64_t>::max()) break;
+    now_ = std::max(now_, first);
+    for (int s = 0; s < slots(); ++s) {
+      Slot& slot = slots_[s];
+      if (!slot.used || slot.held || slot.end != first) continue;
+      if (channels_[slot.channel].sustain) {
+        slot.held = true;
+      } else {
+        end_note(s);
+      }
+    }
+  }
+  now_ = std::max(now_, tick);
+}
+
+uint64_t OplDriver::end_all_notes(uint64_t now) {
+  now_ = std::max(now_, now);
+  for (Channel& channel : channels_) channel.sustain = false;
+  uint64_t last = now_;
+  for (int s = 0; s < slots(); ++s) {
+    if (slots_[s].used && !slots_[s].held) last = std::max(last, slots_[s].end);
+  }
+  for (int s = 0; s < slots(); ++s) {
+    if (slots_[s].used && slots_[s].held) end_note(s);
+  }
+  end_notes_due(last);
+  return last;
+}
+
+uint64_t OplDriver::end_all_notes_at(uint64_t now) {
+  now_ = std::max(now_, now);
+  for (int s = 0; s < slots(); ++s) {
+    if (slots_[s].used) end_note(s);
+  }
+  return now_;
+}
+
+template <typename Each>
+void OplDriver::for_channel_notes(uint8_t channel, Each each) {
+  for (int s = 0; s < slots(); ++s) {
+    const Slot& slot = slots_[s];
+    if (slot.used && slot.voice >= 0 && slot.channel == channel) each(slot);
+  }
+}
+
+uint8_t OplDriver::scaled_level(const Slot& slot, const Operator& op) const {
+  const Channel& channel = channels_[slot.channel];
+  int32_t v = channel.volume * channel.expression / 128;
+  if (v != 0) ++v;
+  const int32_t velocity = 82 + 3 * (slot.velocity >> 3);
+  v = v * velocity / 128;
+  if (v != 0) ++v;
+  const int32_t level = (63 - (op.level & 0x3F)) * v / 127;
+  return static_cast<uint8_t>((op.level & 0xC0) | (63 - level));
+}
+
+uint8_t OplDriver::characteristic(const Slot& slot, const Operator& op) const {
+  const bool vibrato = channels_[slot.channel].modulation >= 64;
+  return static_cast<uint8_t>(op.characteristic | (vibrato ? kVibrato : 0));
+}
+
+uint8_t OplDriver::pan_bits(const Slot& slot) const {
+  if (chip_ != Chip::kOpl3) return 0;
+  const uint8_t pan = channels_[slot.channel].pan;
+  if (pan <= 27) return 0x20;   // right only
+  if (pan >= 100) return 0x10;  // left only
+  return 0x30;
+}
+
+void OplDriver::write_levels(const Slot& slot) {
+  const bool four = four_operator(slot);
+  for (int k = four ? 0 : 2; k < 4; ++k) {
+    const int i = kWriteOrder[k];
+    if (!sounds(*slot.timbre, four, i)) continue;
+    const int voice = i < 2 ? slot.voice : slot.voice2;
+    write(operator_register(kLevel, voice, i % 2), scaled_level(slot, slot.timbre->operators[i]));
+  }
+}
+
+void OplDriver::write_characteristics(const Slot& slot) {
+  const bool four = four_operator(slot);
+  for (int k = four ? 0 : 2; k < 4; ++k) {
+    const int i = kWriteOrder[k];
+    const int voice = i < 2 ? slot.voice : slot.voice2;
+    write(operator_register(kCharacteristic, voice, i % 2),
+          characteristic(slot, slot.timbre->operators[i]));
+  }
+}
+
+void OplDriver::write_connection(const Slot& slot) {
+  const uint8_t connection = slot.timbre->feedback_connection;
+  if (four_operator(slot)) {
+    write(channel_register(kFeedbackConnection, slot.voice2),
+          static_cast<uint8_t>(((connection >> 7) & 1) | pan_bits(slot)));
+  }
+  write(channel_register(kFeedbackConnection, slot.voice),
+        static_cast<uint8_t>((connection & 0x0F) | pan_bits(slot)));
+}
+
+void OplDriver::write_frequency(const Slot& slot, bool key_on) {
+  const Channel& channel = channels_[slot.channel];
+  const bool rhythm = slot.channel == kRhythmChannel;
+  int32_t note = rhythm ? slot.timbre->transpose - 12 : slot.key + slot.timbre->transpose - 12;
+  while (note < 0) note += 12;
+  while (note > kHighestNote) note -= 12;
+  const int32_t bend =
+      (static_cast<int32_t>(channel.bend) - 8192) * kBendSemitones * kStepsPerSemitone / 8192;
+  const int32_t step =
+      std::clamp(note * kStepsPerSemitone + bend, 0, (kHighestNote + 1) * kStepsPerSemitone - 1);
+  const FrequencyTable& table = frequency_table();
+  const int32_t k = step % kStepsPerOctave;
+  int32_t number = table.number[k];
+  int32_t block = step / kStepsPerOctave - 1 + (table.next_block[k] ? 1 : 0);
+  while (block < 0) {
+    number >>= 1;
+    ++block;
+  }
+  block = std::min(block, 7);
+  // A key off changes the key bit alone: the F-number's low byte stays as it was written.
+  if (key_on) {
+    write(channel_register(kFrequencyLow, slot.voice), static_cast<uint8_t>(number & 0xFF));
+  }
+  write(channel_register(kKeyBlockFrequency, slot.voice),
+        static_cast<uint8_t>((key_on ? kKeyOn : 0) | block << 2 | (number >> 8 & 3)));
+}
+
+void OplDriver::write_voice(const Slot& slot) {
+  const bool four = four_operator(slot);
+  const Timbre& timbre = *slot.timbre;
+  // A four-operator note sets its second pair first.
+  for (int pair = four ? 1 : 0; pair >= 0; --pair) {
+    const int voice = pair == 0 ? slot.voice : slot.voice2;
+    const Operator& modulator = timbre.operators[2 * pair];
+    const Operator& carrier = timbre.operators[2 * pair + 1];
+    const auto level = [&](int i) {
+      const Operator& op = timbre.operators[i];
+      return sounds(timbre, four, i) ? scaled_level(slot, op) : op.level;
+    };
+    write(operator_register(kCharacteristic, voice, 0), characteristic(slot, modulator));
+    write(operator_register(kCharacteristic, voice, 1), characteristic(slot, carrier));
+    write(operator_register(kLevel, voice, 0), level(2 * pair));
+    write(operator_register(kLevel, voice, 1), level(2 * pair + 1));
+    write(operator_register(kAttackDecay, voice, 0), modulator.attack_decay);
+    write(operator_register(kAttackDecay, voice, 1), carrier.attack_decay);
+    write(operator_register(kSustainRelease, voice, 0), modulator.sustain_release);
+    write(operator_register(kSustainRelease, voice, 1), carrier.sustain_release);
+    write(operator_register(kWave, voice, 1), carrier.wave);
+    write(operator_register(kWave, voice, 0), modulator.wave);
+    const uint8_t connection =
+        pair == 1 ? ((timbre.feedback_connection >> 7) & 1) : (timbre.feedback_connection & 0x0F);
+    write(channel_register(kFeedbackConnection, voice),
+          static_cast<uint8_t>(connection | pan_bits(slot)));
+  }
+  write_frequency(slot, true);
+}
+
+}  // namespace adlib
+
+}  // namespace sngcut

@@ -1,0 +1,126 @@
+// The XMIDI sound driver for the AdLib and Sound Blaster, modelled register write for register
+// write: the song's MIDI events in, the FM chip's registers out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "adlib/timbre_bank.h"
+#include "midi/xmidi_events.h"
+
+namespace sngcut {
+
+namespace adlib {
+
+enum class Chip { kOpl2, kOpl3 };
+
+// Where the driver's writes go, each at the tick (1/120 s) it makes it. OPL3's second register
+// set is at 0x100 and up.
+class RegisterSink {
+ public:
+  virtual ~RegisterSink() = default;
+  virtual void write(uint64_t tick, uint16_t reg, uint8_t value) = 0;
+};
+
+// A (patch, bank) a song asked for that the bank lacks.
+struct TimbreKey {
+  uint8_t patch;
+  uint8_t bank;
+  bool operator==(const TimbreKey& other) const {
+    return patch == other.patch && bank == other.bank;
+  }
+};
+
+class OplDriver {
+ public:
+  OplDriver(const TimbreBank& bank, Chip chip, RegisterSink& out);
+
+  // Sets every register as the driver does when it starts, at tick 0, and the channels to their
+  // first state.
+  void start();
+  // Ends, each at its own tick, the notes whose time is up by `tick`: the driver ends expired
+  // notes before the events of their tick.
+  void end_notes_due(uint64_t tick);
+  // Plays one event at `tick` (FOR and NEXT are the caller's, which plays the loops out).
+  void play(const xmidi::Event& event, uint64_t tick);
+  // Ends every note still sounding, each at its tick, however far sustain holds it: the song is
+  // over. The tick the last of them ended, or `now` where none was sounding.
+  uint64_t end_all_notes(uint64_t now);
+  // Ends every note at `now`, however long it had still to sound: the song is cut there.
+  uint64_t end_all_notes_at(uint64_t now);
+
+  // What programs and drums asked for that the bank lacks, each once, in the order asked.
+  const std::vector<TimbreKey>& missing() const { return missing_; }
+
+  static constexpr int kMidiChannels = 16;
+  static constexpr int kRhythmChannel = 9;  // MIDI channel 10
+
+ private:
+  struct Channel {
+    uint8_t volume = 127;
+    uint8_t modulation = 0;
+    uint8_t pan = 64;
+    uint8_t expression = 127;
+    bool sustain = false;
+    uint8_t bank = 0;  // for the next program change (controller 114)
+    uint16_t bend = 8192;
+    uint8_t voice_protect = 0;  // controller 112
+    uint8_t program = 0;
+    uint8_t program_bank = 0;        // the bank its program was looked up in
+    const Timbre* timbre = nullptr;  // null: the bank has none for its program, it is silent
+  };
+  struct Slot {
+    bool used = false;
+    uint8_t channel = 0;
+    uint8_t key = 0;  // the note's key; a drum's sounds at its timbre's note
+    uint8_t velocity = 0;
+    uint64_t end = 0;
+    bool held = false;  // its time is up, but sustain holds it
+    const Timbre* timbre = nullptr;
+    int voice = -1;   // none for an effect, which holds its slot silently
+    int voice2 = -1;  // a four-operator note's second half
+  };
+
+  void write(uint16_t reg, uint8_t value);
+  void reset_channels();
+  void control(uint8_t channel, uint8_t number, uint8_t value);
+  void program(uint8_t channel, uint8_t number);
+  void note_on(uint8_t channel, uint8_t key, uint8_t velocity, uint32_t duration);
+  void end_note(int slot);
+  int voices() const { return chip_ == Chip::kOpl3 ? 18 : 9; }
+  int slots() const { return chip_ == Chip::kOpl3 ? 20 : 16; }
+  bool four_operator(const Slot& slot) const;
+  const Timbre* timbre_of(uint8_t bank, uint8_t patch);
+  int free_voice();
+  int free_pair();
+  int victim(bool four_operator_only) const;
+  int voice_for(int slot);
+  int pair_for(int slot);
+  void set_pair_mode(int pair, bool four_operator);
+  void write_voice(const Slot& slot);
+  void write_levels(const Slot& slot);
+  void write_characteristics(const Slot& slot);
+  void write_connection(const Slot& slot);
+  void write_frequency(const Slot& slot, bool key_on);
+  uint8_t scaled_level(const Slot& slot, const Operator& op) const;
+  uint8_t characteristic(const Slot& slot, const Operator& op) const;
+  uint8_t pan_bits(const Slot& slot) const;
+  template <typename Each>
+  void for_channel_notes(uint8_t channel, Each each);
+
+  const TimbreBank& bank_;
+  Chip chip_;
+  RegisterSink& out_;
+  uint64_t now_ = 0;
+  std::array<Channel, kMidiChannels> channels_;
+  std::array<Slot, 20> slots_;
+  std::array<int, 18> voice_owner_;  // the slot each voice sounds, or -1
+  int last_voice_ = -1;              // the voice handed out last
+  uint8_t four_operator_select_ = 0;
+  std::vector<TimbreKey> missing_;
+};
+
+}  // namespace adlib
+
+}  // namespace sngcut

@@ -1,0 +1,78 @@
+// Drives the model through a song's events in time, the loops played out.
+#include "adlib/opl_song.h"
+
+#include <algorithm>
+
+#include "midi/xmidi_events.h"
+#include "midi/xmidi_loops.h"
+
+namespace sngcut {
+
+namespace adlib {
+
+namespace {
+
+// The (patch, bank) pairs of a TIMB chunk: a 16-bit little-endian count, then the pairs.
+std::vector<TimbreKey> listed_timbres(const xmidi::Chunk& timb, const uint8_t* form_data) {
+  std::vector<TimbreKey> keys;
+  if (timb.held < 2) return keys;
+  const uint8_t* data = form_data + timb.data_at;
+  const size_t count = data[0] | size_t{data[1]} << 8;
+  for (size_t i = 0; i < count && 2 + 2 * i + 1 < timb.held; ++i) {
+    keys.push_back({data[2 + 2 * i], data[3 + 2 * i]});
+  }
+  return keys;
+}
+
+void add_once(std::vector<TimbreKey>* keys, const TimbreKey& key) {
+  if (std::find(keys->begin(), keys->end(), key) == keys->end()) keys->push_back(key);
+}
+
+}  // namespace
+
+OplPlay play_song(const uint8_t* form_data, size_t size, const TimbreBank& bank, Chip chip,
+                  uint8_t endless_plays, RegisterSink& out, uint64_t last_tick) {
+  OplPlay result;
+  const xmidi::FormChunks chunks = xmidi::read_form_chunks(form_data, size);
+  const xmidi::Chunk* evnt = chunks.first("EVNT");
+  if (evnt == nullptr) return result;
+  if (const xmidi::Chunk* timb = chunks.first("TIMB")) {
+    result.has_timbre_list = true;
+    for (const TimbreKey& key : listed_timbres(*timb, form_data)) {
+      if (bank.find(key.bank, key.patch) == nullptr) add_once(&result.missing, key);
+    }
+  }
+  xmidi::LoopedEvents events(xmidi::events_of(*evnt, form_data), endless_plays);
+  xmidi::Event event;
+  xmidi::ReadResult read = events.next(&event);
+  if (!xmidi::plays(read)) return result;
+  result.playable = true;
+  OplDriver driver(bank, chip, out);
+  driver.start();
+  uint64_t now = 0;
+  for (; read == xmidi::ReadResult::kEvent; read = events.next(&event)) {
+    if (event.time > last_tick) {
+      result.cut = true;
+      break;
+    }
+    now = event.time;
+    driver.end_notes_due(now);
+    driver.play(event, now);
+  }
+  if (read != xmidi::ReadResult::kEvent) now = std::min(events.now(), last_tick);
+  if (result.cut) {
+    now = last_tick;
+    driver.end_notes_due(now);
+  }
+  result.end_tick = result.cut ? driver.end_all_notes_at(now) : driver.end_all_notes(now);
+  for (const TimbreKey& key : driver.missing()) add_once(&result.missing, key);
+  return result;
+}
+
+Chip default_chip(const TimbreBank& bank, bool named_opl) {
+  return named_opl || bank.has_four_operator() ? Chip::kOpl3 : Chip::kOpl2;
+}
+
+}  // namespace adlib
+
+}  // namespace sngcut

@@ -1,0 +1,282 @@
+// The driver model against what the driver writes: its start, a voice's registers and their
+// order, pitch, level, pan, the stealing of voices, four-operator pairs, drums and time.
+#include "adlib/opl_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "adlib/bank_fixture.h"
+
+namespace sngcut {
+namespace {
+
+using adlib::Chip;
+using adlib::OplDriver;
+using adlib::TimbreBank;
+using fixture::Write;
+
+// Patch 0: FM (connection 0), the carrier's level 0x48 (key scale 1, total level 8). Patch 1:
+// additive. Patch 2: four operators. Patch 3: an effect. Drum 36 sounds at note 48.
+const std::vector<uint8_t> kBankBytes = [] {
+  std::vector<uint8_t> four =
+      fixture::two_operator(0, {0x21, 0x10, 0xF1, 0x53, 0}, 0x81, {0x31, 0x48, 0xF2, 0x74, 1});
+  four.insert(four.end(), {0x22, 0x11, 0xF3, 0x55, 2, 0, 0x32, 0x09, 0xF4, 0x76, 3});
+  return fixture::timbre_bank({
+      {0, 0,
+       fixture::two_operator(0, {0x21, 0x10, 0xF1, 0x53, 0}, 0x06, {0x31, 0x48, 0xF2, 0x74, 1})},
+      {1, 0,
+       fixture::two_operator(-12, {0x01, 0x20, 0xF0, 0x50, 0}, 0x07, {0x02, 0x00, 0xF0, 0x50, 0})},
+      {2, 0, four},
+      {3, 0, {9, 9, 9}},
+      {36, 127, fixture::two_operator(48, {0, 0, 0, 0, 0}, 0, {0, 0, 0, 0, 0})},
+  });
+}();
+
+const TimbreBank& bank() {
+  static const TimbreBank read = [] {
+    std::string problem;
+    return *TimbreBank::read(kBankBytes.data(), kBankBytes.size(), &problem);
+  }();
+  return read;
+}
+
+// A started driver whose channels 2 to 9 (MIDI numbering) play patch `patch`.
+struct Driven {
+  explicit Driven(Chip chip, uint8_t patch = 0) : driver(bank(), chip, log) {
+    driver.start();
+    for (uint8_t channel = 1; channel < 9; ++channel) {
+      driver.play(fixture::program_change(channel, patch), 0);
+    }
+    started = log.writes.size();
+  }
+  // Plays the event at `tick`, as the song's player does: expired notes first.
+  void at(uint64_t tick, const xmidi::Event& event) {
+    driver.end_notes_due(tick);
+    driver.play(event, tick);
+  }
+  std::vector<Write> writes() const { return log.since(started); }
+
+  fixture::RegisterLog log;
+  OplDriver driver;
+  size_t started = 0;
+};
+
+TEST(OplDriver, StartSetsEveryRegisterAsTheDriverDoes) {
+  for (const Chip chip : {Chip::kOpl2, Chip::kOpl3}) {
+    fixture::RegisterLog log;
+    OplDriver driver(bank(), chip, log);
+    driver.start();
+    const bool opl3 = chip == Chip::kOpl3;
+    ASSERT_EQ(log.writes.size(), opl3 ? 2u + 2 * 245 : 245u);
+    if (opl3) {
+      EXPECT_EQ(log.writes[0], (Write{0, 0x105, 1}));
+      EXPECT_EQ(log.writes[1], (Write{0, 0x104, 0}));
+    }
+    EXPECT_EQ(log.writes[opl3 ? 2 : 0].reg, 0x01);
+    const struct {
+      uint16_t reg;
+      uint8_t value;
+    } expected[] = {{0x01, 0x20}, {0x04, 0x60}, {0xBD, 0xC0}, {0x08, 0},    {0x20, 1},
+                    {0x35, 1},    {0x26, 0},    {0x40, 0x3F}, {0x55, 0x3F}, {0x56, 0},
+                    {0x60, 0xFF}, {0x80, 0x0F}, {0xE0, 0},    {0xA0, 0},    {0xC8, 0}};
+    for (const auto& e : expected) EXPECT_EQ(log.registers[e.reg], e.value) << std::hex << e.reg;
+    if (opl3) {
+      EXPECT_EQ(log.registers[0x105], 1);
+      EXPECT_EQ(log.registers[0x104], 0);
+      EXPECT_EQ(log.registers[0x120], 1);
+      EXPECT_EQ(log.registers[0x1BD], 0);
+    }
+  }
+}
+
+TEST(OplDriver, ANoteWritesItsVoiceInTheDriversOrderAndEndsOnTime) {
+  Driven d(Chip::kOpl2);
+  d.at(0, fixture::note(1, 60, 64, 10));
+  // Velocity 64: (127·127/128 + 1) = 127, then 127·106/128 + 1 = 106; the carrier's level
+  // (63 - 8)·106/127 = 45, its total level 18 beside key scale 1. The modulator is FM's.
+  const std::vector<Write> note_on = {
+      {0, 0x20, 0x21}, {0, 0x23, 0x31}, {0, 0x40, 0x10}, {0, 0x43, 0x52}, {0, 0x60, 0xF1},
+      {0, 0x63, 0xF2}, {0, 0x80, 0x53}, {0, 0x83, 0x74}, {0, 0xE3, 1},    {0, 0xE0, 0},
+      {0, 0xC0, 0x06}, {0, 0xA0, 0xB2}, {0, 0xB0, 0x2E}};  // F-number 690, block 3
+  EXPECT_EQ(d.writes(), note_on);
+  d.driver.end_notes_due(9);
+  EXPECT_EQ(d.writes().size(), note_on.size());
+  d.driver.end_notes_due(30);
+  EXPECT_EQ(d.writes().back(), (Write{10, 0xB0, 0x0E}));  // key off at 0 + 10, nothing else
+  EXPECT_EQ(d.writes().size(), note_on.size() + 1);
+}
+
+TEST(OplDriver, PitchFollowsKeyTransposeAndBend) {
+  const struct {
+    uint8_t patch;
+    uint8_t key;
+    uint16_t bend;
+    uint16_t number;
+    uint8_t block;
+  } cases[] = {
+      {0, 60, 8192, 690, 3},   // middle C
+      {0, 72, 8192, 690, 4},   // an octave up
+      {1, 72, 8192, 690, 3},   // transposed an octave down
+      {0, 60, 16383, 687, 4},  // bent up 191/16 semitones: 1375 halved into the next block
+      {0, 60, 0, 690, 2},      // bent down twelve
+      {0, 12, 8192, 345, 0},   // below block 0: the F-number halved
+      {0, 127, 8192, 516, 7},  // folded down to 91: 1033 halved into block 7
+  };
+  for (const auto& c : cases) {
+    Driven d(Chip::kOpl2, c.patch);
+    d.at(0, fixture::pitch_bend(1, c.bend));
+    d.at(0, fixture::note(1, c.key, 127, 10));
+    const auto& r = d.log.registers;
+    EXPECT_EQ(r[0xA0] | (r[0xB0] & 3) << 8, c.number) << int(c.key) << " bend " << c.bend;
+    EXPECT_EQ(r[0xB0] >> 2 & 7, c.block) << int(c.key) << " bend " << c.bend;
+    EXPECT_TRUE(r[0xB0] & 0x20);
+  }
+}
+
+TEST(OplDriver, LevelFollowsVolumeExpressionAndVelocityOnTheOperatorsHeard) {
+  Driven d(Chip::kOpl2, 1);  // additive: both operators heard
+  d.at(0, fixture::controller(1, 7, 64));
+  d.at(0, fixture::note(1, 60, 127, 100));
+  // 64·127/128 + 1 = 64, then 64·127/128 + 1 = 64: levels scaled by 64/127.
+  EXPECT_EQ(d.log.registers[0x40], 63 - (63 - 0x20) * 64 / 127);
+  EXPECT_EQ(d.log.registers[0x43], 63 - 63 * 64 / 127);
+  const size_t before = d.log.writes.size();
+  d.at(5, fixture::controller(1, 11, 0));  // expression 0: silent, both rewritten
+  EXPECT_EQ(d.log.since(before), (std::vector<Write>{{5, 0x40, 63}, {5, 0x43, 63}}));
+  d.at(6, fixture::controller(1, 1, 64));  // modulation: the vibrato bit
+  EXPECT_EQ(d.log.registers[0x20], 0x01 | 0x40);
+  EXPECT_EQ(d.log.registers[0x23], 0x02 | 0x40);
+}
+
+TEST(OplDriver, PanOnOpl3OnlyAndOnlyChannelsTwoToTen) {
+  const struct {
+    uint8_t pan;
+    uint8_t bits;
+  } cases[] = {{0, 0x20}, {27, 0x20}, {28, 0x30}, {64, 0x30}, {99, 0x30}, {100, 0x10}};
+  for (const auto& c : cases) {
+    Driven d(Chip::kOpl3);
+    d.at(0, fixture::controller(1, 10, c.pan));
+    d.at(0, fixture::note(1, 60, 127, 10));
+    EXPECT_EQ(d.log.registers[0xC0], 0x06 | c.bits) << int(c.pan);
+  }
+  Driven mono(Chip::kOpl2);
+  mono.at(0, fixture::controller(1, 10, 0));
+  mono.at(0, fixture::note(1, 60, 127, 10));
+  EXPECT_EQ(mono.log.registers[0xC0], 0x06);
+  Driven ignored(Chip::kOpl3);
+  for (const uint8_t channel : {0, 10, 15}) ignored.at(0, fixture::note(channel, 60, 127, 10));
+  EXPECT_TRUE(ignored.writes().empty());
+}
+
+// The voice each key-on went to, in order.
+std::vector<int> keyed_voices(const std::vector<Write>& writes) {
+  std::vector<int> voices;
+  for (const Write& w : writes) {
+    const int low = w.reg & 0xFF;
+    if (low >= 0xB0 && low <= 0xB8 && (w.value & 0x20))
+      voices.push_back((w.reg >> 8) * 9 + low - 0xB0);
+  }
+  return voices;
+}
+
+TEST(OplDriver, RobsTheVoiceOfTheChannelHoldingMostTheHighestSlotFirst) {
+  Driven d(Chip::kOpl2);
+  for (int i = 0; i < 6; ++i) d.at(0, fixture::note(1, static_cast<uint8_t>(50 + i), 100, 500));
+  for (int i = 0; i < 3; ++i) d.at(0, fixture::note(2, static_cast<uint8_t>(70 + i), 100, 500));
+  EXPECT_EQ(keyed_voices(d.writes()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  const size_t before = d.log.writes.size();
+  d.at(1, fixture::note(2, 80, 100, 500));
+  // Channel 2 (MIDI numbering) holds six voices, 3 holds three: its highest slot, 5, is robbed:
+  // a key off, then the new note's voice.
+  const std::vector<Write> robbed = d.log.since(before);
+  ASSERT_FALSE(robbed.empty());
+  EXPECT_EQ(robbed.front().reg, 0xB5);
+  EXPECT_FALSE(robbed.front().value & 0x20);
+  EXPECT_EQ(keyed_voices(robbed), std::vector<int>{5});
+
+  Driven protect(Chip::kOpl2);
+  protect.at(0, fixture::controller(1, 112, 64));
+  for (int i = 0; i < 6; ++i)
+    protect.at(0, fixture::note(1, static_cast<uint8_t>(50 + i), 100, 500));
+  for (int i = 0; i < 3; ++i)
+    protect.at(0, fixture::note(2, static_cast<uint8_t>(70 + i), 100, 500));
+  const size_t protected_before = protect.log.writes.size();
+  protect.at(1, fixture::note(3, 80, 100, 500));
+  EXPECT_EQ(keyed_voices(protect.log.since(protected_before)), std::vector<int>{8});
+}
+
+TEST(OplDriver, FreeVoicesGoRoundRobinAndEffectsHoldSlotsSilently) {
+  Driven d(Chip::kOpl2);
+  d.at(0, fixture::note(1, 60, 100, 5));    // voice 0, ends at 5
+  d.at(1, fixture::note(1, 62, 100, 50));   // voice 1
+  d.at(10, fixture::note(1, 64, 100, 50));  // voice 2, though 0 is free again
+  EXPECT_EQ(keyed_voices(d.writes()), (std::vector<int>{0, 1, 2}));
+
+  Driven full(Chip::kOpl2);
+  full.at(0, fixture::program_change(2, 3));  // the effect
+  for (int i = 0; i < 16; ++i) full.at(0, fixture::note(2, static_cast<uint8_t>(40 + i), 100, 50));
+  EXPECT_TRUE(full.writes().empty());
+  full.at(1, fixture::note(1, 60, 100, 50));  // all 16 slots held: dropped
+  EXPECT_TRUE(full.writes().empty());
+  full.at(60, fixture::note(1, 60, 100, 50));  // free again once the effects end
+  EXPECT_EQ(keyed_voices(full.writes()), std::vector<int>{0});
+}
+
+TEST(OplDriver, FourOperatorNotesJoinAPairAndWriteItsSecondHalfFirst) {
+  Driven d(Chip::kOpl3, 2);
+  d.at(0, fixture::controller(1, 10, 0));
+  d.at(0, fixture::note(1, 60, 64, 50));
+  const std::vector<Write> writes = d.writes();
+  ASSERT_GE(writes.size(), 25u);
+  EXPECT_EQ(writes[0], (Write{0, 0x104, 0x01}));
+  EXPECT_EQ(writes[1].reg, 0x28);                        // voice 3's modulator
+  EXPECT_EQ(writes[11], (Write{0, 0xC3, 0x01 | 0x20}));  // the second connection, no feedback
+  EXPECT_EQ(writes[12].reg, 0x20);                       // then voice 0's
+  EXPECT_EQ(writes[22], (Write{0, 0xC0, 0x01 | 0x20}));
+  EXPECT_EQ(keyed_voices(writes), std::vector<int>{0});
+  // Connections 1 and 1: operators 1, 3 and 4 heard, 2 kept as the bank has it.
+  EXPECT_EQ(d.log.registers[0x43], 0x48);
+  EXPECT_NE(d.log.registers[0x40], 0x10);
+  // A two-operator note on a voice of that pair after it ends puts the pair back.
+  d.driver.end_notes_due(60);
+  d.at(60, fixture::program_change(1, 0));
+  for (int i = 0; i < 3; ++i) d.at(60, fixture::note(1, 60, 127, 50));  // voices 1, 2, 3
+  EXPECT_EQ(d.log.registers[0x104], 0);
+
+  Driven opl2(Chip::kOpl2, 2);  // played as its first pair
+  opl2.at(0, fixture::note(1, 60, 127, 50));
+  EXPECT_EQ(keyed_voices(opl2.writes()), std::vector<int>{0});
+  EXPECT_EQ(opl2.writes().size(), 13u);
+}
+
+TEST(OplDriver, DrumsSoundAtTheirTimbresNoteAndMissingTimbresAreSilent) {
+  Driven d(Chip::kOpl2);
+  d.at(0, fixture::note(9, 36, 127, 10));
+  EXPECT_EQ(d.log.registers[0xA0] | (d.log.registers[0xB0] & 3) << 8, 690);
+  EXPECT_EQ(d.log.registers[0xB0] >> 2 & 7, 2);  // key 48, whatever the key played
+  const size_t before = d.log.writes.size();
+  d.at(0, fixture::note(9, 37, 127, 10));
+  d.at(0, fixture::program_change(1, 99));
+  d.at(0, fixture::note(1, 60, 127, 10));
+  EXPECT_EQ(d.log.writes.size(), before);
+  using adlib::TimbreKey;
+  EXPECT_EQ(d.driver.missing(), (std::vector<TimbreKey>{{37, 127}, {99, 0}}));
+}
+
+TEST(OplDriver, SustainHoldsNotesPastTheirTimeUntilItIsLifted) {
+  Driven d(Chip::kOpl2);
+  d.at(0, fixture::note(1, 60, 127, 0));  // at least a tick
+  d.driver.end_notes_due(1);
+  EXPECT_EQ(d.writes().back(), (Write{1, 0xB0, 0x0E}));
+  d.at(2, fixture::controller(1, 64, 127));
+  d.at(2, fixture::note(1, 60, 127, 5));
+  const size_t held = d.log.writes.size();
+  d.driver.end_notes_due(20);
+  EXPECT_EQ(d.log.writes.size(), held);
+  d.at(20, fixture::controller(1, 64, 0));
+  EXPECT_EQ(d.log.since(held), (std::vector<Write>{{20, 0xB1, 0x0E}}));
+}
+
+}  // namespace
+}  // namespace sngcut

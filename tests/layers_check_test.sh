@@ -61,7 +61,7 @@ done <<'EOF'
 src/find/scanner.h:2 includes "platform/disk.h" (src/platform/disk.h), against the rule of find
 src/midi/events.h:2 includes "describe/json.h" (src/describe/json.h), against the rule of midi
 src/describe/json.h:2 includes "failure/failure.h" (src/failure/failure.h), against the rule of describe
-src/songfile/output_name.h:1 includes "songfile/song_file.h" (src/songfile/song_file.h), against the rule of songfile's plain part
+src/songfile/output_name.h:1 includes "songfile/song_file.h" (src/songfile/song_file.h), against the rule of songfile's plain half
 src/songfile/song_file.h:3 includes "archive/walk.h" (src/archive/walk.h), against the rule of songfile
 src/audio/render.cpp:2 includes "archive/walk.h" (src/archive/walk.h), against the rule of audio
 src/api/api.cpp:1 includes "songfile/song_file.h" (src/songfile/song_file.h), against the rule of api

@@ -30,6 +30,7 @@ put include/sngcut/sngcut.h '#include <string>'
 put src/find/song.h '#include "sngcut/sngcut.h"'
 # Breaches.
 put src/find/scanner.h '#include "find/song.h"' '#include "platform/disk.h"'
+put src/find/inner/block.h '#include "platform/disk.h"'
 put src/midi/events.h '#if 0' '#include "describe/json.h"' '#endif'
 put src/describe/json.h '#include "midi/events.h"' '#include "failure/failure.h"'
 put src/songfile/output_name.h '#include "songfile/song_file.h"'
@@ -59,6 +60,7 @@ while IFS= read -r wanted; do
   fi
 done <<'EOF'
 src/find/scanner.h:2 includes "platform/disk.h" (src/platform/disk.h), against the rule of find
+src/find/inner/block.h:1 includes "platform/disk.h" (src/platform/disk.h), against the rule of find
 src/midi/events.h:2 includes "describe/json.h" (src/describe/json.h), against the rule of midi
 src/describe/json.h:2 includes "failure/failure.h" (src/failure/failure.h), against the rule of describe
 src/songfile/output_name.h:1 includes "songfile/song_file.h" (src/songfile/song_file.h), against the rule of songfile's plain half

@@ -1,0 +1,61 @@
+// What the end-to-end tests share: the tool as they run it (the build beside them or a Windows
+// build), its failure messages, the test folder, and the sources several themes search.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_run.h"
+#include "test_helpers.h"
+#include "xmi_fixture.h"
+
+namespace sngcut {
+
+// The tool as the tests run it: the binary built beside them, or, with SNGCUT_EXE (and
+// SNGCUT_RUNNER, such as wine) in the environment, a Windows build.
+const char* windows_build();
+
+std::vector<std::string> command(std::vector<std::string> args);
+
+// A failure's two lines: the classic message, then "sngcut: FILE: reason". Windows words its
+// reasons its own way, so a Windows build's is only checked to be there.
+std::string failure_message(const std::string& classic, const std::string& file,
+                            const std::string& posix_reason);
+
+// What only a POSIX build does: signals, pipes, terminals, file size limits.
+#define SKIP_FOR_WINDOWS_BUILD() \
+  if (windows_build() != nullptr) GTEST_SKIP() << "POSIX only: not for " << windows_build()
+
+// Whether `err` is the failure message `expected` from failure_message().
+testing::AssertionResult is_failure_message(const std::string& err, const std::string& expected);
+
+Result sngcut(const std::filesystem::path& folder, std::vector<std::string> args);
+
+// Waits up to five seconds for `path` to appear.
+bool appears(const std::filesystem::path& path);
+
+std::set<std::string> names_in(const std::filesystem::path& folder);
+
+std::string report(int64_t marker, uint32_t length);
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(work_); }
+
+  TemporaryFolder folder_{"sngcut-e2e"};
+  const std::filesystem::path root_ = folder_.path();
+  const std::filesystem::path work_ = root_ / "work";
+};
+
+// Three songs hidden in random bytes: an odd length, one over 64 KiB, and a plain one.
+fixture::Blob game_data();
+
+// One song in a little filler, padded to whole 512-byte sectors so that a loop device holds it all.
+fixture::Bytes sector_song();
+
+}  // namespace sngcut

@@ -23,8 +23,7 @@ SoundFontChoice choose_soundfont(const std::string& given, const char* from_envi
 }
 
 std::string soundfont_named(const SoundFontChoice& soundfont) {
-  return soundfont.from_environment ? soundfont.path + " (from SNGCUT_SOUNDFONT)"
-                                    : soundfont.path;
+  return soundfont.from_environment ? soundfont.path + " (from SNGCUT_SOUNDFONT)" : soundfont.path;
 }
 
 std::string soundfont_problem(Disk& disk, const std::string& path) {

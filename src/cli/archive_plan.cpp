@@ -33,9 +33,9 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
     // with several sources each given one keeps a folder of its own, named as it is, so that
     // the members of two archives never meet.
     if (several && source.names_below.empty() && !settings.output_folder.empty()) {
-      source.output_folder =
-          join_path(settings.output_folder, last_path_name(source.path, platform::kFolderSeparators),
-                    platform::kFolderSeparators);
+      source.output_folder = join_path(settings.output_folder,
+                                       last_path_name(source.path, platform::kFolderSeparators),
+                                       platform::kFolderSeparators);
     }
     if (source.kind == SourceKind::kArchive && !settings.list && settings.output_folder.empty()) {
       return "'" + source.path +

@@ -42,8 +42,7 @@ bool writes_songs(const Options& options) {
 bool start_audio(Disk& disk, const Options& options, FILE* err,
                  std::unique_ptr<AudioWriter>* audio) {
   if (!options.audio) return true;
-  const AudioSettings settings =
-      audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
+  const AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
   std::string problem;
   *audio = AudioWriter::start(disk, settings, &problem);
   if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", problem.c_str());

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/run.h"
+#include "cli/settings.h"
 #include "cli/source_plan.h"
 
 namespace sngcut {
@@ -48,7 +49,7 @@ ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
   const std::string problem = parse_options(static_cast<int>(args.size()), args.data(), &options);
   std::vector<Source> sources;
   std::string refused = problem.empty() ? plan_sources(disk, options, &sources) : problem;
-  if (refused.empty()) refused = classify_sources(disk, options, &sources);
+  if (refused.empty()) refused = classify_sources(disk, archive_settings_for(options), &sources);
   if (!refused.empty()) return {1, "", refused};
   meanwhile();
   MemoryStream out, err;

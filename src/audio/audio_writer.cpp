@@ -92,10 +92,12 @@ std::string AudioPool::begin() {
 void AudioPool::work(size_t) {
   std::string problem;
   std::unique_ptr<Synthesizer> synthesizer =
-      Synthesizer::load(settings_.soundfont, audio_sample_rate(settings_.format), &problem);
+      Synthesizer::load(settings_.soundfont.path, audio_sample_rate(settings_.format), &problem);
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (!synthesizer && load_problem_.empty()) load_problem_ = settings_.soundfont + ": " + problem;
+    if (!synthesizer && load_problem_.empty()) {
+      load_problem_ = soundfont_named(settings_.soundfont) + ": " + problem;
+    }
     ++loaded_;
   }
   changed_.notify_all();
@@ -201,6 +203,11 @@ Failure AudioPool::finish() {
 std::unique_ptr<AudioWriter> AudioWriter::start(Disk& disk, const AudioSettings& settings,
                                                 std::string* problem) {
   if (!load_audio_libraries(problem)) return nullptr;
+  const std::string unloadable = soundfont_problem(disk, settings.soundfont.path);
+  if (!unloadable.empty()) {
+    *problem = soundfont_named(settings.soundfont) + ": " + unloadable;
+    return nullptr;
+  }
   auto pool = std::make_unique<AudioPool>(disk, settings);
   *problem = pool->begin();
   if (!problem->empty()) return nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio_format.h"
+#include "audio/soundfont_path.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 #include "songfile/write_guard.h"
@@ -19,7 +20,7 @@ namespace sngcut {
 
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
-  std::string soundfont;      // the file to load
+  SoundFontChoice soundfont;  // the file to load
   int32_t fade_seconds = 10;  // the fade at the end of a song that would play forever
   int32_t threads = 1;        // workers, each with its own synthesizer
 };
@@ -45,8 +46,9 @@ class AudioWriter {
   // returns stops the run.
   using Done = std::function<Failure(const AudioOutcome&)>;
 
-  // Starts the workers, each loading the SoundFont; null with `*problem` ("FILE: reason")
-  // where it can't be loaded, or where this build renders no audio.
+  // Starts the workers, each loading the SoundFont once it is seen to be a regular file; null
+  // with `*problem` ("FILE: reason") where it can't be loaded, or where this build renders no
+  // audio.
   static std::unique_ptr<AudioWriter> start(Disk& disk, const AudioSettings& settings,
                                             std::string* problem);
   virtual ~AudioWriter() = default;

@@ -1,5 +1,8 @@
-// The search for a SoundFont: the option, the environment, then Debian's fonts.
+// The search for a SoundFont (the option, the environment, then Debian's fonts), and the look
+// at the file chosen before FluidSynth is given it.
 #include "audio/soundfont_path.h"
+
+#include "platform/platform.h"
 
 namespace sngcut {
 
@@ -9,14 +12,26 @@ const char* const kDebianSoundFonts[] = {
     "/usr/share/sounds/sf3/MuseScore_General.sf3", nullptr,
 };
 
-std::string choose_soundfont(const std::string& given, const char* from_environment,
-                             const std::function<bool(const std::string&)>& exists) {
-  if (!given.empty()) return given;
-  if (from_environment != nullptr && *from_environment != '\0') return from_environment;
+SoundFontChoice choose_soundfont(const std::string& given, const char* from_environment,
+                                 const std::function<bool(const std::string&)>& exists) {
+  if (!given.empty()) return {given, false};
+  if (from_environment != nullptr && *from_environment != '\0') return {from_environment, true};
   for (const char* const* font = kDebianSoundFonts; *font != nullptr; ++font) {
-    if (exists(*font)) return *font;
+    if (exists(*font)) return {*font, false};
   }
-  return kDebianSoundFonts[0];
+  return {kDebianSoundFonts[0], false};
+}
+
+std::string soundfont_named(const SoundFontChoice& soundfont) {
+  return soundfont.from_environment ? soundfont.path + " (from SNGCUT_SOUNDFONT)" : soundfont.path;
+}
+
+std::string soundfont_problem(Disk& disk, const std::string& path) {
+  FolderEntry::Kind kind;
+  if (!disk.readable_kind(path, &kind)) return platform::error_text(disk.last_error());
+  if (kind == FolderEntry::kFolder) return "is a folder";
+  if (kind != FolderEntry::kFile) return "is not a regular file";
+  return "";
 }
 
 }  // namespace sngcut

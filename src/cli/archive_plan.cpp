@@ -12,8 +12,9 @@ SourcePlace place_of(const Source& source) {
           source.listed_known ? &source.listed : nullptr};
 }
 
-std::string classify_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
-  if (options.raw) return "";
+std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
+                             std::vector<Source>* sources) {
+  if (settings.raw) return "";
   const bool several = sources->size() > 1;
   for (Source& source : *sources) {
     // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
@@ -31,12 +32,12 @@ std::string classify_sources(Disk& disk, const Options& options, std::vector<Sou
     // Like a folder's tree, an archive's members, or a compressed stream's songs, go below DIR;
     // with several sources each given one keeps a folder of its own, named as it is, so that
     // the members of two archives never meet.
-    if (several && source.names_below.empty() && !options.output_folder.empty()) {
-      source.output_folder =
-          join_path(options.output_folder, last_path_name(source.path, platform::kFolderSeparators),
-                    platform::kFolderSeparators);
+    if (several && source.names_below.empty() && !settings.output_folder.empty()) {
+      source.output_folder = join_path(settings.output_folder,
+                                       last_path_name(source.path, platform::kFolderSeparators),
+                                       platform::kFolderSeparators);
     }
-    if (source.kind == SourceKind::kArchive && !options.list && options.output_folder.empty()) {
+    if (source.kind == SourceKind::kArchive && !settings.list && settings.output_folder.empty()) {
       return "'" + source.path +
              "' is an archive: its members' songs need -o DIR (or -n to list them; --raw "
              "searches its bytes as they are)";

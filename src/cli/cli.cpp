@@ -1,14 +1,17 @@
 // Parses the arguments, dispatches to help, version or a run, and prints the one message.
 #include "cli/cli.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/audio_start.h"
+#include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
+#include "cli/settings.h"
 #include "cli/source_plan.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
@@ -34,6 +37,18 @@ bool writes_songs(const Options& options) {
   return !options.help && !options.version && !options.list;
 }
 
+// The workers of a run with --audio, each with the SoundFont loaded (some 30 MB, 0.1 s each);
+// false, with why said on `err`, where it can't be loaded or the build renders no audio.
+bool start_audio(Disk& disk, const Options& options, FILE* err,
+                 std::unique_ptr<AudioWriter>* audio) {
+  if (!options.audio) return true;
+  const AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
+  std::string problem;
+  *audio = AudioWriter::start(disk, settings, &problem);
+  if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", problem.c_str());
+  return *audio != nullptr;
+}
+
 }  // namespace
 
 int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* err,
@@ -54,10 +69,6 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   } else {
     const std::string note = option_note(options);
     if (!note.empty()) std::fprintf(err, "sngcut: %s\n", note.c_str());
-    // A SoundFont that can't be loaded stops the run before anything is read.
-    bool audio_failed = false;
-    const std::unique_ptr<AudioWriter> audio = start_audio(disk, options, err, &audio_failed);
-    if (audio_failed) return 1;
     std::vector<Source> sources;
     const std::string refused = plan_sources(disk, options, &sources);
     if (!refused.empty()) return usage_error(err, refused);
@@ -74,8 +85,13 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     }
     // Which sources are archives or compressed streams: last, as it opens them, once nothing
     // else stands in the way.
-    const std::string unclassified = classify_sources(disk, options, &sources);
+    const std::string unclassified =
+        classify_sources(disk, archive_settings_for(options), &sources);
     if (!unclassified.empty()) return usage_error(err, unclassified);
+    // The audio workers once the command line stands, so that a usage error costs nothing, and
+    // before any song is searched: a SoundFont that can't be loaded stops the run there.
+    std::unique_ptr<AudioWriter> audio;
+    if (!start_audio(disk, options, err, &audio)) return 1;
     outcome = run_sources(disk, options, sources, out, err, audio.get());
     // A list whose reader went away has nothing left to do: it ends quietly, as GNU tools
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.

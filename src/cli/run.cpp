@@ -13,6 +13,7 @@
 #include "cli/archive_plan.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
+#include "cli/settings.h"
 #include "describe/song_record.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
@@ -461,11 +462,7 @@ Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
 
 // What the scanners look for and how they read, from the options.
 ScanSettings scan_settings(const Options& options) {
-  ScanSettings settings = scan_settings_for(options.minimum, options.all, options.threads);
-  settings.tuning = options.tuning;
-  // The CPUs this process may use (its affinity), where the tuning names none.
-  if (settings.tuning.usable_cpus <= 0) settings.tuning.usable_cpus = platform::usable_cpus();
-  return settings;
+  return scan_settings_for(options);
 }
 
 // Each member of an archive, or a compressed stream's bytes, searched as a source of its own.

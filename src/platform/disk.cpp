@@ -16,6 +16,24 @@ bool Disk::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
   return failed(ENOSYS);
 }
 
+bool Disk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
+  if (is_folder(path)) {
+    *kind = FolderEntry::kFolder;
+    return true;
+  }
+  if (is_device(path)) {
+    *kind = FolderEntry::kOther;
+    return true;
+  }
+  FileHandle file;
+  FileIdentity identity;
+  int64_t size;
+  if (!open_source(path, &file, &identity, &size)) return false;
+  *kind = is_regular_file(file) ? FolderEntry::kFile : FolderEntry::kOther;
+  close(file);
+  return true;
+}
+
 bool Disk::create_folders(const std::string& path) {
   const std::vector<std::string> folders = platform::folders_along(path);
   if (folders.empty()) return is_folder(path);  // a root, such as "/" or "C:\"

@@ -106,6 +106,11 @@ class Disk {
   virtual int64_t size_of(const std::string& path) = 0;
   // Whether `path` names a block or character device (a disk, a disk image's loop device).
   virtual bool is_device(const std::string& path) = 0;
+  // What `path` names, following symbolic links, as far as opening it for reading tells without
+  // waiting for a pipe's writer: kFile for a regular file, kFolder, kOther for anything else (a
+  // pipe, a device), which is not opened; false with the reason noted where it can't be opened.
+  // Nothing is left open. For a file that another library opens by name.
+  virtual bool readable_kind(const std::string& path, FolderEntry::Kind* kind);
   // Whether files can be made in the existing folder `path`, as far as the disk can tell before
   // making one; false with the reason noted.
   virtual bool can_write_in(const std::string& path) = 0;
@@ -182,6 +187,7 @@ class RealDisk : public Disk {
   bool is_folder(const std::string& path) override;
   int64_t size_of(const std::string& path) override;
   bool is_device(const std::string& path) override;
+  bool readable_kind(const std::string& path, FolderEntry::Kind* kind) override;
   bool can_write_in(const std::string& path) override;
   bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
                    FileIdentity* identity) override;

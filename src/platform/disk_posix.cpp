@@ -402,6 +402,29 @@ bool RealDisk::is_device(const std::string& path) {
   return stat_path(path, &status) && (S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode));
 }
 
+bool RealDisk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
+  struct stat status;
+  if (!stat_path(path, &status)) return failed(errno);
+  // Anything but a regular file is told by its status, not opened: opening a device can do
+  // something (a tape rewinds), and a pipe's reader waits for a writer.
+  if (S_ISREG(status.st_mode)) {
+    const long_path::PathAt at(path);
+    if (!at.reached()) return failed(errno);
+    // Not blocking, for a pipe put in its place since.
+    int fd;
+    do {
+      fd = ::openat(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return failed(errno);
+    if (const int error = status_or_close(fd, &status)) return failed(error);
+    ::close(fd);
+  }
+  *kind = S_ISREG(status.st_mode)   ? FolderEntry::kFile
+          : S_ISDIR(status.st_mode) ? FolderEntry::kFolder
+                                    : FolderEntry::kOther;
+  return true;
+}
+
 bool RealDisk::can_write_in(const std::string& path) {
   const long_path::PathAt at(path);
   return (at.reached() && ::faccessat(at.folder(), at.name(), W_OK | X_OK, 0) == 0) ||

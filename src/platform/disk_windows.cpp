@@ -260,6 +260,11 @@ bool RealDisk::is_device(const std::string& path) {
          (path[3] == '\\' || path[3] == '/');
 }
 
+// A pipe or a device is named \\.\..., which is_device() tells: the disk's own look will do.
+bool RealDisk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
+  return Disk::readable_kind(path, kind);
+}
+
 // Windows tells whether a folder takes new files only by making one: that is left to the run.
 bool RealDisk::can_write_in(const std::string&) {
   return true;

@@ -50,10 +50,14 @@ TEST(SoundFontChoice, TheOptionThenTheEnvironmentThenDebiansFonts) {
   const auto only_tim = [](const std::string& path) {
     return path == "/usr/share/sounds/sf2/TimGM6mb.sf2";
   };
-  EXPECT_EQ(choose_soundfont("a.sf2", "b.sf2", only_tim), "a.sf2");
-  EXPECT_EQ(choose_soundfont("", "b.sf2", only_tim), "b.sf2");
-  EXPECT_EQ(choose_soundfont("", "", only_tim), "/usr/share/sounds/sf2/TimGM6mb.sf2");
-  EXPECT_EQ(choose_soundfont("", nullptr, none), "/usr/share/sounds/sf2/default-GM.sf2");
+  // As the messages name them: the environment's says so.
+  EXPECT_EQ(soundfont_named(choose_soundfont("a.sf2", "b.sf2", only_tim)), "a.sf2");
+  EXPECT_EQ(soundfont_named(choose_soundfont("", "b.sf2", only_tim)),
+            "b.sf2 (from SNGCUT_SOUNDFONT)");
+  EXPECT_EQ(soundfont_named(choose_soundfont("", "", only_tim)),
+            "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  EXPECT_EQ(soundfont_named(choose_soundfont("", nullptr, none)),
+            "/usr/share/sounds/sf2/default-GM.sf2");
 }
 
 // Frames of a constant 1 in, in blocks of `block`, through a fade of `fade` frames.

@@ -131,6 +131,8 @@ const OptionRule kRules[] = {
 
 }  // namespace
 
-OptionTable option_rules() { return {kRules, sizeof kRules / sizeof kRules[0]}; }
+OptionTable option_rules() {
+  return {kRules, sizeof kRules / sizeof kRules[0]};
+}
 
 }  // namespace sngcut

@@ -22,16 +22,16 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
-  bool recursive = false;            // a folder stands for the files below it
-  bool json = false;                 // one JSON object a song in place of the report line
-  bool verbose = false;              // a line of the song's details under each report line
-  bool all = false;                  // also the songs whose first chunk is EVNT or RBRN, not TIMB
-  bool raw = false;                  // archives and compressed streams searched as their bytes are
-  MidiConversion midi_conversion;    // --gm, --gs and --loops, which need --midi
-  std::optional<AudioFormat> audio;  // --audio: each song also rendered to a file of this format
-  std::string soundfont;             // --soundfont; empty: the environment's, then Debian's
-  int32_t fade_seconds = 10;         // --fade: of a song that would play forever
-  int32_t audio_quality = 7;         // --quality: the lossy formats', 0 to 10 (best)
+  bool recursive = false;             // a folder stands for the files below it
+  bool json = false;                  // one JSON object a song in place of the report line
+  bool verbose = false;               // a line of the song's details under each report line
+  bool all = false;                   // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool raw = false;                   // archives and compressed streams searched as their bytes are
+  MidiConversion midi_conversion;     // --gm, --gs and --loops, which need --midi
+  std::optional<AudioFormat> audio;   // --audio: each song also rendered to a file of this format
+  std::string soundfont;              // --soundfont; empty: the environment's, then Debian's
+  int32_t fade_seconds = 10;          // --fade: of a song that would play forever
+  int32_t audio_quality = 7;          // --quality: the lossy formats', 0 to 10 (best)
   int32_t max_length_seconds = 3600;  // --max-length: every render is cut there, faded
   std::string audio_setting;  // the last of --soundfont, --fade, ... given: they need --audio
   SongList songs;             // --songs: only these songs' files; empty for every song

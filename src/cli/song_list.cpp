@@ -41,9 +41,8 @@ std::string read_item(const std::string& item, SongRange* range) {
 
 bool SongList::contains(uint64_t number) const {
   // The first range that ends at or after the number holds it, or none does.
-  const auto range = std::lower_bound(
-      ranges.begin(), ranges.end(), number,
-      [](const SongRange& r, uint64_t n) { return r.last < n; });
+  const auto range = std::lower_bound(ranges.begin(), ranges.end(), number,
+                                      [](const SongRange& r, uint64_t n) { return r.last < n; });
   return range != ranges.end() && range->first <= number;
 }
 

@@ -21,14 +21,15 @@ TEST(HelpText, GivesEveryOptionOfTheTableInItsColumn) {
                                          : std::string("\n      --") + rule.name;
     if (rule.value_name != nullptr) names += std::string("=") + rule.value_name;
     const size_t at = help.find(names + ' ') != std::string::npos ? help.find(names + ' ')
-                                                                   : help.find(names + '\n');
+                                                                  : help.find(names + '\n');
     ASSERT_NE(at, std::string::npos) << names;
     size_t line = help.find_first_not_of(' ', at + names.size());
     if (help[line] == '\n') {
       line = help.find_first_not_of(' ', line + 1);
     }
     EXPECT_EQ(line - help.rfind('\n', line - 1) - 1, 24u) << rule.name << "'s help column";
-    const std::string first_line = std::string(rule.help).substr(0, std::string(rule.help).find('\n'));
+    const std::string first_line =
+        std::string(rule.help).substr(0, std::string(rule.help).find('\n'));
     EXPECT_EQ(help.compare(line, first_line.size(), first_line), 0) << rule.name;
   }
   EXPECT_NE(help.find("\n      --max-length=SECONDS\n                        with --audio, cut"),

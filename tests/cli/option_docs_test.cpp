@@ -99,7 +99,8 @@ std::vector<CompletionLine> completion_table(const std::string& script) {
                line.find('"') == std::string::npos) {
       break;
     } else if (in_table) {
-      std::istringstream words(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+      std::istringstream words(
+          line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
       CompletionLine entry;
       words >> entry.letter >> entry.name >> entry.takes;
       table.push_back(entry);

@@ -1,4 +1,6 @@
 // Tests of the options' values: each checked against its range or choices, and said when wrong.
+#include "cli/option_values.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "audio/audio_format.h"
-#include "cli/option_values.h"
 #include "cli/options.h"
 
 namespace sngcut {
@@ -29,11 +30,14 @@ TEST(OptionValues, ABadValueIsRefusedWithItsRangeOrChoices) {
       {{"-s", "99999999999", "S"},
        "invalid minimum size '99999999999' (-2147483648 to 2147483647)"},
       {{"-s99999999999", "S"}, "invalid minimum size '99999999999' (-2147483648 to 2147483647)"},
-      {{"--audio=wave", "S"}, "invalid argument 'wave' for '--audio' (wav, flac, ogg, opus or mp3)"},
-      {{"--audio", "WAV", "S"}, "invalid argument 'WAV' for '--audio' (wav, flac, ogg, opus or mp3)"},
+      {{"--audio=wave", "S"},
+       "invalid argument 'wave' for '--audio' (wav, flac, ogg, opus or mp3)"},
+      {{"--audio", "WAV", "S"},
+       "invalid argument 'WAV' for '--audio' (wav, flac, ogg, opus or mp3)"},
       {{"--audio=wav", "--quality=11", "S"}, "invalid argument '11' for '--quality' (0 to 10)"},
       {{"--audio=wav", "--qual=-1", "S"}, "invalid argument '-1' for '--quality' (0 to 10)"},
-      {{"--audio=ogg", "--max-length=0", "S"}, "invalid argument '0' for '--max-length' (1 to 86400)"},
+      {{"--audio=ogg", "--max-length=0", "S"},
+       "invalid argument '0' for '--max-length' (1 to 86400)"},
       {{"--audio=ogg", "--max-length", "86401", "S"},
        "invalid argument '86401' for '--max-length' (1 to 86400)"},
       {{"--audio=ogg", "--max-length=1h", "S"},

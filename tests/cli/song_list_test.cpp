@@ -27,17 +27,13 @@ TEST(SongList, ReadsNumbersAndRangesSortedAndMerged) {
     const char* text;
     const char* ranges;  // as shown() gives them
   } const cases[] = {
-      {"4", "4-4"},
-      {"0,3-5", "0-0,3-5"},
-      {"3-5,0", "0-0,3-5"},
-      {"5-5", "5-5"},
-      {"1,2,3", "1-3"},          // neighbours are one range
-      {"2-6,4-9,1", "1-9"},      // overlaps too
-      {"7,7,7", "7-7"},
-      {"10-,3", "3-3,10-"},      // "10-" is 10 onwards
-      {"4-,9-12,2-5", "2-"},     // an open range swallows what follows it
-      {"007", "7-7"},
-      {"18446744073709551615", "18446744073709551615-"},
+      {"4", "4-4"},          {"0,3-5", "0-0,3-5"},
+      {"3-5,0", "0-0,3-5"},  {"5-5", "5-5"},
+      {"1,2,3", "1-3"},                             // neighbours are one range
+      {"2-6,4-9,1", "1-9"},                         // overlaps too
+      {"7,7,7", "7-7"},      {"10-,3", "3-3,10-"},  // "10-" is 10 onwards
+      {"4-,9-12,2-5", "2-"},                        // an open range swallows what follows it
+      {"007", "7-7"},        {"18446744073709551615", "18446744073709551615-"},
   };
   for (const auto& c : cases) {
     SongList list;

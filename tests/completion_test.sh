@@ -65,6 +65,7 @@ case $mode in
     # An option with a few values is completed up to its "=", then offered them.
     expect '--audio= , no space' sngcut --aud
     expect '--all --audio=' sngcut --a
+    expect 'flac mp3 ogg opus wav' sngcut --audio =
     expect 'flac mp3 ogg opus wav' sngcut --audio = ''
     expect 'ogg opus' sngcut --audio = o
     expect 'flac mp3 ogg opus wav' sngcut --audio ''

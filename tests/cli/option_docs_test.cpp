@@ -1,4 +1,5 @@
-// The manual page and the bash completion name every option of the table, and no other.
+// The manual page, the bash completion and README's table of options name every option of the
+// options' table, and no other.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,6 +85,31 @@ Named from_manual(const std::string& page, std::vector<std::string>* problems) {
   return named;
 }
 
+// The first cells of the rows of README's table of options: "| `-o DIR`, `--output-dir=DIR` |",
+// "| `--progress`, `--no-progress` |": each long option a tag, with the letter before it.
+Named from_readme(const std::string& readme, std::vector<std::string>* problems) {
+  Named named;
+  bool in_options = false;
+  for (const std::string& line : lines_of(readme)) {
+    if (line.rfind("#", 0) == 0) in_options = line == "### Options";
+    if (!in_options || line.rfind("| `", 0) != 0) continue;
+    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    std::string letter;
+    for (size_t open = cell.find('`'); open != std::string::npos;
+         open = cell.find('`', cell.find('`', open + 1) + 1)) {
+      const std::string item = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+      if (item.rfind("--", 0) == 0) {
+        add_tag(letter + " " + item, &named, problems);
+        letter.clear();
+      } else {
+        letter = item;
+      }
+    }
+    if (!letter.empty()) problems->push_back("a letter with no long option: " + line);
+  }
+  return named;
+}
+
 // One line of the completion's table: `"-o --output-dir dir"`.
 struct CompletionLine {
   std::string letter, name, takes;
@@ -116,6 +142,15 @@ TEST(OptionDocs, TheManualGivesEveryOptionOfTheTableAndNoOther) {
   EXPECT_EQ(problems, std::vector<std::string>{});
   EXPECT_EQ(manual.names, table.names) << "doc/sngcut.1's OPTIONS and the options' table";
   EXPECT_EQ(manual.letters, table.letters) << "doc/sngcut.1's OPTIONS and the options' table";
+}
+
+TEST(OptionDocs, TheReadmeGivesEveryOptionOfTheTableAndNoOther) {
+  std::vector<std::string> problems;
+  const Named readme = from_readme(read_text(SNGCUT_SOURCE_DIR "/README.md"), &problems);
+  const Named table = from_table();
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  EXPECT_EQ(readme.names, table.names) << "README.md's options and the options' table";
+  EXPECT_EQ(readme.letters, table.letters) << "README.md's options and the options' table";
 }
 
 // And the completion knows of each whether it takes a value, and which where they are a few.

@@ -2,13 +2,15 @@
 
 _sngcut() {
   # One line per option: its short form, its long form ("-" where it has none) and what it
-  # takes: "-" nothing, "dir" a folder, "file" a file, "format" an audio format, "number" a
-  # number.
+  # takes: "-" nothing, "dir" a folder, "file" a file, "number" a number, "list" a list of song
+  # numbers, or the few values it takes between bars ("wav|flac"), offered after its "=".
   local -a table=(
     "-o --output-dir dir"
     "-s --min-size number"
+    "- --songs list"
     "-r --recursive -"
     "-n --list -"
+    "- --no-clobber -"
     "-q --quiet -"
     "-m --midi -"
     "-j --json -"
@@ -16,9 +18,11 @@ _sngcut() {
     "- --gm -"
     "- --gs -"
     "- --loops number"
-    "- --audio format"
+    "- --audio wav|flac|ogg|opus|mp3"
     "- --soundfont file"
     "- --fade number"
+    "- --quality number"
+    "- --max-length number"
     "-a --all -"
     "- --raw -"
     "-T --threads number"
@@ -34,7 +38,11 @@ _sngcut() {
   for line in "${table[@]}"; do
     read -r short long what <<<"$line"
     [[ $short != - ]] && names+=("$short") && takes[$short]=$what
-    [[ $long != - ]] && names+=("$long") && takes[$long]=$what
+    if [[ $long != - ]]; then
+      takes[$long]=$what
+      # One with a few values is offered as "--audio=", its values to follow.
+      if [[ $what == *'|'* ]]; then names+=("$long="); else names+=("$long"); fi
+    fi
   done
 
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -74,11 +82,13 @@ _sngcut() {
   case ${option:+${takes[$option]}} in
     dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
     file) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
-    format) mapfile -t COMPREPLY < <(compgen -W "wav flac ogg opus mp3" -- "$cur") ;;
-    ?*) ;; # a number: nothing to offer
+    *'|'*) mapfile -t COMPREPLY < <(compgen -W "${takes[$option]//|/ }" -- "$cur") ;;
+    ?*) ;; # a number or a list: nothing to offer
     *)
       if [[ -z $options_over && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
+        # "--audio=" is completed with its value to come, not a space.
+        [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       else
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       fi

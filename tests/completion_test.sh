@@ -7,9 +7,13 @@ mode=$1 script=$2
 # shellcheck source=/dev/null
 source "$script" || exit 1
 
+# Outside a completion bash's compopt refuses to run: this one notes what it was asked.
+compopt() { compopt_asked="$*"; }
+
 # What the script offers for the words given, the last being the one under the cursor, sorted,
-# on one line.
+# on one line; ", no space" after it where it asks for none.
 offered() {
+  compopt_asked=""
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   COMP_LINE="$*"
@@ -17,6 +21,7 @@ offered() {
   COMPREPLY=()
   _sngcut
   printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+  [[ $compopt_asked == "-o nospace" ]] && printf ', no space '
 }
 
 failures=0
@@ -55,7 +60,19 @@ case $mode in
     expect '-x.DAT' sngcut -- -
     expect '--midi' sngcut GAME.DAT --mid
     expect 'songs sounds' sngcut -r -o ''
-    expect '--no-progress' sngcut GAME.DAT --no
+    expect '--no-progress' sngcut GAME.DAT --no-p
+    expect '--no-clobber --no-progress' sngcut GAME.DAT --no
+    # An option with a few values is completed up to its "=", then offered them.
+    expect '--audio= , no space' sngcut --aud
+    expect '--all --audio=' sngcut --a
+    expect 'flac mp3 ogg opus wav' sngcut --audio =
+    expect 'flac mp3 ogg opus wav' sngcut --audio = ''
+    expect 'ogg opus' sngcut --audio = o
+    expect 'flac mp3 ogg opus wav' sngcut --audio ''
+    expect 'GAME.DAT' sngcut --audio = wav G
+    expect 'GAME.DAT' sngcut --audio wav G
+    expect '' sngcut --songs ''
+    expect '' sngcut --quality = ''
     expect '--midi' sngcut -n --mid
     expect '' sngcut -T ''
     expect 'GAME.DAT' sngcut --threads 4 G
@@ -65,8 +82,13 @@ case $mode in
     # Every "-x" and "--name" word in the help is an option.
     in_help=$(grep -oE -- '(^|[^[:alnum:]-])--?[[:alnum:]][[:alnum:]-]*' <<<"$help" |
       sed -E 's/^[^-]+//' | grep -vE '^-[[:alnum:]][[:alnum:]-]+' | sort -u | tr '\n' ' ')
-    expect "${in_help% }" sngcut - ||
+    # "--audio=" is offered with its "=", its values to follow.
+    got=$(offered sngcut - | sed 's/= / /g')
+    if [[ "$got" != "$in_help" ]]; then
+      printf 'completing [sngcut -]: offered [%s], wanted [%s]\n' "${got% }" "${in_help% }"
       echo "(the table in $script and the options $3 --help prints have drifted apart)"
+      failures=1
+    fi
     ;;
   *)
     echo "unknown mode $mode"

@@ -8,6 +8,7 @@
 
 #include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
+#include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
@@ -59,7 +60,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   if (!problem.empty()) return usage_error(err, problem);
   RunOutcome outcome;
   if (options.help) {
-    std::fputs(kHelp, out);
+    std::fputs(help_text().c_str(), out);
   } else if (options.version) {
     std::fputs(kVersion, out);
   } else if (options.sources.empty()) {

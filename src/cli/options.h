@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_format.h"
+#include "cli/song_list.h"
 #include "find/scan_tuning.h"
 #include "midi/xmidi_to_smf.h"
 
@@ -21,16 +22,20 @@ struct Options {
   bool list = false;
   bool quiet = false;
   bool midi = false;
-  bool recursive = false;            // a folder stands for the files below it
-  bool json = false;                 // one JSON object a song in place of the report line
-  bool verbose = false;              // a line of the song's details under each report line
-  bool all = false;                  // also the songs whose first chunk is EVNT or RBRN, not TIMB
-  bool raw = false;                  // archives and compressed streams searched as their bytes are
-  MidiConversion midi_conversion;    // --gm, --gs and --loops, which need --midi
-  std::optional<AudioFormat> audio;  // --audio: each song also rendered to a file of this format
-  std::string soundfont;             // --soundfont; empty: the environment's, then Debian's
-  int32_t fade_seconds = 10;         // --fade: of a song that would play forever
-  std::string audio_setting;         // "--soundfont" or "--fade" where given: they need --audio
+  bool recursive = false;             // a folder stands for the files below it
+  bool json = false;                  // one JSON object a song in place of the report line
+  bool verbose = false;               // a line of the song's details under each report line
+  bool all = false;                   // also the songs whose first chunk is EVNT or RBRN, not TIMB
+  bool raw = false;                   // archives and compressed streams searched as their bytes are
+  MidiConversion midi_conversion;     // --gm, --gs and --loops, which need --midi
+  std::optional<AudioFormat> audio;   // --audio: each song also rendered to a file of this format
+  std::string soundfont;              // --soundfont; empty: the environment's, then Debian's
+  int32_t fade_seconds = 10;          // --fade: of a song that would play forever
+  int32_t audio_quality = 7;          // --quality: the lossy formats', 0 to 10 (best)
+  int32_t max_length_seconds = 3600;  // --max-length: every render is cut there, faded
+  std::string audio_setting;  // the last of --soundfont, --fade, ... given: they need --audio
+  SongList songs;             // --songs: only these songs' files; empty for every song
+  bool no_clobber = false;    // --no-clobber: a song file already there is kept
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;
@@ -44,6 +49,12 @@ struct Options {
 constexpr int32_t kMaxThreads = 64;
 // The longest fade --fade takes: a worker holds that much sound back, 350 kB a second.
 constexpr int32_t kMaxFadeSeconds = 30;
+// The most times --loops plays an endless loop: as often as a loop's own count may say.
+constexpr int32_t kMaxLoops = 127;
+// --quality's best.
+constexpr int32_t kMaxAudioQuality = 10;
+// The longest render --max-length takes: a day.
+constexpr int32_t kMaxRenderSeconds = 86400;
 
 // Fills `options` from the arguments (argv[0] is the program's name), as GNU tools read them:
 // options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated
@@ -60,14 +71,10 @@ std::string option_note(const Options& options);
 // in place of overflow: white space, a sign, digits up to the first non-digit; no digits is 0.
 int32_t parse_minimum(const char* text);
 
+// Whether the run keeps the song of this number in its source (all of them without --songs).
+bool wants_song(const Options& options, uint64_t number);
+
 // Whether `text` is a whole decimal number: an optional sign, then digits and nothing else.
 bool is_whole_number(const std::string& text);
-
-// The classic usage line, printed when there are no operands.
-extern const char kUsage[];
-// What --help prints.
-extern const char kHelp[];
-// What --version prints.
-extern const char kVersion[];
 
 }  // namespace sngcut

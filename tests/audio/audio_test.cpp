@@ -25,13 +25,14 @@ TEST(AudioOptions, FormatsSettingsAndWhatTheyNeed) {
       {{"--audio=flac", "S"}, ""},
       {{"--audio", "opus", "--gm", "--loops=3", "S"}, ""},  // --audio converts as --midi does
       {{"--audio=wav", "--soundfont=F.sf2", "--fade=0", "S"}, ""},
-      {{"--audio=aiff", "S"}, "invalid argument 'aiff' for '--audio'"},
+      {{"--audio=aiff", "S"},
+       "invalid argument 'aiff' for '--audio' (wav, flac, ogg, opus or mp3)"},
       {{"--audio=wav", "--gs", "S"}, "option '--gs' needs --midi"},
       {{"--gm", "S"}, "option '--gm' needs --midi"},
       {{"--soundfont=F.sf2", "S"}, "option '--soundfont' needs --audio"},
       {{"--fade=3", "S"}, "option '--fade' needs --audio"},
-      {{"--audio=wav", "--fade=31", "S"}, "invalid argument '31' for '--fade'"},
-      {{"--audio=wav", "--fade=-1", "S"}, "invalid argument '-1' for '--fade'"},
+      {{"--audio=wav", "--fade=31", "S"}, "invalid argument '31' for '--fade' (0 to 30)"},
+      {{"--audio=wav", "--fade=-1", "S"}, "invalid argument '-1' for '--fade' (0 to 30)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.args[0] + std::string(" ") + test.args[1]);

@@ -1,0 +1,24 @@
+// What each option that takes a value makes of it: the checks, the ranges and their messages.
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+
+namespace sngcut {
+
+// --audio's values, as the completion offers them.
+extern const char kAudioFormatChoices[];
+
+// Each sets its option from `value` and returns what is wrong with it ("" where nothing is),
+// naming the option as it was given (`shown`: "-T", "--threads").
+std::string set_minimum(Options& options, const std::string& value, const std::string& shown);
+std::string set_threads(Options& options, const std::string& value, const std::string& shown);
+std::string set_loops(Options& options, const std::string& value, const std::string& shown);
+std::string set_audio(Options& options, const std::string& value, const std::string& shown);
+std::string set_fade(Options& options, const std::string& value, const std::string& shown);
+std::string set_quality(Options& options, const std::string& value, const std::string& shown);
+std::string set_max_length(Options& options, const std::string& value, const std::string& shown);
+std::string set_songs(Options& options, const std::string& value, const std::string& shown);
+
+}  // namespace sngcut

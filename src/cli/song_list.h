@@ -1,0 +1,26 @@
+// --songs: which songs of each source a run keeps, by their numbers ("0,3-5").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sngcut {
+
+// Song numbers from `first` to `last`, both kept.
+struct SongRange {
+  uint64_t first = 0;
+  uint64_t last = 0;
+};
+
+// Ranges in order, none touching another (0-2,3 is kept as 0-3); empty where none was given.
+struct SongList {
+  std::vector<SongRange> ranges;
+  bool contains(uint64_t number) const;
+};
+
+// Reads a list of song numbers and ranges between commas: "4", "0,3-5", "10-" (10 onwards).
+// Returns what is wrong with it ("" where nothing is), leaving `list` as it was.
+std::string parse_song_list(const std::string& text, SongList* list);
+
+}  // namespace sngcut

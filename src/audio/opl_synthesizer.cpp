@@ -1,0 +1,105 @@
+// The driver's writes fed to the emulator at their samples, and its sound handed on in blocks.
+#include "audio/opl_synthesizer.h"
+
+#include <cmath>
+#include <vector>
+
+#include "adlib/vgm_file.h"
+#include "audio/opl_library.h"
+
+namespace sngcut {
+
+struct OplSynthesizer::Chip {
+  opl3_chip state;
+};
+
+namespace {
+
+constexpr size_t kBlockFrames = 1024;
+// The release after the last note: until every frame of a block is below this (about -60 dBFS
+// of 16-bit samples), a second at the most.
+constexpr int16_t kInaudible = 33;
+
+// Renders the chip up to each write's sample, then makes the write.
+class ChipRender : public adlib::RegisterSink {
+ public:
+  ChipRender(opl3_chip* chip, int32_t sample_rate, const FrameOutput& output,
+             const std::atomic<bool>& cancel)
+      : chip_(chip), rate_(sample_rate), output_(output), cancel_(cancel) {}
+
+  void write(uint64_t tick, uint16_t reg, uint8_t value) override {
+    render_to(frame_of(tick));
+    opl_library().write(chip_, reg, value);
+  }
+  // Renders to `frame`; false once stopped.
+  bool render_to(uint64_t frame) {
+    while (!stopped_ && frame_ < frame) {
+      const size_t frames = static_cast<size_t>(std::min<uint64_t>(frame - frame_, kBlockFrames));
+      render(frames);
+    }
+    return !stopped_;
+  }
+  // Renders blocks until a whole one is quiet, or `most` frames.
+  void release(uint64_t most) {
+    for (uint64_t done = 0; !stopped_ && done < most; done += kBlockFrames) {
+      if (render(kBlockFrames) < kInaudible) break;
+    }
+  }
+  bool stopped() const { return stopped_; }
+  uint64_t frame_of(uint64_t tick) const {
+    return static_cast<uint64_t>(
+        std::llround(static_cast<double>(tick) * rate_ / adlib::kDriverHertz));
+  }
+
+ private:
+  // The loudest sample of the block rendered.
+  int render(size_t frames) {
+    opl_library().generate(chip_, pcm_, static_cast<uint32_t>(frames));
+    int loudest = 0;
+    for (size_t i = 0; i < 2 * frames; ++i) {
+      loudest = std::max(loudest, std::abs(int{pcm_[i]}));
+      samples_[i] = pcm_[i] / 32768.0f;
+    }
+    frame_ += frames;
+    if (cancel_.load(std::memory_order_relaxed) || !output_(samples_, frames)) stopped_ = true;
+    return loudest;
+  }
+
+  opl3_chip* chip_;
+  int32_t rate_;
+  const FrameOutput& output_;
+  const std::atomic<bool>& cancel_;
+  uint64_t frame_ = 0;
+  bool stopped_ = false;
+  int16_t pcm_[2 * kBlockFrames];
+  float samples_[2 * kBlockFrames];
+};
+
+}  // namespace
+
+std::unique_ptr<OplSynthesizer> OplSynthesizer::load(int32_t sample_rate, std::string* problem) {
+  if (!load_opl_library(problem)) return nullptr;
+  return std::unique_ptr<OplSynthesizer>(new OplSynthesizer(std::make_unique<Chip>(), sample_rate));
+}
+
+OplSynthesizer::OplSynthesizer(std::unique_ptr<Chip> chip, int32_t sample_rate)
+    : chip_(std::move(chip)), sample_rate_(sample_rate) {}
+
+OplSynthesizer::~OplSynthesizer() = default;
+
+OplSynthesizer::Played OplSynthesizer::play(const uint8_t* form_data, size_t size,
+                                            const adlib::TimbreBank& bank, adlib::Chip chip,
+                                            uint8_t endless_plays, uint64_t last_tick,
+                                            const FrameOutput& output,
+                                            const std::atomic<bool>& cancel, adlib::OplPlay* play) {
+  opl_library().reset(&chip_->state, static_cast<uint32_t>(sample_rate_));
+  ChipRender render(&chip_->state, sample_rate_, output, cancel);
+  *play = adlib::play_song(form_data, size, bank, chip, endless_plays, render, last_tick);
+  if (!play->playable) return Played::kUnplayable;
+  if (render.render_to(render.frame_of(play->end_tick))) {
+    render.release(static_cast<uint64_t>(sample_rate_));
+  }
+  return render.stopped() ? Played::kStopped : Played::kWhole;
+}
+
+}  // namespace sngcut

@@ -197,7 +197,7 @@ class Walker {
     for (int header = opened.header, failures = 0;; header = archive_read_next_header(a, &entry)) {
       if (header == ARCHIVE_EOF) return {};
       if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
-        visitor_.passed_over(not_searched(place.name, error_of(a)));
+        visitor_.member_failed(not_searched(place.name, error_of(a)));
         // Only a header that failed alone leaves the rest to be read, and not forever.
         if (header != ARCHIVE_FAILED || ++failures == kMostFailedHeaders) return {};
         continue;
@@ -213,7 +213,7 @@ class Walker {
   Failure contents(Input& input, const Member& place, int depth) {
     const OpenedSession opened = open_first_header(input);
     if (!opened.open) {
-      visitor_.passed_over(not_searched(place.name, error_of(opened.get())));
+      visitor_.member_failed(not_searched(place.name, error_of(opened.get())));
       return {};
     }
     switch (kind_of(opened)) {
@@ -231,10 +231,10 @@ class Walker {
   Failure search(const Member& member, ByteStream& bytes, const EntryStream& source) {
     Failure failure = visitor_.search(member, bytes);
     if (failure.kind == RunFailure::kReadFailed) {
-      visitor_.passed_over(failure);
+      visitor_.member_failed(failure);
       return {};
     }
-    if (!failure && source.damaged()) visitor_.passed_over(damaged(member.name, source.error()));
+    if (!failure && source.damaged()) visitor_.member_failed(damaged(member.name, source.error()));
     return failure;
   }
 
@@ -264,7 +264,7 @@ class Walker {
     const std::string given = path_of(entry);
     const MemberPath path = check_member_path(given);
     if (!path.safe) {
-      visitor_.passed_over(not_searched(place.name + "/" + given, path.reason + "; passed over"));
+      visitor_.member_failed(not_searched(place.name + "/" + given, path.reason + "; passed over"));
       return {};
     }
     const Member member = inner(place, path.path);
@@ -285,7 +285,7 @@ class Walker {
       case SourceKind::kArchive:
         input.stop_keeping();
         if (depth >= kMaxArchiveDepth) {
-          visitor_.passed_over(too_deep(member));
+          visitor_.member_failed(too_deep(member));
           return {};
         }
         return walk(opened, member, depth + 1);
@@ -295,9 +295,9 @@ class Walker {
         break;
     }
     if (!input.restart()) {
-      visitor_.passed_over(not_searched(
-          member.name, "can't be told from an archive: " + error_of(opened.get()) +
-                           "; passed over"));
+      visitor_.member_failed(not_searched(
+          member.name,
+          "can't be told from an archive: " + error_of(opened.get()) + "; passed over"));
       return {};
     }
     ReplayStream bytes(start);
@@ -312,11 +312,11 @@ class Walker {
     std::string problem = spill.fill(bytes);
     if (problem.empty() && start.member().damaged()) problem = start.member().error();
     if (!problem.empty()) {
-      visitor_.passed_over(not_searched(member.name, problem));
+      visitor_.member_failed(not_searched(member.name, problem));
       return {};
     }
     if (depth >= kMaxArchiveDepth) {
-      visitor_.passed_over(too_deep(member));
+      visitor_.member_failed(too_deep(member));
       return {};
     }
     return contents(spill, member, depth + 1);

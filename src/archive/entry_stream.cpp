@@ -12,8 +12,8 @@ int64_t EntryStream::read(uint8_t* data, size_t size) {
   if (held_ == 0 && position_ >= data_offset_ && !next_block()) return 0;
   if (position_ < data_offset_) {
     // A hole in a sparse member: zero bytes, as many as asked for, however few the data after.
-    const size_t count =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), data_offset_ - position_));
+    const size_t count = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(size), data_offset_ - position_));
     std::memset(data, 0, count);
     position_ += static_cast<int64_t>(count);
     return static_cast<int64_t>(count);

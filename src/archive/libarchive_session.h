@@ -44,8 +44,8 @@ using Session = std::unique_ptr<archive, ArchiveFree>;
 struct OpenedSession {
   Session session;
   bool open = false;               // whether libarchive took its input at all
-  int header = ARCHIVE_FATAL;       // what reading the first header gave; FATAL if unopened
-  archive_entry* entry = nullptr;   // that header, where it was read
+  int header = ARCHIVE_FATAL;      // what reading the first header gave; FATAL if unopened
+  archive_entry* entry = nullptr;  // that header, where it was read
   archive* get() const { return session.get(); }
 };
 

@@ -40,7 +40,8 @@ std::vector<std::string> songs_in(const fs::path& folder) {
 size_t files_below(const fs::path& folder) {
   size_t count = 0;
   if (!fs::exists(folder)) return 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) count += entry.is_regular_file();
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    count += entry.is_regular_file();
   return count;
 }
 
@@ -81,15 +82,13 @@ const Case kCases[] = {
      "zip -qj A.zip S.XMI && mv A.zip A" WRONG_CRC,
      {"S.XMI"},
      1,
-     {"Error reading input file!",
-      "sngcut: A/S.XMI: ZIP bad CRC: *; its songs may be damaged"}},
+     {"Error reading input file!", "sngcut: A/S.XMI: ZIP bad CRC: *; its songs may be damaged"}},
     {"a large deflated member with a wrong CRC",
      {"zip"},
      "zip -qj A.zip BIG.XMI && mv A.zip A" WRONG_CRC,
      {"BIG.XMI"},
      1,
-     {"Error reading input file!",
-      "sngcut: A/BIG.XMI: ZIP bad CRC: *; its songs may be damaged"}},
+     {"Error reading input file!", "sngcut: A/BIG.XMI: ZIP bad CRC: *; its songs may be damaged"}},
     {"an ar archive, whose members have no file type",
      {"ar"},
      "cp S.XMI T.XMI && cp S.XMI U.XMI && ar rc A S.XMI T.XMI U.XMI",
@@ -133,8 +132,18 @@ const Case kCases[] = {
      {"L.XMI"},
      0,
      {}},
-    {"cpio newc hard links", {"cpio"}, "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H newc > A 2>/dev/null", {"L.XMI"}, 0, {}},
-    {"cpio crc hard links", {"cpio"}, "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H crc > A 2>/dev/null", {"L.XMI"}, 0, {}},
+    {"cpio newc hard links",
+     {"cpio"},
+     "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H newc > A 2>/dev/null",
+     {"L.XMI"},
+     0,
+     {}},
+    {"cpio crc hard links",
+     {"cpio"},
+     "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H crc > A 2>/dev/null",
+     {"L.XMI"},
+     0,
+     {}},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",
@@ -186,9 +195,9 @@ TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
     fixture::Blob big(22);
     big.filler(3000000).bytes(small.data());
     write_file(root / "BIG.XMI", big.data());
-    ASSERT_EQ(shell(root, scratch.path(), "LC_ALL=C.UTF-8; export LC_ALL; " + std::string(c.make))
-                  .status,
-              0);
+    ASSERT_EQ(
+        shell(root, scratch.path(), "LC_ALL=C.UTF-8; export LC_ALL; " + std::string(c.make)).status,
+        0);
     ASSERT_EQ(shell(root, scratch.path(), std::string("'") + SNGCUT_BINARY + "' -q -o plain S.XMI")
                   .status,
               0);
@@ -197,8 +206,9 @@ TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
 
     // In the C locale, as the tool runs for most, and bound in time: a hole searched a few
     // bytes at a time would take minutes.
-    const Result run = shell(root, scratch.path(),
-                             std::string("LC_ALL=C timeout 60 '") + SNGCUT_BINARY + "' -q -o out A");
+    const Result run =
+        shell(root, scratch.path(),
+              std::string("LC_ALL=C timeout 60 '") + SNGCUT_BINARY + "' -q -o out A");
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::vector<std::string> errors = lines_of(run.err);
     EXPECT_EQ(errors.size(), c.messages.size()) << run.err;

@@ -99,8 +99,8 @@ TEST(EntryStream, HolesAreHandedOnInWholeReadsAndKeepTheirPlace) {
     std::string expected;
     for (const Region& region : c.regions) {
       for (size_t i = 0; i < region.data.size(); ++i) {
-        expected += std::to_string(region.offset + static_cast<int64_t>(i)) + ":" + region.data[i] +
-                    " ";
+        expected +=
+            std::to_string(region.offset + static_cast<int64_t>(i)) + ":" + region.data[i] + " ";
       }
     }
     EXPECT_EQ(data, expected);

@@ -60,7 +60,7 @@ bool have(const std::vector<const char*>& programs) {
   return true;
 }
 
-// The member folders below out, each holding the songs of S.XMI; the other messages.
+// An archive made by the real tools, and what a run over it must give.
 struct Case {
   const char* name;
   std::vector<const char*> programs;
@@ -134,13 +134,13 @@ const Case kCases[] = {
      {}},
     {"cpio newc hard links",
      {"cpio"},
-     "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H newc > A 2>/dev/null",
+     "ln S.XMI L.XMI && printf 'S.XMI\\nL.XMI\\n' | cpio -o -H newc > A 2>/dev/null",
      {"L.XMI"},
      0,
      {}},
     {"cpio crc hard links",
      {"cpio"},
-     "ln S.XMI L.XMI && ls S.XMI L.XMI | cpio -o -H crc > A 2>/dev/null",
+     "ln S.XMI L.XMI && printf 'S.XMI\\nL.XMI\\n' | cpio -o -H crc > A 2>/dev/null",
      {"L.XMI"},
      0,
      {}},

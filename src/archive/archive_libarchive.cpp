@@ -175,8 +175,9 @@ bool has_bytes(archive_entry* entry) {
   return archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
 }
 
-// The member's path in UTF-8, whatever the archive stored it as (UTF-16 in 7z, say), which
-// libarchive converts without the locale; bytes it can't convert escaped; "" where none.
+// The member's path in UTF-8, whatever the archive stored it as (UTF-16 in 7z, say), as
+// libarchive converts it under the walk's UTF-8 locale; bytes it can't convert escaped; ""
+// where there is none.
 std::string path_of(archive_entry* entry) {
   if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
   if (const char* raw = archive_entry_pathname(entry)) return escaped_name(raw);

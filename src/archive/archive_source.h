@@ -31,12 +31,14 @@ struct Member {
 class MemberVisitor {
  public:
   virtual ~MemberVisitor() = default;
-  // Searches the member's bytes. A failure of kind kReadFailed is the member's own (damage,
-  // with the reason in `bytes.error()`): the walk reports it with passed_over() and goes on.
-  // Any other failure ends the walk and is handed back.
+  // Searches the member's bytes. A member damaged part way (a bad CRC, cut short) ends where
+  // the damage is, as if whole, and the walk tells the damage after its search. A failure of
+  // kind kReadFailed is the member's own (with the reason in `bytes.error()`): the walk tells
+  // it with member_failed() and goes on. Any other failure ends the walk and is handed back.
   virtual Failure search(const Member& member, ByteStream& bytes) = 0;
-  // A member that was not searched, or not to its end, and why: a failure of the run.
-  virtual void passed_over(const Failure& failure) = 0;
+  // A member that was not searched, or whose bytes ended in damage, and why: a failure of the
+  // run.
+  virtual void member_failed(const Failure& failure) = 0;
 };
 
 // Whether this build reads archives.
@@ -61,11 +63,12 @@ inline Classified classified_unopened(const Failure& failure) {
 // kPlain, unread.
 Classified classify_source(Disk& disk, const SourcePlace& place);
 
-// Hands each regular-file member of the archive at `path`, or the decompressed bytes of a
-// compressed stream, to `visitor`, in the order they are held.
-// Members that are links, devices or folders are passed over; so are members whose path would
-// lead out of the output folder, and archives nested deeper than kMaxArchiveDepth, each with
-// a failure. The failure handed back is the one that ends the run, or none.
+// Hands each file member of the archive at `path` (a member of no type too, and a hard link
+// that carries the data), or the decompressed bytes of a compressed stream, to `visitor`, in
+// the order they are held, named in UTF-8. Links, devices and folders have no bytes to search;
+// members whose path would lead out of the output folder, and archives nested deeper than
+// kMaxArchiveDepth, are passed over, each with a failure. The failure handed back is the one
+// that ends the run, or none.
 Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor);
 
 // The most archives in a member's path, counting the outer one.

@@ -498,7 +498,7 @@ class MemberRun : public MemberVisitor {
     return failure;
   }
 
-  void passed_over(const Failure& failure) override {
+  void member_failed(const Failure& failure) override {
     tell(batch_, message_for(failure));
     ++batch_.totals.sources_failed;
   }

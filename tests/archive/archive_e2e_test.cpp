@@ -288,7 +288,9 @@ TEST_F(Archives, HostileArchivesWriteNothingOutsideTheOutputFolder) {
        "tree/SOUND/MUSIC.XMI",
        "", 0, 3},
       {"a truncated archive", "zip -q0j Z tree/SOUND/MUSIC.XMI && head -c 40000 Z.zip > A",
-       "Error reading input file!\nsngcut: A/MUSIC.XMI: ", 1, 1},
+       "Warning: song at position 4715 runs past the end of the input file!\n"
+       "Error reading input file!\nsngcut: A/MUSIC.XMI: ",
+       1, 2},
       {"a bad CRC, then a whole member",
        "cp tree/SOUND/MUSIC.XMI SECOND.XMI && zip -q0j Z tree/SOUND/MUSIC.XMI SECOND.XMI && "
        "cp Z.zip A && printf 'X' | dd of=A bs=1 seek=2600 conv=notrunc 2>/dev/null",

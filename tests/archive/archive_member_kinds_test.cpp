@@ -1,0 +1,232 @@
+// Members the real tools make that the walk once lost: a member whose check fails at its end
+// (its bytes still searched), members of no file type (ar), names in UTF-8 or UTF-16 (7z, ZIP,
+// CAB, XAR), a file's data on its last hard link (cpio), and a sparse member's large hole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/command_run.h"
+#include "test_helpers.h"
+#include "xmi_fixture.h"
+
+namespace sngcut {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `command` with sh in `folder`, its output and errors kept in `scratch`.
+Result shell(const fs::path& folder, const fs::path& scratch, const std::string& command) {
+  SpawnSetting setting;
+  setting.output_folder = scratch;
+  return run_in(folder, {"sh", "-c", command}, setting);
+}
+
+// The bytes of the song files in `folder` (not below it), sorted, whatever their names.
+std::vector<std::string> songs_in(const fs::path& folder) {
+  std::vector<std::string> songs;
+  if (!fs::is_directory(folder)) return songs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) songs.push_back(read_text(entry.path()));
+  }
+  std::sort(songs.begin(), songs.end());
+  return songs;
+}
+
+size_t files_below(const fs::path& folder) {
+  size_t count = 0;
+  if (!fs::exists(folder)) return 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    count += entry.is_regular_file();
+  return count;
+}
+
+// Whether the case's tools are there: where one is missing it is left out with a message, or
+// under CI=true fails.
+bool have(const std::vector<const char*>& programs) {
+  for (const char* program : programs) {
+    if (on_path(program)) continue;
+    if (in_ci()) {
+      ADD_FAILURE() << program << " is not installed";
+    } else {
+      std::printf("skipped: %s is not installed\n", program);
+    }
+    return false;
+  }
+  return true;
+}
+
+// An archive made by the real tools, and what a run over it must give.
+struct Case {
+  const char* name;
+  std::vector<const char*> programs;
+  // Run in a folder holding S.XMI (three songs) and BIG.XMI (3 MB, the songs in its last
+  // MiB), with a UTF-8 locale: makes the archive A.
+  const char* make;
+  std::vector<const char*> members;  // below out, each with S.XMI's songs, `copies` times
+  int status;
+  std::vector<const char*> messages;  // each a line of standard error; none: it is empty
+  size_t copies = 1;
+};
+
+// A ZIP member's stored CRC (at 14 in its local header) made wrong.
+#define WRONG_CRC " && printf XXXX | dd of=A bs=1 seek=14 conv=notrunc 2>/dev/null"
+
+const Case kCases[] = {
+    {"a small deflated member with a wrong CRC",
+     {"zip"},
+     "zip -qj A.zip S.XMI && mv A.zip A" WRONG_CRC,
+     {"S.XMI"},
+     1,
+     {"Error reading input file!", "sngcut: A/S.XMI: ZIP bad CRC: *; its songs may be damaged"}},
+    {"a large deflated member with a wrong CRC",
+     {"zip"},
+     "zip -qj A.zip BIG.XMI && mv A.zip A" WRONG_CRC,
+     {"BIG.XMI"},
+     1,
+     {"Error reading input file!", "sngcut: A/BIG.XMI: ZIP bad CRC: *; its songs may be damaged"}},
+    {"an ar archive, whose members have no file type",
+     {"ar"},
+     "cp S.XMI T.XMI && cp S.XMI U.XMI && ar rc A S.XMI T.XMI U.XMI",
+     {"S.XMI", "T.XMI", "U.XMI"},
+     0,
+     {}},
+    {"a 7z name in UTF-16",
+     {"7z"},
+     "mkdir d && cp S.XMI d/\xc3\xa9.XMI && 7z a -bd A.7z d >/dev/null && mv A.7z A",
+     {"d/\xc3\xa9.XMI"},
+     0,
+     {}},
+    {"a ZIP name with the UTF-8 flag",
+     {"bsdtar"},
+     "cp S.XMI \xc3\xa9.XMI && bsdtar --format zip --options zip:hdrcharset=UTF-8 -cf A "
+     "\xc3\xa9.XMI",
+     {"\xc3\xa9.XMI"},
+     0,
+     {}},
+    {"a CAB name in UTF-8",
+     {"gcab"},
+     "cp S.XMI \xc3\xa9.XMI && gcab -c A \xc3\xa9.XMI",
+     {"\xc3\xa9.XMI"},
+     0,
+     {}},
+    {"a XAR name",
+     {"bsdtar"},
+     "cp S.XMI \xc3\xa9.XMI && bsdtar --format xar -cf A \xc3\xa9.XMI",
+     {"\xc3\xa9.XMI"},
+     0,
+     {}},
+    {"a tar name in Latin-1, its bytes kept",
+     {"tar"},
+     "cp S.XMI \"$(printf 'caf\\351.XMI')\" && LC_ALL=C tar cf A caf*.XMI",
+     {"caf%E9.XMI"},
+     0,
+     {}},
+    {"cpio newc hard links made by bsdtar, the data on the last",
+     {"bsdtar"},
+     "ln S.XMI L.XMI && bsdtar --format newc -cf A S.XMI L.XMI",
+     {"L.XMI"},
+     0,
+     {}},
+    {"cpio newc hard links",
+     {"cpio"},
+     "ln S.XMI L.XMI && printf 'S.XMI\\nL.XMI\\n' | cpio -o -H newc > A 2>/dev/null",
+     {"L.XMI"},
+     0,
+     {}},
+    {"cpio crc hard links",
+     {"cpio"},
+     "ln S.XMI L.XMI && printf 'S.XMI\\nL.XMI\\n' | cpio -o -H crc > A 2>/dev/null",
+     {"L.XMI"},
+     0,
+     {}},
+    // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
+    // blocks, not a few at a time (the run's bound is `timeout` below).
+    {"a GNU tar sparse member with a 1 GiB hole",
+     {"tar", "truncate"},
+     "cp S.XMI H && truncate -s +1G H && cat S.XMI >> H && tar --sparse --format=pax -cf A H",
+     {"H"},
+     0,
+     {},
+     2},
+    {"a bsdtar sparse member with a 1 GiB hole",
+     {"bsdtar", "truncate"},
+     "cp S.XMI H && truncate -s +1G H && cat S.XMI >> H && bsdtar --format pax -cf A H",
+     {"H"},
+     0,
+     {},
+     2},
+};
+
+// Whether `line` matches `pattern`, whose one '*' stands for any text.
+bool matches(const std::string& line, const std::string& pattern) {
+  const size_t star = pattern.find('*');
+  if (star == std::string::npos) return line == pattern;
+  const std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+  return line.size() >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+         line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
+  const TemporaryFolder scratch("sngcut-member-kinds-output");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!have(c.programs)) continue;
+    const TemporaryFolder folder("sngcut-member-kinds");
+    const fs::path root = folder.path();
+    fixture::Blob small(21);
+    small.filler(500).song(fixture::song_of_length(900, 3)).filler(2000);
+    small.song(fixture::song_of_length(40000, 4)).filler(10).song(fixture::song({})).filler(50);
+    write_file(root / "S.XMI", small.data());
+    fixture::Blob big(22);
+    big.filler(3000000).bytes(small.data());
+    write_file(root / "BIG.XMI", big.data());
+    ASSERT_EQ(
+        shell(root, scratch.path(), "LC_ALL=C.UTF-8; export LC_ALL; " + std::string(c.make)).status,
+        0);
+    ASSERT_EQ(shell(root, scratch.path(), std::string("'") + SNGCUT_BINARY + "' -q -o plain S.XMI")
+                  .status,
+              0);
+    const std::vector<std::string> plain = songs_in(root / "plain");
+    ASSERT_EQ(plain.size(), 3u);
+
+    // In the C locale, as the tool runs for most, and bound in time: a hole searched a few
+    // bytes at a time would take minutes.
+    const Result run =
+        shell(root, scratch.path(),
+              std::string("LC_ALL=C timeout 60 '") + SNGCUT_BINARY + "' -q -o out A");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::vector<std::string> errors = lines_of(run.err);
+    EXPECT_EQ(errors.size(), c.messages.size()) << run.err;
+    for (size_t i = 0; i < std::min(errors.size(), c.messages.size()); ++i) {
+      EXPECT_TRUE(matches(errors[i], c.messages[i])) << errors[i];
+    }
+    std::vector<std::string> expected;
+    for (size_t copy = 0; copy < c.copies; ++copy) {
+      expected.insert(expected.end(), plain.begin(), plain.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    for (const char* member : c.members) {
+      EXPECT_EQ(songs_in(root / "out" / member), expected) << member;
+    }
+    EXPECT_EQ(files_below(root / "out"), expected.size() * c.members.size());
+  }
+}
+
+}  // namespace
+
+}  // namespace sngcut

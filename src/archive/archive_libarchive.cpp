@@ -156,6 +156,14 @@ Failure damaged(const std::string& name, const std::string& reason) {
   return {RunFailure::kReadFailed, name, 0, reason + "; its songs may be damaged"};
 }
 
+// Why bytes whose start says archive or compressed stream were not read as one: cut short,
+// damaged, or a kind libarchive does not read (encrypted headers).
+std::string unreadable(archive* a) {
+  const char* why = archive_error_string(a);
+  return std::string(why != nullptr ? why : "cut short or damaged") +
+         ": not readable as the archive or compressed stream it begins as";
+}
+
 // Whether a member has bytes of its own to search: a file, or one of no type (ar and other
 // formats store none); no folder, symbolic link or device. A hard link has them only where
 // the archive put the data on it (cpio's newc puts it on a file's last link).
@@ -210,21 +218,25 @@ class Walker {
     }
   }
 
-  // The source's bytes, whatever they are, as `place`.
-  Failure contents(Input& input, const Member& place, int depth) {
+  // The source's bytes as `place`: an archive's members or a compressed stream's bytes. Bytes
+  // that libarchive reads as neither are damaged: named, and searched as they are where
+  // `plain` holds them (from their first byte; `source` tells their own damage).
+  Failure contents(Input& input, const Member& place, int depth, ByteStream* plain = nullptr,
+                   const EntryStream* source = nullptr) {
     const OpenedSession opened = open_first_header(input);
-    if (!opened.open) {
-      visitor_.member_failed(not_searched(place.name, error_of(opened.get())));
-      return {};
-    }
-    switch (kind_of(opened)) {
+    switch (opened.open ? kind_of(opened) : SourceKind::kPlain) {
       case SourceKind::kArchive:
         return walk(opened, place, depth);
       case SourceKind::kCompressed:
         return compressed(input, opened, place);
       default:
-        return {};
+        break;
     }
+    if (plain == nullptr || source == nullptr || !input.restart()) {
+      visitor_.member_failed(not_searched(place.name, unreadable(opened.get()) + "; passed over"));
+      return {};
+    }
+    return searched_plain(place, *plain, *source, opened.get());
   }
 
  private:
@@ -236,6 +248,16 @@ class Walker {
       return {};
     }
     if (!failure && source.damaged()) visitor_.member_failed(damaged(member.name, source.error()));
+    return failure;
+  }
+
+  // A member whose start says archive or compressed stream but which libarchive (`a`) could
+  // not read as one: its bytes searched as they are, and it named.
+  Failure searched_plain(const Member& member, ByteStream& bytes, const EntryStream& source,
+                         archive* a) {
+    const std::string why = unreadable(a) + ", searched as plain bytes";
+    Failure failure = search(member, bytes, source);
+    if (!failure) visitor_.member_failed({RunFailure::kReadFailed, member.name, 0, why});
     return failure;
   }
 
@@ -255,7 +277,11 @@ class Walker {
         EntryStream bytes(raw.get());
         return search(member, bytes, bytes);
       }
+      visitor_.member_failed(not_searched(member.name, unreadable(raw.get()) + "; passed over"));
+      return {};
     }
+    visitor_.member_failed(
+        not_searched(member.name, "can't be read again from its start; passed over"));
     return {};
   }
 
@@ -279,7 +305,9 @@ class Walker {
   // The member's bytes: a nested archive's members, a compressed stream's decompressed
   // bytes, or the bytes as they are.
   Failure nested(MemberStart& start, const Member& member, int depth) {
-    if (is_7z(start.peek(6))) return spilled(start, member, depth);
+    const std::vector<uint8_t>& first = start.peek(kSignatureSpan);
+    if (is_7z(first)) return spilled(start, member, depth);
+    const bool signed_as_archive = has_archive_signature(first.data(), first.size());
     NestedInput input(start);
     const OpenedSession opened = open_first_header(input);
     switch (kind_of(opened)) {
@@ -302,6 +330,7 @@ class Walker {
       return {};
     }
     ReplayStream bytes(start);
+    if (signed_as_archive) return searched_plain(member, bytes, start.member(), opened.get());
     return search(member, bytes, start.member());
   }
 
@@ -320,7 +349,7 @@ class Walker {
       visitor_.member_failed(too_deep(member));
       return {};
     }
-    return contents(spill, member, depth + 1);
+    return contents(spill, member, depth + 1, &spill, &start.member());
   }
 
   MemberVisitor& visitor_;
@@ -352,9 +381,16 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
   if (const Failure failure = open_file(disk, place, &opened)) return classified_unopened(failure);
   Classified classified;
   if (disk.is_regular_file(opened.file)) {
-    classified.kind = kind_of(open_first_header(*opened.input));
-    if (opened.input->error() != 0) {
-      classified = {SourceKind::kPlain, RunFailure::kReadFailed, opened.input->error()};
+    const OpenedSession session = open_first_header(*opened.input);
+    classified.kind = kind_of(session);
+    std::vector<uint8_t> start;
+    int error = opened.input->error();
+    if (error != 0 || !read_start(disk, opened.file, kSignatureSpan, &start, &error)) {
+      classified = {SourceKind::kPlain, RunFailure::kReadFailed, error};
+    } else if (classified.kind == SourceKind::kPlain &&
+               has_archive_signature(start.data(), start.size())) {
+      classified = {SourceKind::kPlain, RunFailure::kNotSearched, 0,
+                    unreadable(session.get()) + "; not searched (--raw searches its bytes)"};
     }
   }
   disk.close(opened.file);

@@ -47,8 +47,9 @@ bool reads_archives();
 // What a file is, and why that could not be told.
 struct Classified {
   SourceKind kind = SourceKind::kPlain;
-  RunFailure failure = RunFailure::kNone;  // kCantOpenSource or kReadFailed
+  RunFailure failure = RunFailure::kNone;  // kCantOpenSource, kReadFailed or kNotSearched
   int error = 0;                           // the system's code for why
+  std::string detail = {};                 // the reason, where it is not the system's
 };
 
 // What a file that could not be opened is taken for: one no longer the file -r listed is
@@ -60,7 +61,9 @@ inline Classified classified_unopened(const Failure& failure) {
 }
 
 // What `path` is, from its first bytes; a file that is not regular (a pipe, a device) is
-// kPlain, unread.
+// kPlain, unread. A file whose first bytes say archive or compressed stream but that libarchive
+// can't read (cut short, damaged, encrypted headers) is not searched (kNotSearched, with
+// libarchive's reason): --raw searches its bytes.
 Classified classify_source(Disk& disk, const SourcePlace& place);
 
 // Hands each file member of the archive at `path` (a member of no type too, and a hard link

@@ -24,6 +24,7 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
     source.kind = classified.kind;
     source.unread = classified.failure;
     source.unread_error = classified.error;
+    source.unread_detail = classified.detail;
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
     if (source.kind == SourceKind::kCompressed) {

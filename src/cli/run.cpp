@@ -528,8 +528,8 @@ Failure run_over_source(Batch& batch, const Source& source) {
   FileHandle file;
   int64_t size;
   if (source.error != 0) return {RunFailure::kCantOpenSource, run.source_name, source.error};
-  if (source.unread == RunFailure::kReadFailed) {
-    return {source.unread, run.source_name, source.unread_error};
+  if (source.unread == RunFailure::kReadFailed || source.unread == RunFailure::kNotSearched) {
+    return {source.unread, run.source_name, source.unread_error, source.unread_detail};
   }
   if (source.unread != RunFailure::kNone) {
     return {RunFailure::kCantOpenSource, run.source_name, source.unread_error};

@@ -29,6 +29,7 @@ struct Source {
   // Why the source could not be opened or read to tell what it is: its failure when searched.
   RunFailure unread = RunFailure::kNone;
   int unread_error = 0;
+  std::string unread_detail = {};  // the reason, where it is not the system's
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file

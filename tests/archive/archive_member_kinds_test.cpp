@@ -1,6 +1,7 @@
 // Members the real tools make that the walk once lost: a member whose check fails at its end
 // (its bytes still searched), members of no file type (ar), names in UTF-8 or UTF-16 (7z, ZIP,
-// CAB, XAR), a file's data on its last hard link (cpio), and a sparse member's large hole.
+// CAB, XAR), a file's data on its last hard link (cpio), a sparse member's large hole; and
+// sources and members that begin as an archive or stream libarchive then can't read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,10 @@ struct Case {
 // A ZIP member's stored CRC (at 14 in its local header) made wrong.
 #define WRONG_CRC " && printf XXXX | dd of=A bs=1 seek=14 conv=notrunc 2>/dev/null"
 
+#define NOT_SEARCHED "*; not searched (--raw searches its bytes)"
+#define SEARCHED_PLAIN \
+  ": not readable as the archive or compressed stream it begins as, searched as plain bytes"
+
 const Case kCases[] = {
     {"a small deflated member with a wrong CRC",
      {"zip"},
@@ -144,6 +149,70 @@ const Case kCases[] = {
      {"L.XMI"},
      0,
      {}},
+    // Sources whose start says archive or stream that libarchive can't read: not searched,
+    // named with libarchive's reason; members alike are searched as plain bytes, and named.
+    {"a 7z cut short",
+     {"7z"},
+     "7z a -bd A.7z S.XMI BIG.XMI >/dev/null && head -c 20000 A.7z >A",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"a 7z with encrypted headers",
+     {"7z"},
+     "7z a -bd -mhe=on -psecret A.7z S.XMI >/dev/null && mv A.7z A",
+     {},
+     1,
+     {"sngcut: A: The archive header is encrypted*" NOT_SEARCHED}},
+    {"gzip cut in its first block",
+     {"gzip"},
+     "gzip -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated gzip input: *" NOT_SEARCHED}},
+    {"bzip2 cut in its first block",
+     {"bzip2"},
+     "bzip2 -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated bzip2 input: *" NOT_SEARCHED}},
+    {"xz cut in its first block",
+     {"xz"},
+     "xz -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"zstd cut in its first block",
+     {"zstd"},
+     "zstd -q -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: Truncated zstd input: *" NOT_SEARCHED}},
+    {"lz4 cut in its first block",
+     {"lz4"},
+     "lz4 -q -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated lz4 input: *" NOT_SEARCHED}},
+    {"xz with a damaged header checksum",
+     {"xz"},
+     "xz -c S.XMI >A && printf '\\0' | dd of=A bs=1 seek=8 conv=notrunc 2>/dev/null",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"a ZIP member that begins as 7z and is none",
+     {"zip"},
+     "printf '7z\\274\\257\\047\\034' >F.7z && cat S.XMI >>F.7z && zip -q A.zip F.7z && "
+     "mv A.zip A",
+     {"F.7z"},
+     1,
+     {"Error reading input file!", "sngcut: A/F.7z: *" SEARCHED_PLAIN}},
+    {"a ZIP member that begins as gzip and is none",
+     {"zip"},
+     "printf '\\037\\213\\010\\000' >G.gz && cat S.XMI >>G.gz && zip -q A.zip G.gz && "
+     "mv A.zip A",
+     {"G.gz"},
+     1,
+     {"Error reading input file!", "sngcut: A/G.gz: *" SEARCHED_PLAIN}},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",
@@ -162,13 +231,16 @@ const Case kCases[] = {
      2},
 };
 
-// Whether `line` matches `pattern`, whose one '*' stands for any text.
+// Whether `line` matches `pattern`, whose every '*' stands for any text.
 bool matches(const std::string& line, const std::string& pattern) {
   const size_t star = pattern.find('*');
   if (star == std::string::npos) return line == pattern;
-  const std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
-  return line.size() >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
-         line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  if (line.compare(0, star, pattern, 0, star) != 0) return false;
+  const std::string rest = pattern.substr(star + 1);
+  for (size_t at = star; at <= line.size(); ++at) {
+    if (matches(line.substr(at), rest)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

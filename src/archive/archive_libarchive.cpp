@@ -13,6 +13,7 @@
 #include "archive/archive_signature.h"
 #include "archive/archive_source.h"
 #include "archive/entry_stream.h"
+#include "archive/gzip_check.h"
 #include "archive/libarchive_session.h"
 #include "archive/member_name.h"
 #include "archive/member_path.h"
@@ -221,8 +222,8 @@ class Walker {
   // The source's bytes as `place`: an archive's members or a compressed stream's bytes. Bytes
   // that libarchive reads as neither are damaged: named, and searched as they are where
   // `plain` holds them (from their first byte; `source` tells their own damage).
-  Failure contents(Input& input, const Member& place, int depth, ByteStream* plain = nullptr,
-                   const EntryStream* source = nullptr) {
+  Failure contents(GzipCheckedInput& input, const Member& place, int depth,
+                   ByteStream* plain = nullptr, const EntryStream* source = nullptr) {
     const OpenedSession opened = open_first_header(input);
     switch (opened.open ? kind_of(opened) : SourceKind::kPlain) {
       case SourceKind::kArchive:
@@ -261,22 +262,29 @@ class Walker {
     return failure;
   }
 
+  // The one stream's search, and a gzip trailer that disagrees with its bytes told as the
+  // damage it is: libarchive doesn't check it.
+  Failure stream(const Member& member, archive* a, GzipCheckedInput& input) {
+    EntryStream bytes(a);
+    GzipCheckedStream checked(bytes, a, input);
+    const Failure failure = search(member, checked, bytes);
+    const std::string mismatch = checked.mismatch();
+    if (!failure && !mismatch.empty()) visitor_.member_failed(damaged(member.name, mismatch));
+    return failure;
+  }
+
   // The one stream of a compressed source, decompressed.
-  Failure compressed(Input& input, const OpenedSession& opened, const Member& place) {
+  Failure compressed(GzipCheckedInput& input, const OpenedSession& opened, const Member& place) {
     Member member = place;
     member.named_after = without_compression_suffix(place.named_after);
     if (opened.header == ARCHIVE_OK || opened.header == ARCHIVE_WARN) {
       input.stop_keeping();
-      EntryStream bytes(opened.get());
-      return search(member, bytes, bytes);
+      return stream(member, opened.get(), input);
     }
     // Decompressed, it began as an empty tar: read it again as the one stream it is.
     if (input.restart()) {
       const OpenedSession raw = open_first_header(input, true);
-      if (raw.header == ARCHIVE_OK) {
-        EntryStream bytes(raw.get());
-        return search(member, bytes, bytes);
-      }
+      if (raw.header == ARCHIVE_OK) return stream(member, raw.get(), input);
       visitor_.member_failed(not_searched(member.name, unreadable(raw.get()) + "; passed over"));
       return {};
     }
@@ -308,7 +316,8 @@ class Walker {
     const std::vector<uint8_t>& first = start.peek(kSignatureSpan);
     if (is_7z(first)) return spilled(start, member, depth);
     const bool signed_as_archive = has_archive_signature(first.data(), first.size());
-    NestedInput input(start);
+    NestedInput member_input(start);
+    GzipCheckedInput input(member_input);
     const OpenedSession opened = open_first_header(input);
     switch (kind_of(opened)) {
       case SourceKind::kArchive:
@@ -349,7 +358,8 @@ class Walker {
       visitor_.member_failed(too_deep(member));
       return {};
     }
-    return contents(spill, member, depth + 1, &spill, &start.member());
+    GzipCheckedInput input(spill);
+    return contents(input, member, depth + 1, &spill, &start.member());
   }
 
   MemberVisitor& visitor_;
@@ -406,7 +416,8 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   place.name = path;
   place.named_after = path;
   Walker walker(visitor);
-  const Failure failure = walker.contents(*opened.input, place, 1);
+  GzipCheckedInput input(*opened.input);
+  const Failure failure = walker.contents(input, place, 1);
   disk.close(opened.file);
   return failure;
 }

@@ -77,6 +77,12 @@ struct Case {
 // A ZIP member's stored CRC (at 14 in its local header) made wrong.
 #define WRONG_CRC " && printf XXXX | dd of=A bs=1 seek=14 conv=notrunc 2>/dev/null"
 
+// Four bytes of a gzip file's trailer made wrong, `from_end` bytes before its end: its CRC at 8,
+// its length at 4.
+#define GZIP_TRAILER(from_end)                                       \
+  " && printf XXXX | dd of=A bs=1 seek=$(( $(wc -c <A) - " #from_end \
+  " ))"                                                              \
+  " conv=notrunc 2>/dev/null"
 #define NOT_SEARCHED "*; not searched (--raw searches its bytes)"
 #define SEARCHED_PLAIN \
   ": not readable as the archive or compressed stream it begins as, searched as plain bytes"
@@ -213,6 +219,39 @@ const Case kCases[] = {
      {"G.gz"},
      1,
      {"Error reading input file!", "sngcut: A/G.gz: *" SEARCHED_PLAIN}},
+    // gzip's trailer, which libarchive leaves unchecked: the songs kept, the damage told.
+    {"gzip with a wrong CRC",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8),
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"gzip with a wrong length",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(4),
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip length mismatch: *; its songs may be damaged"}},
+    {"gzip with a wrong CRC and zero bytes after it",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8) " && head -c 3000 /dev/zero >>A",
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"a ZIP member in gzip with a wrong CRC",
+     {"zip", "gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8) " && mv A M.gz && zip -q0 A.zip M.gz && mv A.zip A",
+     {"M.gz"},
+     1,
+     {"Error reading input file!",
+      "sngcut: A/M.gz: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"two gzip streams one after the other, each whole",
+     {"gzip"},
+     "gzip -c S.XMI >A && gzip -c S.XMI >>A && head -c 100 /dev/zero >>A",
+     {"."},
+     0,
+     {},
+     2},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",

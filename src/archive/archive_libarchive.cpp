@@ -12,6 +12,7 @@
 
 #include "archive/archive_signature.h"
 #include "archive/archive_source.h"
+#include "archive/dictionary_size.h"
 #include "archive/entry_stream.h"
 #include "archive/gzip_check.h"
 #include "archive/libarchive_session.h"
@@ -314,6 +315,12 @@ class Walker {
   // bytes, or the bytes as they are.
   Failure nested(MemberStart& start, const Member& member, int depth) {
     const std::vector<uint8_t>& first = start.peek(kSignatureSpan);
+    const std::string too_large = dictionary_refusal(
+        declared_dictionary(first.data(), first.size(), has_lzma_suffix(member.name)));
+    if (!too_large.empty()) {
+      visitor_.member_failed(not_searched(member.name, too_large + "; passed over"));
+      return {};
+    }
     if (is_7z(first)) return spilled(start, member, depth);
     const bool signed_as_archive = has_archive_signature(first.data(), first.size());
     NestedInput member_input(start);
@@ -397,6 +404,11 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
     int error = opened.input->error();
     if (error != 0 || !read_start(disk, opened.file, kSignatureSpan, &start, &error)) {
       classified = {SourceKind::kPlain, RunFailure::kReadFailed, error};
+    } else if (const std::string too_large = dictionary_refusal(
+                   declared_dictionary(start.data(), start.size(), has_lzma_suffix(place.path)));
+               !too_large.empty()) {
+      classified = {SourceKind::kPlain, RunFailure::kNotSearched, 0,
+                    too_large + "; not searched (--raw searches its bytes)"};
     } else if (classified.kind == SourceKind::kPlain &&
                has_archive_signature(start.data(), start.size())) {
       classified = {SourceKind::kPlain, RunFailure::kNotSearched, 0,

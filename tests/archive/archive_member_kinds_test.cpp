@@ -1,7 +1,8 @@
 // Members the real tools make that the walk once lost: a member whose check fails at its end
 // (its bytes still searched), members of no file type (ar), names in UTF-8 or UTF-16 (7z, ZIP,
 // CAB, XAR), a file's data on its last hard link (cpio), a sparse member's large hole; and
-// sources and members that begin as an archive or stream libarchive then can't read.
+// sources and members that begin as an archive or stream libarchive then can't read, gzip's
+// unchecked trailer, and LZMA dictionaries too large to decode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +253,20 @@ const Case kCases[] = {
      0,
      {},
      2},
+    // A decoder takes the memory its stream's dictionary declares: past 256 MiB, refused.
+    {"xz declaring a 384 MiB dictionary",
+     {"xz"},
+     "xz --lzma2=dict=300MiB -c S.XMI >A",
+     {},
+     1,
+     {"sngcut: A: declares a 384 MiB LZMA dictionary, *" NOT_SEARCHED}},
+    {"a ZIP member in .lzma declaring 3 GiB",
+     {"lzma", "zip"},
+     "lzma -c S.XMI >M.lzma && printf '\\000\\000\\000\\300' | dd of=M.lzma bs=1 seek=1 "
+     "conv=notrunc 2>/dev/null && zip -q A.zip M.lzma S.XMI && mv A.zip A",
+     {"S.XMI"},
+     1,
+     {"sngcut: A/M.lzma: declares a 3072 MiB LZMA dictionary, *; passed over"}},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",

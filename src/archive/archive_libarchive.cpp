@@ -64,6 +64,29 @@ class FileInput : public Input {
   std::unique_ptr<uint8_t[]> block_;
 };
 
+// A source read once, in order, through the Disk (standard input, a pipe); a failed read is
+// the source's, as a file's is.
+class PipeStream : public MemberBytes {
+ public:
+  PipeStream(Disk& disk, FileHandle file) : disk_(disk), file_(file) {}
+  int64_t read(uint8_t* data, size_t size) override {
+    if (failed_) return -1;
+    const int64_t count = disk_.read(file_, data, size);
+    if (count >= 0) return count;
+    failed_ = true;
+    error_ = platform::error_text(disk_.last_error());
+    return -1;
+  }
+  std::string error() const override { return error_; }
+  bool damaged() const override { return false; }  // a failed read is the source's failure
+
+ private:
+  Disk& disk_;
+  FileHandle file_;
+  bool failed_ = false;
+  std::string error_;
+};
+
 // A member spilled to a temporary file, for a format that must seek (7z) nested in another;
 // the file goes with the handle.
 class SpillInput : public Input, public ByteStream {
@@ -194,15 +217,25 @@ std::string path_of(archive_entry* entry) {
   return "";
 }
 
+// How much of a pipe is held to tell an archive by its signature: a tar's is 257 bytes in (an
+// ISO 9660 image's, 32 KiB in, is not looked for on a pipe).
+constexpr size_t kPipeSignatureSpan = 512;
+
 // Headers that fail one after another before an archive is given up.
 constexpr int kMostFailedHeaders = 16;
 
 class Walker {
  public:
-  explicit Walker(MemberVisitor& visitor) : visitor_(visitor) {}
+  explicit Walker(MemberVisitor& visitor, bool archives = true)
+      : visitor_(visitor), archives_(archives) {}
 
   // The members of the archive whose first header `opened` has read, at `depth`.
   Failure walk(const OpenedSession& opened, const Member& place, int depth) {
+    if (depth == 1 && !archives_) {
+      return {RunFailure::kNotSearched, place.name, 0,
+              "is an archive: its members' songs need -o DIR (or -n to list them; --raw "
+              "searches its bytes as they are)"};
+    }
     archive* a = opened.get();
     archive_entry* entry = opened.entry;
     for (int header = opened.header, failures = 0;; header = archive_read_next_header(a, &entry)) {
@@ -224,7 +257,7 @@ class Walker {
   // that libarchive reads as neither are damaged: named, and searched as they are where
   // `plain` holds them (from their first byte; `source` tells their own damage).
   Failure contents(GzipCheckedInput& input, const Member& place, int depth,
-                   ByteStream* plain = nullptr, const EntryStream* source = nullptr) {
+                   ByteStream* plain = nullptr, const MemberBytes* source = nullptr) {
     const OpenedSession opened = open_first_header(input);
     switch (opened.open ? kind_of(opened) : SourceKind::kPlain) {
       case SourceKind::kArchive:
@@ -241,9 +274,20 @@ class Walker {
     return searched_plain(place, *plain, *source, opened.get());
   }
 
+  // A source's bytes that come once (a pipe's), as a member's: kept while libarchive looks.
+  // Bytes that begin as no archive are searched as they come, held no longer than a tar's
+  // signature takes to tell, that a slow pipe's songs are written as their bytes arrive.
+  Failure piped(MemberBytes& bytes, const Member& place) {
+    MemberStart start(bytes);
+    const std::vector<uint8_t>& first = start.peek(kPipeSignatureSpan);
+    if (has_archive_signature(first.data(), first.size())) return nested(start, place, 0);
+    ReplayStream plain(start);
+    return search(place, plain, start.member());
+  }
+
  private:
   // A member's search, and its damage reported: the songs of the bytes read are kept.
-  Failure search(const Member& member, ByteStream& bytes, const EntryStream& source) {
+  Failure search(const Member& member, ByteStream& bytes, const MemberBytes& source) {
     Failure failure = visitor_.search(member, bytes);
     if (failure.kind == RunFailure::kReadFailed) {
       visitor_.member_failed(failure);
@@ -255,7 +299,7 @@ class Walker {
 
   // A member whose start says archive or compressed stream but which libarchive (`a`) could
   // not read as one: its bytes searched as they are, and it named.
-  Failure searched_plain(const Member& member, ByteStream& bytes, const EntryStream& source,
+  Failure searched_plain(const Member& member, ByteStream& bytes, const MemberBytes& source,
                          archive* a) {
     const std::string why = unreadable(a) + ", searched as plain bytes";
     Failure failure = search(member, bytes, source);
@@ -370,6 +414,7 @@ class Walker {
   }
 
   MemberVisitor& visitor_;
+  bool archives_;  // whether an outer archive's members are wanted
 };
 
 // The source's file, opened, as a session's input.
@@ -432,6 +477,14 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   const Failure failure = walker.contents(input, place, 1);
   disk.close(opened.file);
   return failure;
+}
+
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archives,
+                    MemberVisitor& visitor) {
+  PipeStream bytes(disk, file);
+  const platform::Utf8Locale names;  // that libarchive converts the members' names to UTF-8
+  Walker walker(visitor, archives);
+  return walker.piped(bytes, place);
 }
 
 }  // namespace sngcut

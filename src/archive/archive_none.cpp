@@ -37,4 +37,20 @@ Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&) {
   return {RunFailure::kNotSearched, place.path, 0, "this build reads no archives; unpack it first"};
 }
 
+// Without libarchive a stream is searched as it is: a Disk read of its handle at a time.
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool,
+                    MemberVisitor& visitor) {
+  class Stream : public ByteStream {
+   public:
+    Stream(Disk& disk, FileHandle file) : disk_(disk), file_(file) {}
+    int64_t read(uint8_t* data, size_t size) override { return disk_.read(file_, data, size); }
+    std::string error() const override { return "read failed"; }
+
+   private:
+    Disk& disk_;
+    FileHandle file_;
+  } bytes(disk, file);
+  return visitor.search(place, bytes);
+}
+
 }  // namespace sngcut

@@ -74,6 +74,14 @@ Classified classify_source(Disk& disk, const SourcePlace& place);
 // that ends the run, or none.
 Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor);
 
+// Reads `file`, a source that can't be read twice (standard input, a pipe), as walk_source()
+// reads a file: its first bytes held while libarchive tells what they are, then an archive's
+// members or a compressed stream's bytes handed to `visitor`, or else its bytes as they are,
+// as `place`. Where `archives` is false (no -o DIR to put members in) an archive is refused
+// before any member is read.
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archives,
+                    MemberVisitor& visitor);
+
 // The most archives in a member's path, counting the outer one.
 constexpr int kMaxArchiveDepth = 4;
 

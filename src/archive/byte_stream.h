@@ -18,4 +18,12 @@ class ByteStream {
   virtual std::string error() const = 0;
 };
 
+// A member's bytes, or an unseekable source's, whose reading may end in damage: read() gives 0
+// there, as at the end, so that the bytes before are searched as a whole member's would be,
+// and damaged() then says so, error() why.
+class MemberBytes : public ByteStream {
+ public:
+  virtual bool damaged() const = 0;
+};
+
 }  // namespace sngcut

@@ -17,8 +17,8 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
   if (settings.raw) return "";
   const bool several = sources->size() > 1;
   for (Source& source : *sources) {
-    // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
-    // is no file of a size, and is left unopened until it is searched.
+    // Standard input or a pipe is read once, as it comes, and left unopened until it is
+    // searched: the run tells from its first bytes what it is (walk_stream).
     if (source.path == "-" || source.size < 0) continue;
     const Classified classified = classify_source(disk, place_of(source));
     source.kind = classified.kind;

@@ -468,13 +468,16 @@ ScanSettings scan_settings(const Options& options) {
 // Each member of an archive, or a compressed stream's bytes, searched as a source of its own.
 class MemberRun : public MemberVisitor {
  public:
-  MemberRun(Batch& batch, const Source& source) : batch_(batch), source_(source) {}
+  // `identity`: the file the source is, where it is known already (standard input's).
+  MemberRun(Batch& batch, const Source& source, const FileIdentity* identity = nullptr)
+      : batch_(batch), source_(source), identity_(identity) {}
 
   Failure search(const Member& member, ByteStream& bytes) override {
     const std::string folder = member.folder.empty() || source_.output_folder.empty()
                                    ? source_.output_folder + member.folder
                                    : source_.output_folder + "/" + member.folder;
-    Source as_source{member.name, member.named_after, folder, -1};
+    // A compressed stream's songs, or a pipe's, are the source's own: named by its path.
+    Source as_source{member.inside ? member.name : source_.path, member.named_after, folder, -1};
     Run run{batch_,
             batch_.disk,
             batch_.options,
@@ -491,7 +494,11 @@ class MemberRun : public MemberVisitor {
       run.in.archive = source_.path;
       if (!batch_.options.quiet && !batch_.options.json) batch_.unheaded = &as_source;
     }
-    batch_.disk.identify(source_.path, &run.source_identity);
+    if (identity_ != nullptr) {
+      run.source_identity = *identity_;
+    } else {
+      batch_.disk.identify(source_.path, &run.source_identity);
+    }
     const Failure failure = extract_songs(run, -1, -1);
     if (batch_.unheaded == &as_source) batch_.unheaded = unheaded;
     if (batch_.progress != nullptr) batch_.progress->next_source();
@@ -506,7 +513,19 @@ class MemberRun : public MemberVisitor {
  private:
   Batch& batch_;
   const Source& source_;
+  const FileIdentity* identity_;
 };
+
+// A source that comes once (standard input, a pipe), read as an archive, a compressed stream or
+// its bytes as they are, as libarchive tells from its first bytes.
+Failure run_over_stream(Batch& batch, const Source& source, const Run& run, FileHandle file) {
+  Member place;
+  place.name = run.source_name;
+  place.named_after = source.named_after;
+  MemberRun members(batch, source, &run.source_identity);
+  const bool archives = batch.options.list || !batch.options.output_folder.empty();
+  return walk_stream(batch.disk, file, place, archives, members);
+}
 
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
@@ -551,7 +570,9 @@ Failure run_over_source(Batch& batch, const Source& source) {
     return failure;
   }
   batch.sources.add(run.source_identity, source.path);  // standard input's file too
-  const Failure failure = extract_songs(run, file, standard_input ? -1 : size);
+  const bool once = standard_input || size < 0;
+  const Failure failure = once && !batch.options.raw ? run_over_stream(batch, source, run, file)
+                                                     : extract_songs(run, file, once ? -1 : size);
   disk.close(file);
   return failure;
 }

@@ -73,6 +73,8 @@ struct Case {
   int status;
   std::vector<const char*> messages;  // each a line of standard error; none: it is empty
   size_t copies = 1;
+  const char* run = "-q -o out A";  // the tool's arguments
+  bool piped = false;               // A given on a pipe, as `cat A |`
 };
 
 // A ZIP member's stored CRC (at 14 in its local header) made wrong.
@@ -267,6 +269,46 @@ const Case kCases[] = {
      {"S.XMI"},
      1,
      {"sngcut: A/M.lzma: declares a 3072 MiB LZMA dictionary, *; passed over"}},
+    // A source on a pipe is read as one: held while libarchive looks at its first bytes.
+    {"a ZIP on a pipe",
+     {"zip"},
+     "zip -qj A.zip S.XMI && mv A.zip A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out -",
+     true},
+    {"a tar.gz on a pipe", {"tar"}, "tar czf A S.XMI", {"S.XMI"}, 0, {}, 1, "-q -o out -", true},
+    {"a 7z on a pipe, spilled to seek in",
+     {"7z"},
+     "7z a -bd A.7z S.XMI >/dev/null && mv A.7z A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out -",
+     true},
+    {"plain bytes on a pipe", {}, "cp S.XMI A", {"."}, 0, {}, 1, "-q -o out -", true},
+    {"gzip on a pipe", {"gzip"}, "gzip -c S.XMI >A", {"."}, 0, {}, 1, "-q -o out -", true},
+    {"an archive on a pipe with no -o DIR",
+     {"zip"},
+     "zip -qj A.zip S.XMI && mv A.zip A",
+     {},
+     1,
+     {"sngcut: standard input: is an archive: its members' songs need -o DIR *"},
+     1,
+     "-q -",
+     true},
+    {"a tar in a named pipe",
+     {"tar", "mkfifo"},
+     "tar cf T S.XMI && mkfifo A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out A & cat T >A; wait $!",
+     false},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",
@@ -332,9 +374,9 @@ TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
 
     // In the C locale, as the tool runs for most, and bound in time: a hole searched a few
     // bytes at a time would take minutes.
-    const Result run =
-        shell(root, scratch.path(),
-              std::string("LC_ALL=C timeout 60 '") + SNGCUT_BINARY + "' -q -o out A");
+    const Result run = shell(root, scratch.path(),
+                             std::string(c.piped ? "cat A | " : "") + "LC_ALL=C timeout 60 '" +
+                                 SNGCUT_BINARY + "' " + c.run);
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::vector<std::string> errors = lines_of(run.err);
     EXPECT_EQ(errors.size(), c.messages.size()) << run.err;

@@ -49,6 +49,7 @@ class FileInput : public Input {
     return position_ = target;
   }
   bool seekable() const override { return size_ >= 0; }
+  int64_t size() const { return size_; }
   int error() const { return error_; }  // of the last read that failed, or 0
   bool restart() override {
     position_ = 0;
@@ -259,6 +260,7 @@ class Walker {
   Failure contents(GzipCheckedInput& input, const Member& place, int depth,
                    ByteStream* plain = nullptr, const MemberBytes* source = nullptr) {
     const OpenedSession opened = open_first_header(input);
+    if (depth == 1) outer_format_ = archive_format(opened.get()) & ARCHIVE_FORMAT_BASE_MASK;
     switch (opened.open ? kind_of(opened) : SourceKind::kPlain) {
       case SourceKind::kArchive:
         return walk(opened, place, depth);
@@ -273,6 +275,11 @@ class Walker {
     }
     return searched_plain(place, *plain, *source, opened.get());
   }
+
+  // libarchive's format of the outer file (its base: ARCHIVE_FORMAT_ZIP, say).
+  int outer_format() const { return outer_format_; }
+  // Where the last stream read whole ended in its compressed bytes, or -1.
+  int64_t stream_end() const { return stream_end_; }
 
   // A source's bytes that come once (a pipe's), as a member's: kept while libarchive looks.
   // Bytes that begin as no archive are searched as they come, held no longer than a tar's
@@ -313,6 +320,7 @@ class Walker {
     EntryStream bytes(a);
     GzipCheckedStream checked(bytes, a, input);
     const Failure failure = search(member, checked, bytes);
+    stream_end_ = checked.whole() ? archive_filter_bytes(a, -1) : -1;
     const std::string mismatch = checked.mismatch();
     if (!failure && !mismatch.empty()) visitor_.member_failed(damaged(member.name, mismatch));
     return failure;
@@ -414,7 +422,9 @@ class Walker {
   }
 
   MemberVisitor& visitor_;
-  bool archives_;  // whether an outer archive's members are wanted
+  bool archives_;            // whether an outer archive's members are wanted
+  int outer_format_ = 0;     // libarchive's format of the outer file, its base
+  int64_t stream_end_ = -1;  // where the last stream read whole ended in its compressed bytes
 };
 
 // The source's file, opened, as a session's input.
@@ -464,7 +474,8 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
   return classified;
 }
 
-Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor) {
+Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor,
+                    Coverage* coverage) {
   const std::string& path = where.path;
   Opened opened;
   if (Failure failure = open_file(disk, where, &opened)) return failure;
@@ -475,6 +486,21 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   Walker walker(visitor);
   GzipCheckedInput input(*opened.input);
   const Failure failure = walker.contents(input, place, 1);
+  if (coverage != nullptr && !failure) {
+    const int64_t size = coverage->size = opened.input->size();
+    if (walker.outer_format() == ARCHIVE_FORMAT_ZIP) {
+      const FileHandle file = opened.file;
+      coverage->known = zip_member_ranges(
+          [&](uint8_t* data, size_t count, int64_t offset) {
+            int error = 0;
+            return disk.read_at(file, data, count, offset, &error);
+          },
+          size, &coverage->taken);
+    } else if (walker.outer_format() == ARCHIVE_FORMAT_RAW && walker.stream_end() > 0) {
+      coverage->known = true;
+      coverage->taken = {{0, walker.stream_end()}};
+    }
+  }
   disk.close(opened.file);
   return failure;
 }

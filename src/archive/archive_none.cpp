@@ -33,7 +33,7 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
                                                             : SourceKind::kPlain};
 }
 
-Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&) {
+Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&, Coverage*) {
   return {RunFailure::kNotSearched, place.path, 0, "this build reads no archives; unpack it first"};
 }
 

@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/byte_stream.h"
 #include "archive/source_place.h"
+#include "archive/zip_layout.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 
@@ -41,6 +43,14 @@ class MemberVisitor {
   virtual void member_failed(const Failure& failure) = 0;
 };
 
+// The bytes of a source that its members or its compressed stream take; the rest (a
+// self-extractor's program in front, data after the end) is the file's own.
+struct Coverage {
+  bool known = false;            // whether the format tells which bytes are a member's
+  std::vector<ByteRange> taken;  // sorted by where they begin
+  int64_t size = -1;             // the file's
+};
+
 // Whether this build reads archives.
 bool reads_archives();
 
@@ -72,7 +82,11 @@ Classified classify_source(Disk& disk, const SourcePlace& place);
 // members whose path would lead out of the output folder, and archives nested deeper than
 // kMaxArchiveDepth, are passed over, each with a failure. The failure handed back is the one
 // that ends the run, or none.
-Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor);
+//
+// Into `coverage`, where given: which bytes of the file its members' stored data (a ZIP's) or
+// its one compressed stream take, so that the rest can be searched as the file's own.
+Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor,
+                    Coverage* coverage = nullptr);
 
 // Reads `file`, a source that can't be read twice (standard input, a pipe), as walk_source()
 // reads a file: its first bytes held while libarchive tells what they are, then an archive's

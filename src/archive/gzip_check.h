@@ -67,6 +67,8 @@ class GzipCheckedStream : public ByteStream {
   // Why the trailer disagrees with the bytes, or "" (also where they were not all read, or
   // ended in damage libarchive told).
   std::string mismatch() const;
+  // Whether the stream was read to its end, with no damage.
+  bool whole() const { return ended_ && !bytes_.damaged(); }
 
  private:
   EntryStream& bytes_;

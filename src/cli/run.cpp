@@ -20,6 +20,7 @@
 #include "midi/song_details.h"
 #include "midi/xmidi_to_smf.h"
 #include "platform/interrupt.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "songfile/output_name.h"
 #include "songfile/song_file.h"
@@ -161,6 +162,9 @@ struct Run {
   FileIdentity source_identity;
   bool folder_made = false;
   ArchivePlace in;
+  // The bytes whose songs are not this run's, being its members' (an archive's own bytes).
+  const std::vector<ByteRange>* skipped = nullptr;
+  uint64_t numbered = 0;  // the number of the first song, then of the next
 
   Failure read_failure(const SongScanner& scanner) const {
     if (ByteStream* stream = in.stream) {
@@ -429,7 +433,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
   SongScanner& scanner = *chosen;
   scanner.set_observer(run.batch.progress);
-  for (uint64_t number = 0;; ++number) {
+  for (uint64_t& number = run.numbered;;) {
     Song song;
     switch (scanner.next(&song)) {
       case ScanResult::kFound:
@@ -439,12 +443,13 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
       case ScanResult::kReadError:
         return run.read_failure(scanner);
     }
+    if (run.skipped != nullptr && in_ranges(*run.skipped, song.form_offset)) continue;
     if (run.batch.progress != nullptr) run.batch.progress->count_song();
     SongRecord record;
     record.source = run.source.path;
     record.archive = run.in.archive;
     record.member = run.in.member;
-    record.index = number;
+    record.index = number++;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
     if ((run.options.list && !record.changed) || record.file) ++run.batch.totals.songs;
@@ -500,10 +505,14 @@ class MemberRun : public MemberVisitor {
       batch_.disk.identify(source_.path, &run.source_identity);
     }
     const Failure failure = extract_songs(run, -1, -1);
+    numbered_ = run.numbered;
     if (batch_.unheaded == &as_source) batch_.unheaded = unheaded;
     if (batch_.progress != nullptr) batch_.progress->next_source();
     return failure;
   }
+
+  // How many songs the last member or stream searched numbered.
+  uint64_t numbered() const { return numbered_; }
 
   void member_failed(const Failure& failure) override {
     tell(batch_, message_for(failure));
@@ -514,6 +523,7 @@ class MemberRun : public MemberVisitor {
   Batch& batch_;
   const Source& source_;
   const FileIdentity* identity_;
+  uint64_t numbered_ = 0;
 };
 
 // A source that comes once (standard input, a pipe), read as an archive, a compressed stream or
@@ -527,11 +537,43 @@ Failure run_over_stream(Batch& batch, const Source& source, const Run& run, File
   return walk_stream(batch.disk, file, place, archives, members);
 }
 
+// An archive's own bytes, those of no member (a self-extractor's program, data after its end),
+// searched as a file of its own: the songs in `taken` were its members'. A compressed stream's
+// own bytes (after its end) are numbered on from its songs, whose names they share.
+Failure run_over_own_bytes(Batch& batch, const Source& source, const std::vector<ByteRange>& taken,
+                           uint64_t first_number) {
+  // An archive's are named after the file as it is: "SETUP.EXE" gives SETUP000.xmi.
+  const std::string named_after = source.kind == SourceKind::kArchive
+                                      ? last_path_name(source.path, platform::kFolderSeparators)
+                                      : source.named_after;
+  Run run{
+      batch,  batch.disk,  batch.options,
+      source, source.path, NameRule{named_after, source.output_folder, platform::kFolderSeparators},
+      {},     false,       {}};
+  run.skipped = &taken;
+  run.numbered = first_number;
+  FileHandle file;
+  int64_t size;
+  if (Failure failure = open_found_source(run, &file, &size)) return failure;
+  const Source* unheaded = batch.unheaded;
+  if (!batch.options.quiet && !batch.options.json) batch.unheaded = &source;
+  const Failure failure = extract_songs(run, file, size);
+  if (batch.unheaded == &source) batch.unheaded = unheaded;
+  batch.disk.close(file);
+  return failure;
+}
+
 // Opens the source and runs over it.
 Failure run_over_source(Batch& batch, const Source& source) {
   if (source.kind != SourceKind::kPlain) {
     MemberRun members(batch, source);
-    return walk_source(batch.disk, place_of(source), members);
+    Coverage coverage;
+    const Failure failure = walk_source(batch.disk, place_of(source), members, &coverage);
+    if (failure || !coverage.known || !has_bytes_outside(coverage.taken, coverage.size)) {
+      return failure;
+    }
+    return run_over_own_bytes(batch, source, coverage.taken,
+                              source.kind == SourceKind::kArchive ? 0 : members.numbered());
   }
   const bool standard_input = source.path == "-";
   Run run{batch,

@@ -2,7 +2,8 @@
 // (its bytes still searched), members of no file type (ar), names in UTF-8 or UTF-16 (7z, ZIP,
 // CAB, XAR), a file's data on its last hard link (cpio), a sparse member's large hole; and
 // sources and members that begin as an archive or stream libarchive then can't read, gzip's
-// unchecked trailer, and LZMA dictionaries too large to decode.
+// unchecked trailer, LZMA dictionaries too large to decode, songs in a file's own bytes beside its
+// ZIP or gzip stream, and archives on a pipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,6 +270,38 @@ const Case kCases[] = {
      {"S.XMI"},
      1,
      {"sngcut: A/M.lzma: declares a 3072 MiB LZMA dictionary, *; passed over"}},
+    // The bytes of no member are the file's own: songs in front of a ZIP or after a stream.
+    {"a self-extractor: a program, songs, a ZIP appended with zip -A",
+     {"zip"},
+     "head -c 3000 /dev/urandom >P && zip -qj Z.zip S.XMI && cat P S.XMI Z.zip >A && zip -qA A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"songs followed by a ZIP, its offsets not moved",
+     {"zip"},
+     "zip -qj Z.zip S.XMI && cat S.XMI Z.zip >A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"MZ, songs and a ZIP",
+     {"zip"},
+     "zip -qj Z.zip S.XMI && { printf MZ; cat S.XMI Z.zip; } >A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"a self-extractor's stored member, its songs found once",
+     {"zip"},
+     "head -c 3000 /dev/urandom >P && zip -qj0 Z.zip S.XMI && cat P Z.zip >A && zip -qA A",
+     {"S.XMI"},
+     0,
+     {}},
+    {"a gzip stream followed by songs",
+     {"gzip"},
+     "gzip -c S.XMI >A && cat S.XMI >>A",
+     {"."},
+     0,
+     {},
+     2},
     // A source on a pipe is read as one: held while libarchive looks at its first bytes.
     {"a ZIP on a pipe",
      {"zip"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/audio_libraries.h"
@@ -26,6 +27,10 @@ int sndfile_format(AudioFormat format) {
       return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   }
   return 0;
+}
+
+bool is_lossy(AudioFormat format) {
+  return format == AudioFormat::kOgg || format == AudioFormat::kOpus || format == AudioFormat::kMp3;
 }
 
 AudioEncoder& encoder(void* user_data) {
@@ -146,7 +151,7 @@ int64_t AudioEncoder::put(const void* data, int64_t size) {
   return size;
 }
 
-bool AudioEncoder::open() {
+bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
   SF_INFO info{};
   info.samplerate = audio_sample_rate(format_);
   info.channels = 2;
@@ -158,6 +163,24 @@ bool AudioEncoder::open() {
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
   audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (is_lossy(format_)) {
+    // libsndfile's level runs the other way: 0 the least compressed, the best heard.
+    double level = static_cast<double>(10 - std::clamp(quality, 0, 10)) / 10.0;
+    audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  }
+  // Before the first frame: the Ogg and FLAC writers put their comments in the stream's header.
+  const struct {
+    int type;
+    const std::string& text;
+  } strings[] = {{SF_STR_TITLE, tags.title},
+                 {SF_STR_ALBUM, tags.album},
+                 {SF_STR_TRACKNUMBER, tags.track_number},
+                 {SF_STR_COMMENT, tags.comment}};
+  for (const auto& string : strings) {
+    if (!string.text.empty()) {
+      audio_libraries().sf_set_string(sndfile, string.type, string.text.c_str());
+    }
+  }
   return !failed_;
 }
 

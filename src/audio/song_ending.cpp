@@ -22,6 +22,14 @@ int64_t frames_of(uint64_t ticks, int32_t rate) {
   return static_cast<int64_t>(ticks * static_cast<uint64_t>(rate) / kTicksPerSecond);
 }
 
+// Where a render of the song that goes on past `ticks` can first part from one that ends there:
+// FluidSynth's player sends an event in the block of frames in which its time, rounded to the
+// nearest tick, falls, so up to half a tick and a block early.
+int64_t first_frame_changed(uint64_t ticks, int32_t rate) {
+  const int64_t early = frames_of(ticks, rate) - rate / 240 - kSynthBlockFrames;
+  return std::max<int64_t>(early / kSynthBlockFrames * kSynthBlockFrames, 0);
+}
+
 bool quiet(const float* frame) {
   return std::fabs(frame[0]) < kInaudible && std::fabs(frame[1]) < kInaudible;
 }
@@ -34,7 +42,7 @@ EndingPlan plan_ending(const AudioSong& song, int32_t rate, int32_t fade_seconds
   const int64_t fade = int64_t{fade_seconds} * rate;
   const int64_t longest = int64_t{max_length_seconds} * rate;
   if (song.passes_end && fade > 0) {
-    plan.fade_start = frames_of(*song.passes_end, rate);
+    plan.fade_start = first_frame_changed(*song.passes_end, rate);
     plan.fade_frames = fade;
     plan.stop = plan.fade_start + fade;
   } else {

@@ -28,8 +28,9 @@ TEST(SongEnding, PlansTheFadeOnTheMusicTheTailAndTheCut) {
     int32_t fade, longest;
     EndingPlan expected;
   } cases[] = {
-      // The fade starts where the passes end and the file ends with it.
-      {"endless", 1200, 1800, 5, 3600, {1000, 500, 1500, false, -1}},
+      // The fade starts where the passes end (on the block of frames FluidSynth may send the
+      // next pass's first events in: half a tick and a block early) and the file ends with it.
+      {"endless", 1200, 1800, 5, 3600, {896, 500, 1396, false, -1}},
       // --fade=0: the passes and the release, its inaudible tail left off after the music.
       {"endless, no fade", 1200, 1200, 0, 3600, {-1, 0, 360000, true, 1000}},
       {"ends", std::nullopt, 2400, 5, 3600, {-1, 0, 360000, true, 2000}},

@@ -34,8 +34,8 @@ std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32
     if (!heard) return std::nullopt;
     const uint64_t pass = heard->end_ticks - std::min(heard->end_ticks, ends_before);
     if (heard->end_ticks < needed && pass > 0) {
-      plays = static_cast<uint32_t>(std::min<uint64_t>(
-          UINT8_MAX, plays + (needed - heard->end_ticks + pass - 1) / pass));
+      plays = static_cast<uint32_t>(
+          std::min<uint64_t>(UINT8_MAX, plays + (needed - heard->end_ticks + pass - 1) / pass));
       heard = plan(general_midi(static_cast<uint8_t>(plays)));
       if (!heard) return std::nullopt;
     }

@@ -25,9 +25,9 @@ struct AudioTags {
 // One song to render.
 struct AudioSong {
   std::vector<uint8_t> smf;
-  std::string name;                       // the audio file's
-  const SourceFiles* sources = nullptr;   // which the file must not replace; they outlive it
-  std::string source;                     // the song's own source, as the messages name it
+  std::string name;                      // the audio file's
+  const SourceFiles* sources = nullptr;  // which the file must not replace; they outlive it
+  std::string source;                    // the song's own source, as the messages name it
   // Where the passes of an endless loop end, in ticks of 1/120 s: the fade begins there while
   // the music plays on through it. None for a song that ends.
   std::optional<uint64_t> passes_end;

@@ -129,11 +129,10 @@ void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;
   }
-  SongEnding ending(plan_ending(job.song, audio_sample_rate(settings_.format),
-                                settings_.fade_seconds, settings_.max_length_seconds),
-                    [&](const float* samples, size_t frames) {
-                      return encoder.write(samples, frames);
-                    });
+  SongEnding ending(
+      plan_ending(job.song, audio_sample_rate(settings_.format), settings_.fade_seconds,
+                  settings_.max_length_seconds),
+      [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
   const Synthesizer::Played played = synthesizer.play(
       job.song.smf,
       [&](const float* samples, size_t frames) { return ending.take(samples, frames); }, cancel_);
@@ -143,8 +142,7 @@ void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
     return;
   }
   // Stopped where the ending is reached, which is no failure.
-  const bool whole = played == Synthesizer::Played::kWhole ||
-                     (ending.reached() && !cancel_);
+  const bool whole = played == Synthesizer::Played::kWhole || (ending.reached() && !cancel_);
   ending.finish();
   if (!whole || !encoder.close()) {
     if (!cancel_) outcome.failure = file.write_failure();

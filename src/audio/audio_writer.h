@@ -19,10 +19,10 @@ namespace sngcut {
 
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
-  std::string soundfont;      // the file to load
-  int32_t fade_seconds = 10;  // the fade on the music of a song that would play forever
-  int32_t threads = 1;        // workers, each with its own synthesizer
-  int32_t quality = 7;        // of the lossy formats: 0 to 10, 10 the best
+  std::string soundfont;              // the file to load
+  int32_t fade_seconds = 10;          // the fade on the music of a song that would play forever
+  int32_t threads = 1;                // workers, each with its own synthesizer
+  int32_t quality = 7;                // of the lossy formats: 0 to 10, 10 the best
   int32_t max_length_seconds = 3600;  // every render is cut there, faded into the cut
 };
 

@@ -72,10 +72,10 @@ bool SongEnding::pass(const float* samples, size_t frames) {
     const int64_t into = first + static_cast<int64_t>(i) - plan_.fade_start;
     if (into < 0) continue;
     // Frame k of the n faded plays at (n - k) / n of its loudness: the last one nearly silent.
-    const float gain =
-        static_cast<float>(std::max<int64_t>(plan_.fade_frames - into, 0)) /
-        static_cast<float>(plan_.fade_frames);
-    for (size_t channel = 0; channel < kChannels; ++channel) faded_[i * kChannels + channel] *= gain;
+    const float gain = static_cast<float>(std::max<int64_t>(plan_.fade_frames - into, 0)) /
+                       static_cast<float>(plan_.fade_frames);
+    for (size_t channel = 0; channel < kChannels; ++channel)
+      faded_[i * kChannels + channel] *= gain;
   }
   return out(faded_.data(), frames);
 }
@@ -100,9 +100,8 @@ bool SongEnding::take(const float* samples, size_t frames) {
   size_t i = 0;
   // The music's own frames go on as they are.
   if (plan_.quiet_after < 0 || taken < plan_.quiet_after) {
-    i = plan_.quiet_after < 0
-            ? frames
-            : std::min(frames, static_cast<size_t>(plan_.quiet_after - taken));
+    i = plan_.quiet_after < 0 ? frames
+                              : std::min(frames, static_cast<size_t>(plan_.quiet_after - taken));
     if (!pass(samples, i)) return false;
   }
   // After it, each run of quiet frames is held until an audible one shows it is no tail.

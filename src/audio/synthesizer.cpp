@@ -104,8 +104,8 @@ Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const Fra
   while (played == Played::kWhole &&
          audio_libraries().fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
     if (cancel.load(std::memory_order_relaxed) ||
-        audio_libraries().fluid_synth_write_float(synth, kSynthBlockFrames, block, 0, 2, block, 1, 2) !=
-            FLUID_OK ||
+        audio_libraries().fluid_synth_write_float(synth, kSynthBlockFrames, block, 0, 2, block, 1,
+                                                  2) != FLUID_OK ||
         !output(block, kSynthBlockFrames)) {
       played = Played::kStopped;
     }

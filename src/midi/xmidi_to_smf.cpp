@@ -135,8 +135,8 @@ class Conversion {
   const MidiConversion& conversion_;
   SmfTrack track_;
   NoteOffQueue note_offs_;
-  uint64_t now_ = 0;  // XMIDI ticks, on the timeline the loops played out make
-  uint64_t end_ = 0;  // where the sequence ended
+  uint64_t now_ = 0;   // XMIDI ticks, on the timeline the loops played out make
+  uint64_t end_ = 0;   // where the sequence ended
   uint16_t told_ = 0;  // the channels told their bend range, a bit each
 };
 

@@ -27,8 +27,8 @@ struct MidiConversion {
 struct SmfPlan {
   xmidi::EventReader events;
   MidiConversion conversion;
-  uint16_t division;    // SMF ticks a quarter note
-  uint32_t track_size;  // the bytes of the track's events
+  uint16_t division;       // SMF ticks a quarter note
+  uint32_t track_size;     // the bytes of the track's events
   uint64_t end_ticks = 0;  // where the track ends (End of Track): SMF ticks, 1/120 s each
   uint64_t file_size() const;
 };

@@ -43,16 +43,15 @@ TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
     size_t plays;  // of the loop's body in the file
   } cases[] = {
       // 10 s of fade: two passes of 4 s more, and the last note's 5 s after them.
-      {0, 10, 240 + 2 * kPass, 2 + 2},
-      {2, 4, 240 + 2 * kPass, 2 + 1},
-      {3, 5, 240 + 3 * kPass, 3 + 1},
-      {1, 30, 240 + kPass, 1 + 7},
+      {0, 10, 240 + 2 * kPass, 2 + 2}, {2, 4, 240 + 2 * kPass, 2 + 1},
+      {3, 5, 240 + 3 * kPass, 3 + 1},  {1, 30, 240 + kPass, 1 + 7},
       {2, 0, std::nullopt, 2},  // no fade: the passes, then the song's end
       {1, 0, std::nullopt, 1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::to_string(test.loops) + " loops, fade " + std::to_string(test.fade));
-    const std::optional<AudioSong> song = audio_song(data.data(), data.size(), test.loops, test.fade);
+    const std::optional<AudioSong> song =
+        audio_song(data.data(), data.size(), test.loops, test.fade);
     ASSERT_TRUE(song.has_value());
     EXPECT_EQ(song->passes_end, test.passes_end);
     EXPECT_EQ(note_ons(song->smf, 64), test.plays);
@@ -63,7 +62,8 @@ TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
       EXPECT_GE(song->music_end, *test.passes_end + uint64_t(test.fade) * 120);
     }
     // Up to the passes' end, the file plays as the --midi --gm --loops=N one does.
-    MidiConversion plain{Mt32Conversion::to_general_midi, test.loops != 0 ? test.loops : uint8_t{2}};
+    MidiConversion plain{Mt32Conversion::to_general_midi,
+                         test.loops != 0 ? test.loops : uint8_t{2}};
     const std::optional<smf::File> ours = smf::read_smf(song->smf);
     const std::optional<smf::File> theirs =
         smf::read_smf(*xmidi_to_smf(data.data(), data.size(), plain));

@@ -33,16 +33,16 @@ constexpr bool kAudioBuilt = false;
 
 // What each test needs: audio in the build, the SoundFont, ffmpeg to read the files back, a
 // POSIX build (a Windows one under a runner renders with another FluidSynth).
-#define REQUIRE_AUDIO_JUDGES()                                                            \
-  do {                                                                                    \
-    const char* exe = std::getenv("SNGCUT_EXE");                                          \
-    if (exe != nullptr && *exe != '\0') GTEST_SKIP() << "POSIX only: not for " << exe;    \
-    if (!kAudioBuilt) GTEST_SKIP() << "built without SNGCUT_AUDIO";                       \
-    if (!fs::exists(kSoundFont)) {                                                        \
-      if (in_ci()) FAIL() << kSoundFont << " is missing (Debian timgm6mb-soundfont)";     \
-      GTEST_SKIP() << kSoundFont << " is missing (Debian timgm6mb-soundfont)";            \
-    }                                                                                     \
-    REQUIRE_PROGRAM("ffmpeg", "ffmpeg");                                                  \
+#define REQUIRE_AUDIO_JUDGES()                                                         \
+  do {                                                                                 \
+    const char* exe = std::getenv("SNGCUT_EXE");                                       \
+    if (exe != nullptr && *exe != '\0') GTEST_SKIP() << "POSIX only: not for " << exe; \
+    if (!kAudioBuilt) GTEST_SKIP() << "built without SNGCUT_AUDIO";                    \
+    if (!fs::exists(kSoundFont)) {                                                     \
+      if (in_ci()) FAIL() << kSoundFont << " is missing (Debian timgm6mb-soundfont)";  \
+      GTEST_SKIP() << kSoundFont << " is missing (Debian timgm6mb-soundfont)";         \
+    }                                                                                  \
+    REQUIRE_PROGRAM("ffmpeg", "ffmpeg");                                               \
   } while (false)
 
 class AudioEnding : public testing::Test {
@@ -67,8 +67,8 @@ class AudioEnding : public testing::Test {
   // The fluidsynth command line's render of a MIDI file.
   std::vector<int16_t> fluidsynth(const fs::path& midi) {
     const fs::path wav = midi.string() + ".judge.wav";
-    const Result rendered = run_in(work_, {"fluidsynth", "-ni", "-F", wav.string(), "-r", "44100",
-                                           kSoundFont, midi.string()});
+    const Result rendered = run_in(
+        work_, {"fluidsynth", "-ni", "-F", wav.string(), "-r", "44100", kSoundFont, midi.string()});
     EXPECT_EQ(rendered.status, 0) << rendered.err;
     return samples(wav);
   }
@@ -97,7 +97,7 @@ size_t quiet_tail(const std::vector<int16_t>& samples, int loud) {
 // when played twice.
 Bytes endless_song() {
   fixture::SongSpec recipe;
-  recipe.notes = {{0, 0, 60, 100, 240},  {240, 0, 64, 100, 240}, {240, 0, 67, 100, 240},
+  recipe.notes = {{0, 0, 60, 100, 240},   {240, 0, 64, 100, 240}, {240, 0, 67, 100, 240},
                   {240, 0, 72, 100, 240}, {240, 0, 67, 100, 240}, {240, 0, 48, 127, 600}};
   recipe.controllers = {{1, 0, 116, 0}, {5, 0, 117, 127}};
   return fixture::song(recipe);
@@ -139,8 +139,8 @@ TEST_F(AudioEnding, TheReleaseEndsWhereItCanNoLongerBeHeard) {
   blob.bytes(fixture::sample_source()).song(endless_song());
   write_file(work_ / "GAME.DAT", blob.data());
   ASSERT_EQ(sngcut({"-q", "-o", "mid", "--midi", "--gm", "--loops=2", "GAME.DAT"}).status, 0);
-  ASSERT_EQ(sngcut({"-q", "--audio=flac", "--fade=0", "--soundfont", kSoundFont, "GAME.DAT"}).status,
-            0);
+  ASSERT_EQ(
+      sngcut({"-q", "--audio=flac", "--fade=0", "--soundfont", kSoundFont, "GAME.DAT"}).status, 0);
   for (int i = 0; i < 5; ++i) {
     const std::string name = "GAME00" + std::to_string(i);
     SCOPED_TRACE(name);
@@ -151,16 +151,17 @@ TEST_F(AudioEnding, TheReleaseEndsWhereItCanNoLongerBeHeard) {
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin()));
     // Below -60 dBFS: 32.8 in 16 bits, which a sample just below can round to.
     EXPECT_LE(quiet_tail(ours, 33), size_t{kRate});
-    EXPECT_GE(quiet_tail(theirs, 34), (theirs.size() - ours.size()) / 2) << "an audible end left off";
+    EXPECT_GE(quiet_tail(theirs, 34), (theirs.size() - ours.size()) / 2)
+        << "an audible end left off";
     EXPECT_GT((theirs.size() - ours.size()) / 2, size_t{kRate} / 2) << "no tail was left off";
   }
 }
 
 // ffprobe's tags of a file, their keys in lower case.
 std::map<std::string, std::string> tags_of(const fs::path& folder, const fs::path& file) {
-  const Result probed = run_in(folder, {"ffprobe", "-v", "error", "-show_entries",
-                                        "format_tags:stream_tags", "-of", "default=nw=1",
-                                        file.string()});
+  const Result probed =
+      run_in(folder, {"ffprobe", "-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+                      "default=nw=1", file.string()});
   EXPECT_EQ(probed.status, 0) << probed.err;
   std::map<std::string, std::string> tags;
   size_t at = 0;
@@ -182,10 +183,10 @@ TEST_F(AudioEnding, EachFormatCarriesTitleAlbumTrackAndPosition) {
   write_file(work_ / "data" / "GAME.DAT", fixture::sample_source());
   for (const char* format : {"wav", "flac", "ogg", "opus", "mp3"}) {
     SCOPED_TRACE(format);
-    ASSERT_EQ(sngcut({"-q", "--audio", format, "--soundfont", kSoundFont, "-o", format,
-                      "data/GAME.DAT"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        sngcut({"-q", "--audio", format, "--soundfont", kSoundFont, "-o", format, "data/GAME.DAT"})
+            .status,
+        0);
     std::map<std::string, std::string> tags =
         tags_of(work_, work_ / format / (std::string("GAME002.") + format));
     EXPECT_EQ(tags["title"], "GAME.DAT 2");

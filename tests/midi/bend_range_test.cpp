@@ -22,9 +22,9 @@ using fixture::Bytes;
 
 // Channels 0, 3 and 9; channel 3 bends before its first note, and plays again after a while.
 Bytes bending_song() {
-  return fixture::song_of_events(Bytes{0x90, 60, 100, 20, 0x10, 0xE3, 0x00, 0x60, 0x93, 64, 100,
-                                       20, 0x99, 36, 90, 10, 0x40, 0x93, 67, 100, 20, 0x30, 0xFF,
-                                       0x2F, 0});
+  return fixture::song_of_events(Bytes{0x90, 60,  100, 20,   0x10, 0xE3, 0x00, 0x60, 0x93,
+                                       64,   100, 20,  0x99, 36,   90,   10,   0x40, 0x93,
+                                       67,   100, 20,  0x30, 0xFF, 0x2F, 0});
 }
 
 const Bytes kRpn0{0xB0, 101, 0, 0xB0, 100, 0, 0xB0, 6, 12, 0xB0, 38, 0};
@@ -60,8 +60,8 @@ TEST(BendRange, GeneralMidiAndGsTellEachChannelTwelveSemitonesFirst) {
       const std::vector<Bytes> events = events_of(file->timeline, channel);
       size_t told = 0;
       for (const Bytes& event : events) {
-        told += event[0] >> 4 == 0xB && (event[1] == 101 || event[1] == 100 ||
-                                         event[1] == 6 || event[1] == 38);
+        told += event[0] >> 4 == 0xB &&
+                (event[1] == 101 || event[1] == 100 || event[1] == 6 || event[1] == 38);
       }
       if (!test.instruments) {
         EXPECT_EQ(told, 0u);

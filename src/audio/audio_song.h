@@ -22,6 +22,11 @@ struct AudioTags {
   std::string comment;       // where the song is in its source
 };
 
+// The tags of song number `index` of `source` (as given; ARCHIVE/MEMBER for a member of an
+// archive, `member` its path inside), at `position` with `length` bytes as the report says.
+AudioTags audio_tags(const std::string& source, const std::optional<std::string>& member,
+                     uint64_t index, int64_t position, int64_t length);
+
 // One song to render.
 struct AudioSong {
   std::vector<uint8_t> smf;

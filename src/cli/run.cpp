@@ -355,25 +355,19 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
   song->name = output_name(run.names, record.index, audio_extension(*options.audio));
   song->sources = &run.batch.sources;
   song->source = run.source.path;
-  const std::string& source = record.member ? *record.member : record.source;
-  const size_t slash = source.find_last_of("/\\");
-  song->tags.title =
-      (slash == std::string::npos ? source : source.substr(slash + 1)) + " " +
-      std::to_string(record.index);
-  song->tags.album = record.source;
-  song->tags.track_number = std::to_string(record.index + 1);
-  song->tags.comment = "position: " + std::to_string(position) +
-                       ", length: " + std::to_string(figures.length) + " Bytes";
+  song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
   Batch& batch = run.batch;
-  return batch.audio->add(std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
-    if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
-    if (outcome.cut) warn(batch, position, "plays longer than --max-length, its audio cut there");
-    if (!batch.options.json) return Failure{};
-    SongRecord described = record;
-    described.audio_file = outcome.file;
-    tell_details(batch, described);
-    return Failure{};
-  });
+  return batch.audio->add(
+      std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
+        if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
+        if (outcome.cut)
+          warn(batch, position, "plays longer than --max-length, its audio cut there");
+        if (!batch.options.json) return Failure{};
+        SongRecord described = record;
+        described.audio_file = outcome.file;
+        tell_details(batch, described);
+        return Failure{};
+      });
 }
 
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.

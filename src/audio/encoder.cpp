@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,23 @@ int sndfile_format(AudioFormat format) {
   return 0;
 }
 
-bool is_lossy(AudioFormat format) {
-  return format == AudioFormat::kOgg || format == AudioFormat::kOpus || format == AudioFormat::kMp3;
+// libsndfile's compression level (0 the least compressed, the best heard, to 1) for `quality`
+// (0 to 10, 10 the best); none for the lossless formats. Vorbis takes 1 - level as its own
+// quality, so 7 is oggenc's -q 7; LAME's VBR scale is as wide. libsndfile spreads Opus over 6 to
+// 250 kbit/s a channel, whose top half no one hears: 10 is 232 kbit/s in stereo, 7 about 166.
+std::optional<double> compression_level(AudioFormat format, int32_t quality) {
+  const double best = static_cast<double>(std::clamp(quality, 0, 10)) / 10.0;
+  switch (format) {
+    case AudioFormat::kOgg:
+    case AudioFormat::kMp3:
+      return 1.0 - best;
+    case AudioFormat::kOpus:
+      return 1.0 - best * 0.45;
+    case AudioFormat::kWav:
+    case AudioFormat::kFlac:
+      break;
+  }
+  return std::nullopt;
 }
 
 AudioEncoder& encoder(void* user_data) {
@@ -163,10 +179,8 @@ bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
   audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  if (is_lossy(format_)) {
-    // libsndfile's level runs the other way: 0 the least compressed, the best heard.
-    double level = static_cast<double>(10 - std::clamp(quality, 0, 10)) / 10.0;
-    audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  if (std::optional<double> level = compression_level(format_, quality)) {
+    audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &*level, sizeof *level);
   }
   // Before the first frame: the Ogg and FLAC writers put their comments in the stream's header.
   const struct {

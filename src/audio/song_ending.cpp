@@ -14,8 +14,8 @@ constexpr size_t kChannels = 2;
 constexpr uint64_t kTicksPerSecond = 120;
 // A frame quieter than this (-60 dBFS) in both channels is not heard over any room's noise.
 constexpr float kInaudible = 0.001f;
-// Quiet frames held back at most, 20 s at 48 kHz: beyond, they are passed on (a silence the
-// song goes on after, which then ends no song) to bound the memory a worker takes.
+// Quiet frames held back at most, 20 s at 48 kHz, to bound what a worker keeps: a longer quiet
+// after the music is passed on, and only what follows it can still be left off.
 constexpr size_t kMostHeldFrames = 20 * 48000;
 
 int64_t frames_of(uint64_t ticks, int32_t rate) {
@@ -74,8 +74,9 @@ bool SongEnding::pass(const float* samples, size_t frames) {
     // Frame k of the n faded plays at (n - k) / n of its loudness: the last one nearly silent.
     const float gain = static_cast<float>(std::max<int64_t>(plan_.fade_frames - into, 0)) /
                        static_cast<float>(plan_.fade_frames);
-    for (size_t channel = 0; channel < kChannels; ++channel)
+    for (size_t channel = 0; channel < kChannels; ++channel) {
       faded_[i * kChannels + channel] *= gain;
+    }
   }
   return out(faded_.data(), frames);
 }

@@ -73,8 +73,11 @@ class AudioEnding : public testing::Test {
     return samples(wav);
   }
 
+  void SetUp() override { fs::create_directory(work_); }
+
   TemporaryFolder folder_{"audio-ending"};
-  const fs::path work_ = folder_.path();
+  // A folder of its own inside: run_in() keeps what a command prints beside it.
+  const fs::path work_ = folder_.path() / "work";
 };
 
 // The level of the frames from `first` (seconds) for `seconds`, in dB below full scale.

@@ -10,8 +10,8 @@
 
 #include "audio/audio_libraries.h"
 #include "audio/encoder.h"
-#include "audio/fade_out.h"
 #include "audio/locked_disk.h"
+#include "audio/song_ending.h"
 #include "audio/synthesizer.h"
 #include "platform/interrupt.h"
 #include "songfile/song_file.h"
@@ -126,29 +126,31 @@ void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
   SongFile file(disk);
   if ((outcome.failure = file.create(job.song.name, *job.song.sources, job.song.source))) return;
   AudioEncoder encoder(file, settings_.format);
-  if (!encoder.open()) {
+  if (!encoder.open(job.song.tags, settings_.quality)) {
     outcome.failure = file.write_failure();
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;
   }
-  const size_t fade_frames = job.song.fades
-                                 ? static_cast<size_t>(settings_.fade_seconds) *
-                                       static_cast<size_t>(audio_sample_rate(settings_.format))
-                                 : 0;
-  FadeOut fade(fade_frames,
-               [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
+  SongEnding ending(
+      plan_ending(job.song, audio_sample_rate(settings_.format), settings_.fade_seconds,
+                  settings_.max_length_seconds),
+      [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
   const Synthesizer::Played played = synthesizer.play(
-      job.song.smf, [&](const float* samples, size_t frames) { return fade.take(samples, frames); },
-      cancel_);
+      job.song.smf,
+      [&](const float* samples, size_t frames) { return ending.take(samples, frames); }, cancel_);
   job.song.smf = {};
   if (played == Synthesizer::Played::kUnplayable) {
     outcome.unplayable = true;
     return;
   }
-  if (played == Synthesizer::Played::kStopped || !fade.finish() || !encoder.close()) {
+  // Stopped where the ending is reached, which is no failure.
+  const bool whole = played == Synthesizer::Played::kWhole || (ending.reached() && !cancel_);
+  ending.finish();
+  if (!whole || !encoder.close()) {
     if (!cancel_) outcome.failure = file.write_failure();
     return;
   }
+  outcome.cut = ending.cut();
   if ((outcome.failure = file.commit())) return;
   outcome.file = job.song.name;
 }

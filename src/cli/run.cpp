@@ -337,34 +337,38 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
 // its details once its audio file is written, so that they keep the songs' order.
 Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
   const Options& options = run.options;
-  const int64_t position = report_figures(record.song).position;
+  const ReportFigures figures = report_figures(record.song);
+  const int64_t position = figures.position;
   // Standard output failing is no reason to write no audio: the songs are still written.
   if (!options.json && options.verbose) tell_details(run.batch, record);
-  const MidiConversion conversion{
-      Mt32Conversion::to_general_midi,
-      options.midi_conversion.loops != 0 ? options.midi_conversion.loops : uint8_t{2}};
-  std::optional<std::vector<uint8_t>> smf;
-  if (!buffer.too_large()) smf = buffer.smf(conversion);
-  if (!smf) {
+  std::optional<AudioSong> song;
+  if (!buffer.too_large()) {
+    song = audio_song([&](const MidiConversion& conversion) { return buffer.plan(conversion); },
+                      options.midi_conversion.loops, options.fade_seconds);
+  }
+  if (!song) {
     warn(run, position,
          buffer.too_large() ? "is larger than 64 MiB, no audio written"
                             : "has no playable XMIDI sequence, no audio written");
     if (options.json) tell_details(run.batch, record);
     return {};
   }
-  const std::optional<SongDetails> details = buffer.details(record.song.form_length);
-  AudioSong song{std::move(*smf),
-                 output_name(run.names, record.index, audio_extension(*options.audio)),
-                 &run.batch.sources, run.source.path, details && details->endless_loop};
+  song->name = output_name(run.names, record.index, audio_extension(*options.audio));
+  song->sources = &run.batch.sources;
+  song->source = run.source.path;
+  song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
   Batch& batch = run.batch;
-  return batch.audio->add(std::move(song), [&batch, record, position](const AudioOutcome& outcome) {
-    if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
-    if (!batch.options.json) return Failure{};
-    SongRecord described = record;
-    described.audio_file = outcome.file;
-    tell_details(batch, described);
-    return Failure{};
-  });
+  return batch.audio->add(
+      std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
+        if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
+        if (outcome.cut)
+          warn(batch, position, "plays longer than --max-length, its audio cut there");
+        if (!batch.options.json) return Failure{};
+        SongRecord described = record;
+        described.audio_file = outcome.file;
+        tell_details(batch, described);
+        return Failure{};
+      });
 }
 
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.

@@ -39,6 +39,8 @@ AudioSettings audio_settings_for(const Options& options, const char* environment
       choose_soundfont(options.soundfont, environment_soundfont,
                        [&](const std::string& path) { return disk.size_of(path) >= 0; });
   settings.fade_seconds = options.fade_seconds;
+  settings.quality = options.audio_quality;
+  settings.max_length_seconds = options.max_length_seconds;
   settings.threads = audio_workers(options.threads);
   return settings;
 }

@@ -52,6 +52,8 @@ std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32
     }
   }
   song.music_end = heard->end_ticks;
+  song.endless_plays = heard->conversion.loops;
+  song.passes = passes;
   song.smf = smf_file(*heard);
   return song;
 }

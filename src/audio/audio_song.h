@@ -30,6 +30,12 @@ AudioTags audio_tags(const std::string& source, const std::optional<std::string>
 // One song to render.
 struct AudioSong {
   std::vector<uint8_t> smf;
+  // For the AdLib: the song's FORM data, played through the driver's model, and how many times
+  // an endless loop plays (the passes heard and those the fade plays on), as the MIDI file has
+  // it. The ticks below are the song's own, which the MIDI file keeps.
+  std::vector<uint8_t> form_data;
+  uint8_t endless_plays = 0;
+  uint8_t passes = 0;                    // of those, the passes heard in full before the fade
   std::string name;                      // the audio file's
   const SourceFiles* sources = nullptr;  // which the file must not replace; they outlive it
   std::string source;                    // the song's own source, as the messages name it

@@ -10,16 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "adlib/opl_driver.h"
+#include "adlib/timbre_bank.h"
 #include "audio/audio_format.h"
-#include "audio/soundfont_path.h"
 #include "audio/audio_song.h"
+#include "audio/soundfont_path.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 
 namespace sngcut {
 
+// What plays the songs: FluidSynth with a SoundFont, General MIDI's instruments, or the AdLib
+// chip as the game's driver played it, with the game's timbre bank.
+enum class Synth : uint8_t { kSoundFont, kAdlib };
+
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
+  Synth synth = Synth::kSoundFont;
+  std::shared_ptr<const adlib::TimbreBank> bank;  // with kAdlib (and kVgm)
+  adlib::Chip chip = adlib::Chip::kOpl2;
   SoundFontChoice soundfont;          // the file to load
   int32_t fade_seconds = 10;          // the fade on the music of a song that would play forever
   int32_t threads = 1;                // workers, each with its own synthesizer
@@ -31,7 +40,12 @@ struct AudioOutcome {
   std::optional<std::string> file;  // the name written, where the song was
   bool unplayable = false;          // the synthesizer's player refused the file
   bool cut = false;                 // it was cut at the longest a render may last
-  Failure failure;                  // the file could not be written
+  // Played on the AdLib: the timbres it asked for that the bank lacks, and whether it lists
+  // the timbres it needs (a TIMB chunk).
+  std::vector<adlib::TimbreKey> missing_timbres;
+  std::vector<adlib::TimbreKey> used_timbres;
+  bool lists_timbres = true;
+  Failure failure;  // the file could not be written
 };
 
 class AudioWriter {

@@ -26,6 +26,8 @@ int sndfile_format(AudioFormat format) {
       return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case AudioFormat::kMp3:
       return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case AudioFormat::kVgm:  // no sound to encode: the chip's writes, written as they are
+      break;
   }
   return 0;
 }
@@ -44,6 +46,7 @@ std::optional<double> compression_level(AudioFormat format, int32_t quality) {
       return 1.0 - best * 0.45;
     case AudioFormat::kWav:
     case AudioFormat::kFlac:
+    case AudioFormat::kVgm:
       break;
   }
   return std::nullopt;

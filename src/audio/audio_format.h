@@ -10,6 +10,10 @@ namespace sngcut {
 
 enum class AudioFormat : uint8_t { kWav, kFlac, kOgg, kOpus, kMp3, kVgm };
 
+// What plays the songs: FluidSynth with a SoundFont, General MIDI's instruments, or the AdLib
+// chip as the game's driver played it, with the game's timbre bank.
+enum class Synth : uint8_t { kSoundFont, kAdlib };
+
 // The format `name` names ("wav", "flac", "ogg", "opus", "mp3", "vgm"); none for any other.
 std::optional<AudioFormat> audio_format_named(const std::string& name);
 

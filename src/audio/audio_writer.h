@@ -20,10 +20,6 @@
 
 namespace sngcut {
 
-// What plays the songs: FluidSynth with a SoundFont, General MIDI's instruments, or the AdLib
-// chip as the game's driver played it, with the game's timbre bank.
-enum class Synth : uint8_t { kSoundFont, kAdlib };
-
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
   Synth synth = Synth::kSoundFont;

@@ -10,6 +10,7 @@
 
 #include "archive/archive_source.h"
 #include "audio/audio_writer.h"
+#include "cli/adlib_notes.h"
 #include "cli/archive_plan.h"
 #include "cli/disk_source.h"
 #include "cli/progress.h"
@@ -76,6 +77,7 @@ class SongBuffer : public ByteSink {
     return true;
   }
   bool too_large() const { return too_large_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
     return plan_smf(bytes_.data(), bytes_.size(), conversion);
   }
@@ -353,6 +355,10 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
     if (options.json) tell_details(run.batch, record);
     return {};
   }
+  // The AdLib plays the song's own events through the driver's model.
+  if (options.audio == AudioFormat::kVgm || options.synth == Synth::kAdlib) {
+    song->form_data = buffer.bytes();
+  }
   song->name = output_name(run.names, record.index, audio_extension(*options.audio));
   song->sources = &run.batch.sources;
   song->source = run.source.path;
@@ -363,6 +369,7 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
         if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
         if (outcome.cut)
           warn(batch, position, "plays longer than --max-length, its audio cut there");
+        for (const std::string& note : adlib_notes(outcome)) warn(batch, position, note.c_str());
         if (!batch.options.json) return Failure{};
         SongRecord described = record;
         described.audio_file = outcome.file;

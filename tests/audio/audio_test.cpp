@@ -25,7 +25,7 @@ TEST(AudioOptions, FormatsSettingsAndWhatTheyNeed) {
       {{"--audio", "opus", "--gm", "--loops=3", "S"}, ""},  // --audio converts as --midi does
       {{"--audio=wav", "--soundfont=F.sf2", "--fade=0", "S"}, ""},
       {{"--audio=aiff", "S"},
-       "invalid argument 'aiff' for '--audio' (wav, flac, ogg, opus or mp3)"},
+       "invalid argument 'aiff' for '--audio' (wav, flac, ogg, opus, mp3 or vgm)"},
       {{"--audio=wav", "--gs", "S"}, "option '--gs' needs --midi"},
       {{"--gm", "S"}, "option '--gm' needs --midi"},
       {{"--soundfont=F.sf2", "S"}, "option '--soundfont' needs --audio"},

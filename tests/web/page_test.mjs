@@ -183,11 +183,16 @@ async function pick(page, files) {
   await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
 }
 
-// Clicks `selector` and returns the file it downloads.
+// Clicks `selector` and returns the file it downloads; a failure, not a wait without end, where
+// none comes in minutes (the page has failed to make it).
 async function downloaded(page, selector) {
   for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
   await page.click(selector);
-  for (;;) {
+  for (const deadline = Date.now() + 300_000; ;) {
+    if (Date.now() > deadline) {
+      check(false, `${selector} downloaded nothing: ${(await messagesOf(page)).join(" | ")}`);
+      return { name: "", bytes: Buffer.alloc(0) };
+    }
     const names = fs.readdirSync(downloads).filter((name) => !name.endsWith(".crdownload"));
     if (names.length > 0) {
       await new Promise((resolve) => setTimeout(resolve, 100));
@@ -200,6 +205,7 @@ async function downloaded(page, selector) {
 // Clicks "Download all" and returns the zip's entries, { name: hex }, checked by Python's zipfile.
 async function zipEntries(page) {
   const zip = await downloaded(page, "[data-download=zip]");
+  if (!zip.name) return {};
   const zipFile = path.join(work, zip.name);
   fs.writeFileSync(zipFile, zip.bytes);
   const listed = execFileSync("python3", ["-c",

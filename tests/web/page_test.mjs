@@ -177,10 +177,14 @@ async function openPage(query) {
   return page;
 }
 
+// How the test waits for a reading's end: looked at every 100 ms, as a page with nothing left to
+// draw may run no animation frame, which the default way of looking waits for.
+const untilDone = { timeout: 0, polling: 100 };
+
 async function pick(page, files) {
   const input = await page.$("input[type=file]");
   await input.uploadFile(...files);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
 }
 
 // Clicks `selector` and returns the file it downloads; a failure, not a wait without end, where
@@ -319,7 +323,7 @@ const rowsOf = (page) =>
     input.value = "1";
     input.dispatchEvent(new Event("change"));
   });
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
   const messages = await page.$eval("#messages", (list) => list.textContent);
   check(messages.includes("BIG.IMG: can't be read"), `the message for a file that is gone: "${messages}"`);
   check((await rowsOf(page)).length === 0, "a file that can't be read lists no songs");
@@ -384,7 +388,7 @@ const rowsOf = (page) =>
     for (const name of ["..\\..\\..\\evil.DAT", "../../up.DAT", "/abs.DAT", "GAME.DAT"]) transfer.items.add(new File([bytes], name));
     document.querySelector("#drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
   }, sampleBytes);
-  await page.waitForFunction(() => document.querySelectorAll("[data-song]").length === 16 && document.documentElement.dataset.state === "done", { timeout: 0 });
+  await page.waitForFunction(() => document.querySelectorAll("[data-song]").length === 16 && document.documentElement.dataset.state === "done", untilDone);
   const names = Object.keys(await zipEntries(page)).sort();
   const want = expectedFiles.filter((name) => name.startsWith("GAME.DAT/"));
   check(JSON.stringify(names) === JSON.stringify(want), `the zip of climbing names holds ${names}`);

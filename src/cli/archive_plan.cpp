@@ -19,11 +19,17 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
   for (Source& source : *sources) {
     // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
     // is no file of a size, and is left unopened until it is searched.
-    if (source.path == "-" || source.size < 0) continue;
+    // One that the walk could not reach already says why it is not searched.
+    if (source.failure || source.path == "-" || source.size < 0) continue;
     const Classified classified = classify_source(disk, place_of(source));
     source.kind = classified.kind;
-    source.unread = classified.failure;
-    source.unread_error = classified.error;
+    if (classified.failure != RunFailure::kNone) {
+      // A read that failed is said as such; anything else as a source that can't be opened.
+      const RunFailure kind = classified.failure == RunFailure::kReadFailed
+                                  ? RunFailure::kReadFailed
+                                  : RunFailure::kCantOpenSource;
+      source.failure = {kind, source.path, classified.error};
+    }
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
     if (source.kind == SourceKind::kCompressed) {

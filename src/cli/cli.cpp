@@ -96,7 +96,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     if (!options.list) {
       std::vector<std::string> folders{options.output_folder};  // -o's own first, as given
       for (const Source& source : sources) {
-        if (source.error == 0) folders.push_back(source.output_folder);
+        if (!source.failure) folders.push_back(source.output_folder);
       }
       const Failure unmakeable = unmakeable_output_folder(disk, folders);
       if (unmakeable) {

@@ -26,6 +26,8 @@ for run in 1 2; do
     fluidsynth -ni -F "cli$run/$(basename "$mid" .mid).wav" -r 44100 "$soundfont" "$mid" >/dev/null 2>&1
   done
   wall=$(echo "$(date +%s.%N) - $start" | bc)
-  echo "fluidsynth -F, one file at a time, run $run: $(echo "$audio / $wall" | bc)x real time"
+  # Its files run on through the release below hearing that sngcut's leave off: its own seconds.
+  audio=$(seconds_of "cli$run")
+  echo "fluidsynth -F, one file at a time, run $run: ${audio} s of audio: $(echo "$audio / $wall" | bc)x real time"
   uptime
 done

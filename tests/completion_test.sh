@@ -65,10 +65,11 @@ case $mode in
     # An option with a few values is completed up to its "=", then offered them.
     expect '--audio= , no space' sngcut --aud
     expect '--all --audio=' sngcut --a
-    expect 'flac mp3 ogg opus wav' sngcut --audio =
-    expect 'flac mp3 ogg opus wav' sngcut --audio = ''
+    expect 'flac mp3 ogg opus vgm wav' sngcut --audio =
+    expect 'flac mp3 ogg opus vgm wav' sngcut --audio = ''
     expect 'ogg opus' sngcut --audio = o
-    expect 'flac mp3 ogg opus wav' sngcut --audio ''
+    expect 'flac mp3 ogg opus vgm wav' sngcut --audio ''
+    expect 'adlib soundfont' sngcut --synth =
     expect 'GAME.DAT' sngcut --audio = wav G
     expect 'GAME.DAT' sngcut --audio wav G
     expect '' sngcut --songs ''

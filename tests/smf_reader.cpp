@@ -263,6 +263,17 @@ Timeline instrument_choices(const Timeline& timeline, bool choosing) {
   return out;
 }
 
+Timeline without_bend_range(const Timeline& timeline) {
+  Timeline out;
+  for (const TimedEvent& event : timeline) {
+    const bool rpn = (event.bytes[0] >> 4) == 0xB && event.bytes.size() == 3 &&
+                     (event.bytes[1] == 101 || event.bytes[1] == 100 || event.bytes[1] == 6 ||
+                      event.bytes[1] == 38);
+    if (!rpn) out.push_back(event);
+  }
+  return out;
+}
+
 Timeline with_plain_note_offs(Timeline timeline) {
   for (TimedEvent& event : timeline) {
     const uint8_t high = event.bytes[0] >> 4;

@@ -59,6 +59,10 @@ bool chooses_instrument(const TimedEvent& event);
 // The events of the timeline that do, or those that don't.
 Timeline instrument_choices(const Timeline& timeline, bool choosing = true);
 
+// The timeline without the RPN 0 controllers (101, 100, 6, 38) that tell a channel its
+// pitch-bend range, which --gm and --gs add and the song itself lacks.
+Timeline without_bend_range(const Timeline& timeline);
+
 // Note Offs as "8n key 40", whichever way a writer spells them.
 Timeline with_plain_note_offs(Timeline timeline);
 

@@ -227,6 +227,9 @@ void OplDriver::note_on(uint8_t channel, uint8_t key, uint8_t velocity, uint32_t
   if (velocity == 0) return;
   const Channel& state = channels_[channel];
   const Timbre* timbre = channel == kRhythmChannel ? timbre_of(kRhythmBank, key) : state.timbre;
+  const TimbreKey asked = channel == kRhythmChannel ? TimbreKey{key, kRhythmBank}
+                                                    : TimbreKey{state.program, state.program_bank};
+  if (std::find(used_.begin(), used_.end(), asked) == used_.end()) used_.push_back(asked);
   if (timbre == nullptr) {
     if (channel != kRhythmChannel) timbre_of(state.program_bank, state.program);
     return;  // silent, as in the game

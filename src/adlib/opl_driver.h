@@ -52,6 +52,8 @@ class OplDriver {
 
   // What programs and drums asked for that the bank lacks, each once, in the order asked.
   const std::vector<TimbreKey>& missing() const { return missing_; }
+  // Every timbre a note asked for, found or not, each once, in the order asked.
+  const std::vector<TimbreKey>& used() const { return used_; }
 
   static constexpr int kMidiChannels = 16;
   static constexpr int kRhythmChannel = 9;  // MIDI channel 10
@@ -119,6 +121,7 @@ class OplDriver {
   int last_voice_ = -1;              // the voice handed out last
   uint8_t four_operator_select_ = 0;
   std::vector<TimbreKey> missing_;
+  std::vector<TimbreKey> used_;
 };
 
 }  // namespace adlib

@@ -66,6 +66,7 @@ OplPlay play_song(const uint8_t* form_data, size_t size, const TimbreBank& bank,
   }
   result.end_tick = result.cut ? driver.end_all_notes_at(now) : driver.end_all_notes(now);
   for (const TimbreKey& key : driver.missing()) add_once(&result.missing, key);
+  result.used = driver.used();
   return result;
 }
 

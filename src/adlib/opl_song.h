@@ -19,6 +19,7 @@ struct OplPlay {
   // The timbres its TIMB chunk lists that the bank lacks, then those its events asked for (each
   // once); without a TIMB chunk, only the latter.
   std::vector<TimbreKey> missing;
+  std::vector<TimbreKey> used;  // every timbre a note asked for
   bool has_timbre_list = false;
   bool cut = false;  // it went on past `last_tick`, where it was ended
 };

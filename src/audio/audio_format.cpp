@@ -12,7 +12,7 @@ struct FormatName {
 
 constexpr FormatName kFormatNames[] = {
     {AudioFormat::kWav, "wav"},   {AudioFormat::kFlac, "flac"}, {AudioFormat::kOgg, "ogg"},
-    {AudioFormat::kOpus, "opus"}, {AudioFormat::kMp3, "mp3"},
+    {AudioFormat::kOpus, "opus"}, {AudioFormat::kMp3, "mp3"},   {AudioFormat::kVgm, "vgm"},
 };
 
 }  // namespace
@@ -36,6 +36,8 @@ const char* audio_extension(AudioFormat format) {
       return ".opus";
     case AudioFormat::kMp3:
       return ".mp3";
+    case AudioFormat::kVgm:
+      return ".vgm";
   }
   return "";
 }

@@ -8,10 +8,12 @@
 #include <mutex>
 #include <thread>
 
+#include "adlib/vgm_file.h"
 #include "audio/audio_libraries.h"
 #include "audio/encoder.h"
-#include "audio/fade_out.h"
 #include "audio/locked_disk.h"
+#include "audio/opl_synthesizer.h"
+#include "audio/song_ending.h"
 #include "audio/synthesizer.h"
 #include "platform/interrupt.h"
 #include "songfile/song_file.h"
@@ -45,8 +47,16 @@ class AudioPool : public AudioWriter {
   Failure finish() override;
 
  private:
+  // One worker's instrument: FluidSynth, the AdLib chip, or none for VGM files.
+  struct Instrument {
+    std::unique_ptr<Synthesizer> soundfont;
+    std::unique_ptr<OplSynthesizer> adlib;
+  };
+  // Loads the worker's instrument; "" where it could be, else why not.
+  std::string load(Instrument* instrument) const;
   void work(size_t index);
-  void render(Synthesizer& synthesizer, Disk& disk, Job& job);
+  void render(Instrument& instrument, Disk& disk, Job& job);
+  void write_vgm(Disk& disk, Job& job);
   // Hands out the outcome of the oldest job, waiting for it if `wait`; false if it isn't done.
   bool hand_out_oldest(bool wait);
 
@@ -89,19 +99,28 @@ std::string AudioPool::begin() {
   return load_problem_;
 }
 
-void AudioPool::work(size_t) {
+std::string AudioPool::load(Instrument* instrument) const {
+  if (settings_.format == AudioFormat::kVgm) return "";
+  const int32_t rate = audio_sample_rate(settings_.format);
   std::string problem;
-  std::unique_ptr<Synthesizer> synthesizer =
-      Synthesizer::load(settings_.soundfont.path, audio_sample_rate(settings_.format), &problem);
+  if (settings_.synth == Synth::kAdlib) {
+    instrument->adlib = OplSynthesizer::load(rate, &problem);
+    return instrument->adlib ? "" : "--synth=adlib: " + problem;
+  }
+  instrument->soundfont = Synthesizer::load(settings_.soundfont.path, rate, &problem);
+  return instrument->soundfont ? "" : soundfont_named(settings_.soundfont) + ": " + problem;
+}
+
+void AudioPool::work(size_t) {
+  Instrument instrument;
+  const std::string problem = load(&instrument);
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (!synthesizer && load_problem_.empty()) {
-      load_problem_ = soundfont_named(settings_.soundfont) + ": " + problem;
-    }
+    if (!problem.empty() && load_problem_.empty()) load_problem_ = problem;
     ++loaded_;
   }
   changed_.notify_all();
-  if (!synthesizer) return;
+  if (!problem.empty()) return;
   LockedDisk disk(disk_, disk_lock_);
   for (;;) {
     Job* job;
@@ -112,7 +131,11 @@ void AudioPool::work(size_t) {
       job = waiting_.front();
       waiting_.pop_front();
     }
-    render(*synthesizer, disk, *job);
+    if (settings_.format == AudioFormat::kVgm) {
+      write_vgm(disk, *job);
+    } else {
+      render(instrument, disk, *job);
+    }
     {
       const std::lock_guard<std::mutex> hold(lock_);
       job->finished = true;
@@ -121,34 +144,78 @@ void AudioPool::work(size_t) {
   }
 }
 
-void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
+void AudioPool::write_vgm(Disk& disk, Job& job) {
+  AudioOutcome& outcome = job.outcome;
+  const AudioSong& song = job.song;
+  // The passes alone, no fade: a VGM player fades as it likes. Cut at the longest a render may
+  // last, as sound is.
+  const uint64_t longest = static_cast<uint64_t>(settings_.max_length_seconds) * 120;
+  adlib::VgmWriter vgm(settings_.chip);
+  const adlib::OplPlay play =
+      adlib::play_song(song.form_data.data(), song.form_data.size(), *settings_.bank,
+                       settings_.chip, song.passes, vgm, longest);
+  outcome.missing_timbres = play.missing;
+  outcome.used_timbres = play.used;
+  outcome.lists_timbres = play.has_timbre_list;
+  if (!play.playable) {
+    outcome.unplayable = true;
+    return;
+  }
+  outcome.cut = play.cut;
+  const std::vector<uint8_t> bytes = vgm.finish(play.end_tick);
+  SongFile file(disk);
+  if ((outcome.failure = file.create(song.name, *song.sources, song.source))) return;
+  if (!file.take(bytes.data(), bytes.size())) {
+    outcome.failure = file.write_failure();
+    return;
+  }
+  if ((outcome.failure = file.commit())) return;
+  outcome.file = song.name;
+}
+
+void AudioPool::render(Instrument& instrument, Disk& disk, Job& job) {
   AudioOutcome& outcome = job.outcome;
   SongFile file(disk);
   if ((outcome.failure = file.create(job.song.name, *job.song.sources, job.song.source))) return;
   AudioEncoder encoder(file, settings_.format);
-  if (!encoder.open()) {
+  if (!encoder.open(job.song.tags, settings_.quality)) {
     outcome.failure = file.write_failure();
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;
   }
-  const size_t fade_frames = job.song.fades
-                                 ? static_cast<size_t>(settings_.fade_seconds) *
-                                       static_cast<size_t>(audio_sample_rate(settings_.format))
-                                 : 0;
-  FadeOut fade(fade_frames,
-               [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
-  const Synthesizer::Played played = synthesizer.play(
-      job.song.smf, [&](const float* samples, size_t frames) { return fade.take(samples, frames); },
-      cancel_);
+  SongEnding ending(
+      plan_ending(job.song, audio_sample_rate(settings_.format), settings_.fade_seconds,
+                  settings_.max_length_seconds),
+      [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
+  const FrameOutput to_ending = [&](const float* samples, size_t frames) {
+    return ending.take(samples, frames);
+  };
+  Synthesizer::Played played;
+  if (instrument.adlib) {
+    adlib::OplPlay play;
+    played = instrument.adlib->play(job.song.form_data.data(), job.song.form_data.size(),
+                                    *settings_.bank, settings_.chip, job.song.endless_plays,
+                                    UINT64_MAX, to_ending, cancel_, &play);
+    outcome.missing_timbres = play.missing;
+    outcome.used_timbres = play.used;
+    outcome.lists_timbres = play.has_timbre_list;
+  } else {
+    played = instrument.soundfont->play(job.song.smf, to_ending, cancel_);
+  }
   job.song.smf = {};
+  job.song.form_data = {};
   if (played == Synthesizer::Played::kUnplayable) {
     outcome.unplayable = true;
     return;
   }
-  if (played == Synthesizer::Played::kStopped || !fade.finish() || !encoder.close()) {
+  // Stopped where the ending is reached, which is no failure.
+  const bool whole = played == Synthesizer::Played::kWhole || (ending.reached() && !cancel_);
+  ending.finish();
+  if (!whole || !encoder.close()) {
     if (!cancel_) outcome.failure = file.write_failure();
     return;
   }
+  outcome.cut = ending.cut();
   if ((outcome.failure = file.commit())) return;
   outcome.file = job.song.name;
 }
@@ -202,8 +269,12 @@ Failure AudioPool::finish() {
 
 std::unique_ptr<AudioWriter> AudioWriter::start(Disk& disk, const AudioSettings& settings,
                                                 std::string* problem) {
-  if (!load_audio_libraries(problem)) return nullptr;
-  const std::string unloadable = soundfont_problem(disk, settings.soundfont.path);
+  // A VGM file needs neither library, the AdLib no SoundFont.
+  const bool vgm = settings.format == AudioFormat::kVgm;
+  if (!vgm && !load_audio_libraries(problem)) return nullptr;
+  const std::string unloadable = vgm || settings.synth == Synth::kAdlib
+                                     ? std::string()
+                                     : soundfont_problem(disk, settings.soundfont.path);
   if (!unloadable.empty()) {
     *problem = soundfont_named(settings.soundfont) + ": " + unloadable;
     return nullptr;

@@ -10,34 +10,38 @@
 #include <string>
 #include <vector>
 
+#include "adlib/opl_driver.h"
+#include "adlib/timbre_bank.h"
 #include "audio/audio_format.h"
+#include "audio/audio_song.h"
 #include "audio/soundfont_path.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
-#include "songfile/write_guard.h"
 
 namespace sngcut {
 
 struct AudioSettings {
   AudioFormat format = AudioFormat::kWav;
-  SoundFontChoice soundfont;  // the file to load
-  int32_t fade_seconds = 10;  // the fade at the end of a song that would play forever
-  int32_t threads = 1;        // workers, each with its own synthesizer
-};
-
-// One song to render: its Standard MIDI File, the audio file's name.
-struct AudioSong {
-  std::vector<uint8_t> smf;
-  std::string name;
-  const SourceFiles* sources;  // which the file must not replace; they outlive the writer
-  std::string source;          // the song's own source, as the messages name it
-  bool fades = false;  // it has an endless loop, played out a few times and faded at its end
+  Synth synth = Synth::kSoundFont;
+  std::shared_ptr<const adlib::TimbreBank> bank;  // with kAdlib (and kVgm)
+  adlib::Chip chip = adlib::Chip::kOpl2;
+  SoundFontChoice soundfont;          // the file to load
+  int32_t fade_seconds = 10;          // the fade on the music of a song that would play forever
+  int32_t threads = 1;                // workers, each with its own synthesizer
+  int32_t quality = 7;                // of the lossy formats: 0 to 10, 10 the best
+  int32_t max_length_seconds = 3600;  // every render is cut there, faded into the cut
 };
 
 struct AudioOutcome {
   std::optional<std::string> file;  // the name written, where the song was
   bool unplayable = false;          // the synthesizer's player refused the file
-  Failure failure;                  // the file could not be written
+  bool cut = false;                 // it was cut at the longest a render may last
+  // Played on the AdLib: the timbres it asked for that the bank lacks, and whether it lists
+  // the timbres it needs (a TIMB chunk).
+  std::vector<adlib::TimbreKey> missing_timbres;
+  std::vector<adlib::TimbreKey> used_timbres;
+  bool lists_timbres = true;
+  Failure failure;  // the file could not be written
 };
 
 class AudioWriter {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "audio/audio_libraries.h"
@@ -24,8 +26,30 @@ int sndfile_format(AudioFormat format) {
       return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case AudioFormat::kMp3:
       return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case AudioFormat::kVgm:  // no sound to encode: the chip's writes, written as they are
+      break;
   }
   return 0;
+}
+
+// libsndfile's compression level (0 the least compressed, the best heard, to 1) for `quality`
+// (0 to 10, 10 the best); none for the lossless formats. Vorbis takes 1 - level as its own
+// quality, so 7 is oggenc's -q 7; LAME's VBR scale is as wide. libsndfile spreads Opus over 6 to
+// 250 kbit/s a channel, whose top half no one hears: 10 is 232 kbit/s in stereo, 7 about 166.
+std::optional<double> compression_level(AudioFormat format, int32_t quality) {
+  const double best = static_cast<double>(std::clamp(quality, 0, 10)) / 10.0;
+  switch (format) {
+    case AudioFormat::kOgg:
+    case AudioFormat::kMp3:
+      return 1.0 - best;
+    case AudioFormat::kOpus:
+      return 1.0 - best * 0.45;
+    case AudioFormat::kWav:
+    case AudioFormat::kFlac:
+    case AudioFormat::kVgm:
+      break;
+  }
+  return std::nullopt;
 }
 
 AudioEncoder& encoder(void* user_data) {
@@ -146,7 +170,7 @@ int64_t AudioEncoder::put(const void* data, int64_t size) {
   return size;
 }
 
-bool AudioEncoder::open() {
+bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
   SF_INFO info{};
   info.samplerate = audio_sample_rate(format_);
   info.channels = 2;
@@ -158,6 +182,22 @@ bool AudioEncoder::open() {
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
   audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (std::optional<double> level = compression_level(format_, quality)) {
+    audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &*level, sizeof *level);
+  }
+  // Before the first frame: the Ogg and FLAC writers put their comments in the stream's header.
+  const struct {
+    int type;
+    const std::string& text;
+  } strings[] = {{SF_STR_TITLE, tags.title},
+                 {SF_STR_ALBUM, tags.album},
+                 {SF_STR_TRACKNUMBER, tags.track_number},
+                 {SF_STR_COMMENT, tags.comment}};
+  for (const auto& string : strings) {
+    if (!string.text.empty()) {
+      audio_libraries().sf_set_string(sndfile, string.type, string.text.c_str());
+    }
+  }
   return !failed_;
 }
 

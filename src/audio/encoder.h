@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "audio/audio_format.h"
+#include "audio/audio_song.h"
 #include "songfile/song_file.h"
 
 namespace sngcut {
@@ -21,8 +22,10 @@ class AudioEncoder {
   AudioEncoder(const AudioEncoder&) = delete;
   AudioEncoder& operator=(const AudioEncoder&) = delete;
 
-  // False where libsndfile can't write the format, or the file refused its header.
-  bool open();
+  // False where libsndfile can't write the format, or the file refused its header. The tags
+  // go in as the format keeps them (a WAV's LIST INFO chunk, Vorbis comments, ID3v2 for MP3);
+  // `quality` (0 to 10, 10 the best) sets the lossy formats' compression.
+  bool open(const AudioTags& tags, int32_t quality);
   // Converts and writes the frames: to 16 bits as libsndfile does, clipped. False once a write
   // failed.
   bool write(const float* samples, size_t frames);

@@ -22,7 +22,7 @@ class OplSynthesizer {
   OplSynthesizer(const OplSynthesizer&) = delete;
   OplSynthesizer& operator=(const OplSynthesizer&) = delete;
 
-  enum class Played { kWhole, kUnplayable, kStopped };
+  using Played = Synthesizer::Played;
   // Plays the song in `size` bytes of FORM data through the driver with `bank` on `chip`, from a
   // chip at rest: the events with an endless loop played `endless_plays` times, none after
   // `last_tick`, then the voices' release, up to a second until it can't be heard. What the play

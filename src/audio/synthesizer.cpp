@@ -13,10 +13,6 @@ namespace sngcut {
 
 namespace {
 
-// fluidsynth's -F renders in blocks of the audio period, 64 frames by default; the player
-// is looked at between blocks, so the file ends on a block's end.
-constexpr int kBlockFrames = 64;
-
 // FluidSynth prints its complaints on standard error; sngcut says what went wrong itself.
 void silence_fluidsynth_log() {
   static std::once_flag once;
@@ -104,13 +100,13 @@ Synthesizer::Played Synthesizer::play(const std::vector<uint8_t>& smf, const Fra
        audio_libraries().fluid_player_play(player) != FLUID_OK)) {
     played = Played::kUnplayable;
   }
-  float block[kBlockFrames * 2];
+  float block[kSynthBlockFrames * 2];
   while (played == Played::kWhole &&
          audio_libraries().fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
     if (cancel.load(std::memory_order_relaxed) ||
-        audio_libraries().fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2) !=
-            FLUID_OK ||
-        !output(block, kBlockFrames)) {
+        audio_libraries().fluid_synth_write_float(synth, kSynthBlockFrames, block, 0, 2, block, 1,
+                                                  2) != FLUID_OK ||
+        !output(block, kSynthBlockFrames)) {
       played = Played::kStopped;
     }
   }

@@ -12,6 +12,10 @@
 
 namespace sngcut {
 
+// fluidsynth's -F renders in blocks of the audio period, 64 frames by default; the player
+// is looked at between blocks, so the file ends on a block's end.
+constexpr int kSynthBlockFrames = 64;
+
 // Takes `frames` interleaved stereo frames of float samples; false stops the song.
 using FrameOutput = std::function<bool(const float* samples, size_t frames)>;
 

@@ -18,13 +18,20 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
   const bool several = sources->size() > 1;
   for (Source& source : *sources) {
     // Standard input or a pipe is read once, as it comes, and left unopened until it is
-    // searched: the run tells from its first bytes what it is (walk_stream).
-    if (source.path == "-" || source.size < 0) continue;
+    // searched: the run tells from its first bytes what it is (walk_stream). One that the walk
+    // could not reach already says why it is not searched.
+    if (source.failure || source.path == "-" || source.size < 0) continue;
     const Classified classified = classify_source(disk, place_of(source));
     source.kind = classified.kind;
-    source.unread = classified.failure;
-    source.unread_error = classified.error;
-    source.unread_detail = classified.detail;
+    if (classified.failure != RunFailure::kNone) {
+      // A read that failed is said as such, bytes libarchive can't read as what they begin as
+      // with its reason; anything else as a source that can't be opened.
+      const RunFailure kind = classified.failure == RunFailure::kReadFailed ||
+                                      classified.failure == RunFailure::kNotSearched
+                                  ? classified.failure
+                                  : RunFailure::kCantOpenSource;
+      source.failure = {kind, source.path, classified.error, classified.detail};
+    }
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
     if (source.kind == SourceKind::kCompressed) {

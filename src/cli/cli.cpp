@@ -1,11 +1,13 @@
 // Parses the arguments, dispatches to help, version or a run, and prints the one message.
 #include "cli/cli.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "adlib/opl_song.h"
 #include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
 #include "cli/help_text.h"
@@ -14,6 +16,7 @@
 #include "cli/run.h"
 #include "cli/settings.h"
 #include "cli/source_plan.h"
+#include "cli/timbre_bank_file.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
 
@@ -38,13 +41,30 @@ bool writes_songs(const Options& options) {
   return !options.help && !options.version && !options.list;
 }
 
+// Whether the bank's file is named as an OPL3 bank is: NAME.OPL, in any case.
+bool named_opl(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string suffix = path.substr(path.size() - 4);
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".opl";
+}
+
 // The workers of a run with --audio, each with the SoundFont loaded (some 30 MB, 0.1 s each);
 // false, with why said on `err`, where it can't be loaded or the build renders no audio.
 bool start_audio(Disk& disk, const Options& options, FILE* err,
                  std::unique_ptr<AudioWriter>* audio) {
   if (!options.audio) return true;
-  const AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
+  AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
   std::string problem;
+  if (settings.synth == Synth::kAdlib) {
+    settings.bank = read_timbre_bank(disk, options.bank, &problem);
+    if (settings.bank == nullptr) {
+      std::fprintf(err, "sngcut: %s\n", problem.c_str());
+      return false;
+    }
+    if (options.opl == 0)
+      settings.chip = adlib::default_chip(*settings.bank, named_opl(options.bank));
+  }
   *audio = AudioWriter::start(disk, settings, &problem);
   if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", problem.c_str());
   return *audio != nullptr;
@@ -76,7 +96,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     if (!options.list) {
       std::vector<std::string> folders{options.output_folder};  // -o's own first, as given
       for (const Source& source : sources) {
-        if (source.error == 0) folders.push_back(source.output_folder);
+        if (!source.failure) folders.push_back(source.output_folder);
       }
       const Failure unmakeable = unmakeable_output_folder(disk, folders);
       if (unmakeable) {

@@ -89,8 +89,21 @@ const OptionRule kRules[] = {
      "it says, an endless one N times (1 to 127)"},
     {0, "audio", "FORMAT", "a format", set_audio,
      "also render each song to NAMEnnn.FORMAT (wav, flac,\n"
-     "ogg, opus, mp3) through a General MIDI SoundFont",
+     "ogg, opus, mp3) through a General MIDI SoundFont, or\n"
+     "vgm: the AdLib chip's register writes (needs --bank)",
      kAudioFormatChoices},
+    {0, "synth", "NAME", "a synthesizer", set_synth,
+     "with --audio, play the songs through soundfont (the\n"
+     "default: FluidSynth) or adlib: the game's AdLib driver\n"
+     "on an emulated OPL chip, with --bank's instruments",
+     kSynthChoices},
+    {0, "bank", "FILE", "a file", set_bank,
+     "the game's AdLib timbre bank (*.AD, *.OPL) for\n"
+     "--synth=adlib and --audio=vgm"},
+    {0, "opl", "N", "a chip", set_opl,
+     "with --synth=adlib, the chip: 2 (OPL2) or 3 (OPL3;\n"
+     "the default for a .OPL bank or one of 4-op timbres)",
+     kOplChoices},
     {0, "soundfont", "FILE", "a file", set_soundfont,
      "the SoundFont for --audio (default: $SNGCUT_SOUNDFONT,\n"
      "then /usr/share/sounds/sf2/default-GM.sf2)"},

@@ -10,7 +10,9 @@
 
 namespace sngcut {
 
-const char kAudioFormatChoices[] = "wav flac ogg opus mp3";
+const char kAudioFormatChoices[] = "wav flac ogg opus mp3 vgm";
+const char kSynthChoices[] = "soundfont adlib";
+const char kOplChoices[] = "2 3";
 
 namespace {
 
@@ -96,6 +98,30 @@ std::string set_audio(Options& options, const std::string& value, const std::str
 std::string set_fade(Options& options, const std::string& value, const std::string& shown) {
   options.audio_setting = "--fade";
   return set_number(value, shown, 0, kMaxFadeSeconds, &options.fade_seconds);
+}
+
+std::string set_synth(Options& options, const std::string& value, const std::string& shown) {
+  options.audio_setting = "--synth";
+  if (value == "soundfont" || value == "adlib") {
+    options.synth = value == "adlib" ? Synth::kAdlib : Synth::kSoundFont;
+    return "";
+  }
+  return invalid_argument(value, shown, as_choices(kSynthChoices));
+}
+
+std::string set_bank(Options& options, const std::string& value, const std::string&) {
+  options.audio_setting = "--bank";
+  options.bank = value;
+  return "";
+}
+
+std::string set_opl(Options& options, const std::string& value, const std::string& shown) {
+  options.audio_setting = "--opl";
+  if (value == "2" || value == "3") {
+    options.opl = value[0] - '0';
+    return "";
+  }
+  return invalid_argument(value, shown, as_choices(kOplChoices));
 }
 
 std::string set_quality(Options& options, const std::string& value, const std::string& shown) {

@@ -9,6 +9,8 @@ namespace sngcut {
 
 // --audio's values, as the completion offers them.
 extern const char kAudioFormatChoices[];
+extern const char kSynthChoices[];
+extern const char kOplChoices[];
 
 // Each sets its option from `value` and returns what is wrong with it ("" where nothing is),
 // naming the option as it was given (`shown`: "-T", "--threads").
@@ -18,6 +20,9 @@ std::string set_loops(Options& options, const std::string& value, const std::str
 std::string set_audio(Options& options, const std::string& value, const std::string& shown);
 std::string set_fade(Options& options, const std::string& value, const std::string& shown);
 std::string set_quality(Options& options, const std::string& value, const std::string& shown);
+std::string set_synth(Options& options, const std::string& value, const std::string& shown);
+std::string set_bank(Options& options, const std::string& value, const std::string& shown);
+std::string set_opl(Options& options, const std::string& value, const std::string& shown);
 std::string set_max_length(Options& options, const std::string& value, const std::string& shown);
 std::string set_songs(Options& options, const std::string& value, const std::string& shown);
 

@@ -100,6 +100,24 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
   return "";
 }
 
+// The AdLib's settings that don't go together: "" where they do. --audio=vgm is the AdLib's
+// writes, so it plays through it; either needs the game's bank.
+std::string adlib_settings_problem(const Options& options) {
+  const bool vgm = options.audio == AudioFormat::kVgm;
+  if (vgm && options.synth == Synth::kSoundFont) {
+    return "options '--audio=vgm' and '--synth=soundfont' exclude each other: a VGM file holds "
+           "the AdLib chip's writes";
+  }
+  const bool adlib = vgm || options.synth == Synth::kAdlib;
+  if (adlib && options.bank.empty()) {
+    return std::string("option '") + (vgm ? "--audio=vgm" : "--synth=adlib") +
+           "' needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)";
+  }
+  if (!adlib && !options.bank.empty()) return "option '--bank' needs --synth=adlib";
+  if (!adlib && options.opl != 0) return "option '--opl' needs --synth=adlib";
+  return "";
+}
+
 // "-5": no option is a digit, so this is the classic command line's negative minimum.
 bool is_negative_number(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
@@ -126,6 +144,8 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   if (!options->audio_setting.empty() && !options->audio) {
     return "option '" + options->audio_setting + "' needs --audio";
   }
+  const std::string adlib_problem = adlib_settings_problem(*options);
+  if (!adlib_problem.empty()) return adlib_problem;
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

@@ -33,6 +33,9 @@ struct Options {
   int32_t fade_seconds = 10;          // --fade: of a song that would play forever
   int32_t audio_quality = 7;          // --quality: the lossy formats', 0 to 10 (best)
   int32_t max_length_seconds = 3600;  // --max-length: every render is cut there, faded
+  std::optional<Synth> synth;         // --synth; none: the SoundFont, but for --audio=vgm
+  std::string bank;                   // --bank: the AdLib's timbre bank, which it needs
+  int32_t opl = 0;                    // --opl: 2 or 3; 0: as the bank suits
   std::string audio_setting;  // the last of --soundfont, --fade, ... given: they need --audio
   SongList songs;             // --songs: only these songs' files; empty for every song
   bool no_clobber = false;    // --no-clobber: a song file already there is kept

@@ -38,7 +38,13 @@ AudioSettings audio_settings_for(const Options& options, const char* environment
   settings.soundfont =
       choose_soundfont(options.soundfont, environment_soundfont,
                        [&](const std::string& path) { return disk.size_of(path) >= 0; });
+  settings.synth = options.synth
+                       ? *options.synth
+                       : (options.audio == AudioFormat::kVgm ? Synth::kAdlib : Synth::kSoundFont);
+  if (options.opl != 0) settings.chip = options.opl == 3 ? adlib::Chip::kOpl3 : adlib::Chip::kOpl2;
   settings.fade_seconds = options.fade_seconds;
+  settings.quality = options.audio_quality;
+  settings.max_length_seconds = options.max_length_seconds;
   settings.threads = audio_workers(options.threads);
   return settings;
 }

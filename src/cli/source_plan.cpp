@@ -22,6 +22,11 @@ std::string file_name(const std::string& path) {
   return last_path_name(path, platform::kFolderSeparators);
 }
 
+// A folder or name at `path` that the walk could not open or look at, for the system's `error`.
+Failure unreachable(const std::string& path, int error) {
+  return {RunFailure::kCantOpenSource, path, error};
+}
+
 // Below the open folder `folder`, whose path is `path` and whose names from the folder operand
 // are `names`: every regular file, each folder's names in order, as a source, and each folder or
 // name that can't be opened or looked at as a source with its error. Each folder is opened
@@ -32,7 +37,7 @@ void walk(Disk& disk, const Options& options, FolderHandle folder, const std::st
   std::vector<FolderEntry> entries;
   if (!disk.list_folder(folder, &entries)) {
     Source failed{path, path, "", -1};
-    failed.error = disk.last_error();
+    failed.failure = unreachable(path, disk.last_error());
     sources->push_back(failed);
     return;
   }
@@ -42,7 +47,7 @@ void walk(Disk& disk, const Options& options, FolderHandle folder, const std::st
     const std::string entry_path = join(path, entry.name);
     names->push_back(entry.name);
     Source found{entry_path, entry_path, "", entry.size};
-    found.error = entry.error;
+    if (entry.error != 0) found.failure = unreachable(entry_path, entry.error);
     if (entry.kind == FolderEntry::kFile) {
       std::string below;
       for (const std::string& name : *names) below += (below.empty() ? "" : "/") + name;
@@ -60,7 +65,7 @@ void walk(Disk& disk, const Options& options, FolderHandle folder, const std::st
         walk(disk, options, inner, root, entry_path, names, sources, searched);
         disk.close_folder(inner);
       } else {
-        found.error = disk.last_error();
+        found.failure = unreachable(entry_path, disk.last_error());
         sources->push_back(found);
       }
     } else if (entry.error != 0) {
@@ -101,7 +106,7 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
         disk.close_folder(root);
       } else {
         Source failed{operand, operand, "", -1};
-        failed.error = disk.last_error();
+        failed.failure = unreachable(operand, disk.last_error());
         sources->push_back(failed);
       }
     } else if (options.output_folder.empty() && disk.is_device(operand)) {
@@ -125,7 +130,7 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
   // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
   std::set<std::string> checked;
   for (const Source& source : *sources) {
-    if (writes && !searched.empty() && source.error == 0 &&
+    if (writes && !searched.empty() && !source.failure &&
         checked.insert(source.output_folder).second &&
         is_inside(disk, source.output_folder, searched)) {
       return "the output folder '" + source.output_folder +

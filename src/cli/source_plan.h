@@ -7,6 +7,7 @@
 
 #include "archive/archive_source.h"
 #include "cli/options.h"
+#include "failure/failure.h"
 #include "platform/disk.h"
 
 namespace sngcut {
@@ -22,14 +23,11 @@ struct Source {
   std::vector<std::string> names_below = {};  // empty: opened by `path`
   FileIdentity listed = {};
   bool listed_known = false;
-  // The system's code for why the walk could not open or look at it (a folder that can't be
-  // read, a name that can't be looked at); 0 for a source to open.
-  int error = 0;
   SourceKind kind = SourceKind::kPlain;  // an archive is a folder of its members
-  // Why the source could not be opened or read to tell what it is: its failure when searched.
-  RunFailure unread = RunFailure::kNone;
-  int unread_error = 0;
-  std::string unread_detail = {};  // the reason, where it is not the system's
+  // Why it can't be searched, as found before the run: a folder or name the walk could not open
+  // or look at, or a file that could not be opened or read to tell what it is. None for a
+  // source to open.
+  Failure failure = {};
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file

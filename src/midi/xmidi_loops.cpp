@@ -68,6 +68,27 @@ void LoopedEvents::close(const Event& next) {
   reader_ = loop.body;
 }
 
+std::optional<uint64_t> passes_end(EventReader events, uint8_t plays) {
+  if (plays == 0 || plays == UINT8_MAX) return std::nullopt;
+  LoopedEvents fewer(events, plays);
+  LoopedEvents more(events, static_cast<uint8_t>(plays + 1));
+  for (;;) {
+    Event a;
+    Event b;
+    const ReadResult read_a = fewer.next(&a);
+    const ReadResult read_b = more.next(&b);
+    const bool has_a = read_a == ReadResult::kEvent;
+    const bool has_b = read_b == ReadResult::kEvent;
+    if (!has_a && !has_b) return std::nullopt;
+    // The same event of the song at the same time, or both at an end: alike so far. The jump
+    // back happened at the NEXT that fewer plays let through, no later than either event.
+    if (has_a && has_b && a.bytes == b.bytes && a.time == b.time) continue;
+    const uint64_t end_a = has_a ? a.time : fewer.now();
+    const uint64_t end_b = has_b ? b.time : more.now();
+    return std::min(end_a, end_b);
+  }
+}
+
 }  // namespace xmidi
 
 }  // namespace sngcut

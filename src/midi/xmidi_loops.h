@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "midi/xmidi_events.h"
@@ -49,6 +50,11 @@ class LoopedEvents {
   uint64_t replayed_bytes_ = 0;
   uint64_t replay_limit_;
 };
+
+// Where playing the endless loops `plays` times parts from playing them once more: the time (in
+// XMIDI ticks) at which the last of those passes ends and the song would go on with another.
+// std::nullopt where the two play alike, as a song without an endless loop does.
+std::optional<uint64_t> passes_end(EventReader events, uint8_t plays);
 
 }  // namespace xmidi
 

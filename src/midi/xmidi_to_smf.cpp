@@ -17,6 +17,8 @@ constexpr uint32_t kDefaultTempo = 500000;  // µs a quarter note, where a song 
 // MThd (14 bytes), the MTrk header (8) and the tempo event at time 0 (7).
 constexpr size_t kTrackStart = 22;
 constexpr size_t kTempoEventSize = 7;
+// Semitones up or down at the pitch wheel's ends, on the MT-32 and the AdLib driver alike.
+constexpr uint8_t kMt32BendRange = 12;
 
 // SMF ticks a quarter note: the multiple of 3 nearest to the quarter's length in 1/120 s, so the
 // SMF tempo of division × 25000 / 3 µs is a whole number and keeps the song's beat.
@@ -48,9 +50,11 @@ class Conversion {
     while (events.next(&event) == xmidi::ReadResult::kEvent) {
       if (!release_due(event.time) || !copy_event(event)) return false;
     }
-    return finish(events.now()) && track_.flush();
+    end_ = events.now();
+    return finish(end_) && track_.flush();
   }
   uint64_t size() const { return track_.size(); }
+  uint64_t end() const { return end_; }
 
  private:
   bool put_note_off(uint64_t at, const NoteOff& off) {
@@ -77,7 +81,21 @@ class Conversion {
   }
 
   bool put_channel(const xmidi::Event& event) {
-    return track_.put_channel(now_, event.status, event.data, event.data_size);
+    return tell_bend_range(event.channel()) &&
+           track_.put_channel(now_, event.status, event.data, event.data_size);
+  }
+
+  // The MT-32 bends ±12 semitones, a General MIDI or GS player ±2 unless told: under --gm and
+  // --gs each channel is told with RPN 0 before its first event, so that bends sound as written.
+  bool tell_bend_range(uint8_t channel) {
+    if (!conversion_.instruments || (told_ >> channel & 1) != 0) return true;
+    told_ = static_cast<uint16_t>(told_ | 1 << channel);
+    const uint8_t rpn[4][2] = {{101, 0}, {100, 0}, {6, kMt32BendRange}, {38, 0}};
+    const auto status = static_cast<uint8_t>(0xB0 | channel);
+    for (const auto& controller : rpn) {
+      if (!track_.put_channel(now_, status, controller, 2)) return false;
+    }
+    return true;
   }
 
   // A program or control change as the conversion of MT-32 instruments writes it.
@@ -85,6 +103,7 @@ class Conversion {
     if (event.status >> 4 == 0xB) {
       return !mt32_keeps_control_change(event.data[0], to) || put_channel(event);
     }
+    if (!tell_bend_range(event.channel())) return false;
     for (const ChannelEvent& mapped : mt32_program_change(event.channel(), event.data[0], to)) {
       if (!track_.put_channel(now_, mapped.status, mapped.data, mapped.data_size)) return false;
     }
@@ -116,7 +135,9 @@ class Conversion {
   const MidiConversion& conversion_;
   SmfTrack track_;
   NoteOffQueue note_offs_;
-  uint64_t now_ = 0;  // XMIDI ticks, on the timeline the loops played out make
+  uint64_t now_ = 0;   // XMIDI ticks, on the timeline the loops played out make
+  uint64_t end_ = 0;   // where the sequence ended
+  uint16_t told_ = 0;  // the channels told their bend range, a bit each
 };
 
 // Takes bytes and keeps none: the planning run only counts them.
@@ -162,6 +183,7 @@ std::optional<SmfPlan> plan_smf(const uint8_t* form_data, size_t size,
   const uint64_t track_size = kTempoEventSize + counting.size();
   if (track_size > UINT32_MAX) return std::nullopt;  // more than an SMF track can hold
   plan.track_size = static_cast<uint32_t>(counting.size());
+  plan.end_ticks = counting.end();
   return plan;
 }
 
@@ -186,10 +208,14 @@ std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_
                                                  const MidiConversion& conversion) {
   const std::optional<SmfPlan> plan = plan_smf(form_data, size, conversion);
   if (!plan) return std::nullopt;
+  return smf_file(*plan);
+}
+
+std::vector<uint8_t> smf_file(const SmfPlan& plan) {
   std::vector<uint8_t> file;
-  file.reserve(plan->file_size());
+  file.reserve(plan.file_size());
   VectorSink sink(file);
-  write_smf(*plan, sink);
+  write_smf(plan, sink);
   return file;
 }
 

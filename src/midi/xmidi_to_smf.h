@@ -19,14 +19,17 @@ struct MidiConversion {
   // 0: FOR and NEXT copied as they are, the loop bodies played once. Otherwise the loops are
   // played out (xmidi_loops.h), an endless one this many times.
   uint8_t loops = 0;
+  // With instruments mapped, each channel is also told with RPN 0 (controllers 101 0, 100 0,
+  // 6 12, 38 0) before its first event that the pitch wheel bends 12 semitones, as on an MT-32.
 };
 
 // A song ready to be written: its file's size is known before a byte of it is.
 struct SmfPlan {
   xmidi::EventReader events;
   MidiConversion conversion;
-  uint16_t division;    // SMF ticks a quarter note
-  uint32_t track_size;  // the bytes of the track's events
+  uint16_t division;       // SMF ticks a quarter note
+  uint32_t track_size;     // the bytes of the track's events
+  uint64_t end_ticks = 0;  // where the track ends (End of Track): SMF ticks, 1/120 s each
   uint64_t file_size() const;
 };
 
@@ -42,6 +45,9 @@ std::optional<SmfPlan> plan_smf(const uint8_t* form_data, size_t size,
 
 // Writes the planned file, file_size() bytes in blocks; false once `out` refuses bytes.
 bool write_smf(const SmfPlan& plan, ByteSink& out);
+
+// The planned file in memory.
+std::vector<uint8_t> smf_file(const SmfPlan& plan);
 
 // The whole file in memory.
 std::optional<std::vector<uint8_t>> xmidi_to_smf(const uint8_t* form_data, size_t size,

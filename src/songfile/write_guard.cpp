@@ -1,6 +1,8 @@
 // Keeps the run's sources and the song files it wrote, by identity rather than by spelling.
 #include "songfile/write_guard.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace sngcut {
@@ -26,12 +28,17 @@ const std::string& WrittenNames::folder_key(const std::string& folder) {
   return folder_keys_.emplace(folder, key).first->second;
 }
 
-const std::string* WrittenNames::claim(const std::string& path, const std::string& source) {
+size_t WrittenNames::add_writer(std::string name) {
+  writer_names_.push_back(std::move(name));
+  return writer_names_.size() - 1;
+}
+
+const std::string* WrittenNames::claim(const std::string& path, size_t writer) {
   const size_t folder_end = path.find_last_of(platform::kFolderSeparators);
   const size_t name_start = folder_end == std::string::npos ? 0 : folder_end + 1;
   const std::string key = folder_key(path.substr(0, name_start)) + path.substr(name_start);
-  const auto [where, fresh] = writers_.emplace(key, &source);
-  return fresh || where->second == &source ? nullptr : where->second;
+  const auto [where, fresh] = writers_.emplace(key, writer);
+  return fresh || where->second == writer ? nullptr : &writer_names_[where->second];
 }
 
 }  // namespace sngcut

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -32,13 +33,16 @@ class SourceFiles {
 
 // The song files written in a run, each with the source whose song it holds: keyed on the
 // identity of the folder and the name in it, so that no spelling of the folder (a "..", a
-// symbolic link, an absolute path) writes one twice.
+// symbolic link, an absolute path) writes one twice. Each writer (a source, an archive's member)
+// is noted with its name, kept here, so that two with one name are still two.
 class WrittenNames {
  public:
   explicit WrittenNames(Disk& disk) : disk_(disk) {}
-  // Notes that `source` (which outlives this) writes `path`; the source that wrote it earlier in
-  // the run, or null.
-  const std::string* claim(const std::string& path, const std::string& source);
+  // Notes a writer of song files, by its name as the messages say it; its number for claim().
+  size_t add_writer(std::string name);
+  // Notes that writer `writer` writes `path`; the name of the writer that wrote it earlier in
+  // the run (valid until the next add_writer()), or null.
+  const std::string* claim(const std::string& path, size_t writer);
 
  private:
   // What stands for the folder spelt `folder`: its identity, or where it can't be looked up its
@@ -47,7 +51,8 @@ class WrittenNames {
 
   Disk& disk_;
   std::map<std::string, std::string> folder_keys_;  // by spelling, looked up once each
-  std::unordered_map<std::string, const std::string*> writers_;
+  std::vector<std::string> writer_names_;           // by number
+  std::unordered_map<std::string, size_t> writers_;
 };
 
 }  // namespace sngcut

@@ -1,10 +1,9 @@
-// --audio's pieces that need no synthesizer: its options, the SoundFont's search, the fade.
+// --audio's pieces that need no synthesizer: its options, the SoundFont's search.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "audio/fade_out.h"
 #include "audio/soundfont_path.h"
 #include "cli/options.h"
 
@@ -26,7 +25,7 @@ TEST(AudioOptions, FormatsSettingsAndWhatTheyNeed) {
       {{"--audio", "opus", "--gm", "--loops=3", "S"}, ""},  // --audio converts as --midi does
       {{"--audio=wav", "--soundfont=F.sf2", "--fade=0", "S"}, ""},
       {{"--audio=aiff", "S"},
-       "invalid argument 'aiff' for '--audio' (wav, flac, ogg, opus or mp3)"},
+       "invalid argument 'aiff' for '--audio' (wav, flac, ogg, opus, mp3 or vgm)"},
       {{"--audio=wav", "--gs", "S"}, "option '--gs' needs --midi"},
       {{"--gm", "S"}, "option '--gm' needs --midi"},
       {{"--soundfont=F.sf2", "S"}, "option '--soundfont' needs --audio"},
@@ -59,41 +58,6 @@ TEST(SoundFontChoice, TheOptionThenTheEnvironmentThenDebiansFonts) {
             "/usr/share/sounds/sf2/TimGM6mb.sf2");
   EXPECT_EQ(soundfont_named(choose_soundfont("", nullptr, none)),
             "/usr/share/sounds/sf2/default-GM.sf2");
-}
-
-// Frames of a constant 1 in, in blocks of `block`, through a fade of `fade` frames.
-std::vector<float> faded(size_t frames, size_t block, size_t fade) {
-  std::vector<float> out;
-  FadeOut fader(fade, [&](const float* samples, size_t count) {
-    out.insert(out.end(), samples, samples + count * 2);
-    return true;
-  });
-  const std::vector<float> ones(block * 2, 1.0f);
-  for (size_t done = 0; done < frames; done += block) {
-    EXPECT_TRUE(fader.take(ones.data(), std::min(block, frames - done)));
-  }
-  EXPECT_TRUE(fader.finish());
-  return out;
-}
-
-TEST(FadeOut, TheLastFramesFallToSilenceTheRestAsTheyCame) {
-  const struct {
-    size_t frames, block, fade;
-  } cases[] = {{1000, 64, 100}, {1000, 7, 333}, {50, 64, 100}, {640, 64, 64}, {300, 64, 0}};
-  for (const auto& test : cases) {
-    SCOPED_TRACE(std::to_string(test.frames) + " frames, fade " + std::to_string(test.fade));
-    const std::vector<float> out = faded(test.frames, test.block, test.fade);
-    ASSERT_EQ(out.size(), test.frames * 2);
-    const size_t fading = std::min(test.fade, test.frames);
-    for (size_t i = 0; i + fading < test.frames; ++i) ASSERT_EQ(out[i * 2], 1.0f) << i;
-    for (size_t i = test.frames - fading + 1; i < test.frames; ++i) {
-      ASSERT_LT(out[i * 2], out[(i - 1) * 2]) << i;
-      ASSERT_EQ(out[i * 2], out[i * 2 + 1]);
-    }
-    if (fading > 0) {
-      EXPECT_LT(out.back(), 1.0f / float(fading));
-    }
-  }
 }
 
 }  // namespace

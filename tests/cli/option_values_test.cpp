@@ -31,9 +31,9 @@ TEST(OptionValues, ABadValueIsRefusedWithItsRangeOrChoices) {
        "invalid minimum size '99999999999' (-2147483648 to 2147483647)"},
       {{"-s99999999999", "S"}, "invalid minimum size '99999999999' (-2147483648 to 2147483647)"},
       {{"--audio=wave", "S"},
-       "invalid argument 'wave' for '--audio' (wav, flac, ogg, opus or mp3)"},
+       "invalid argument 'wave' for '--audio' (wav, flac, ogg, opus, mp3 or vgm)"},
       {{"--audio", "WAV", "S"},
-       "invalid argument 'WAV' for '--audio' (wav, flac, ogg, opus or mp3)"},
+       "invalid argument 'WAV' for '--audio' (wav, flac, ogg, opus, mp3 or vgm)"},
       {{"--audio=wav", "--quality=11", "S"}, "invalid argument '11' for '--quality' (0 to 10)"},
       {{"--audio=wav", "--qual=-1", "S"}, "invalid argument '-1' for '--quality' (0 to 10)"},
       {{"--audio=ogg", "--max-length=0", "S"},
@@ -114,7 +114,7 @@ TEST(OptionValues, TheAudioChoicesAreTheFormats) {
     formats.insert(*format);
     start = end + 1;
   }
-  EXPECT_EQ(formats.size(), 5u) << "every format once: " << choices;
+  EXPECT_EQ(formats.size(), 6u) << "every format once: " << choices;
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(EndToEnd, GmAndGsOnTheBundledSampleChooseWildMidisInstruments) {
       const Bytes data = form_data_of(read_file(xmi));
       const std::optional<smf::Timeline> song = smf::read_xmidi(data.data(), data.size());
       ASSERT_TRUE(song.has_value()) << base;
-      EXPECT_EQ(smf::instrument_choices(ours->timeline, false),
+      EXPECT_EQ(smf::instrument_choices(smf::without_bend_range(ours->timeline), false),
                 smf::instrument_choices(*song, false))
           << base << " " << mode.option;
     }

@@ -360,17 +360,24 @@ TEST(XmidiToSmf, BridgesASilenceNoDeltaHoldsWithTempoEvents) {
 // Program changes mapped from MT-32 instruments but on the rhythm channel, the song's bank
 // selects (controller 0) dropped, its other controllers kept; under GS each program change
 // after a bank select of 0. Programs whose neighbours map elsewhere, so a shifted table shows.
+// Each channel is told first that it bends 12 semitones, as an MT-32 does (RPN 0).
 TEST(XmidiToSmf, MapsMt32InstrumentsToGeneralMidiOrGs) {
   const Bytes note{0x90, 60, 100, 10};
   const Bytes song = song_of_events(Bytes{0xC0, 7, 0xB3, 0, 5, 0xB3, 32, 6, 0xC3, 40, 0x10, 0xC9,
                                           16, 0xB1, 7, 100, 0xB0, 116, 2} +
                                     note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const auto bends_12 = [](uint8_t channel) {
+    const auto b = static_cast<uint8_t>(0xB0 | channel);
+    return Bytes{b, 101, 0, b, 100, 0, b, 6, 12, b, 38, 0};
+  };
   const Bytes gm = song_of_events(
-      Bytes{0xC0, 3, 0xB3, 32, 6, 0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7, 100, 0xB0, 116, 2} + note +
+      bends_12(0) + Bytes{0xC0, 3} + bends_12(3) + Bytes{0xB3, 32, 6, 0xC3, 98, 0x10} +
+      bends_12(9) + Bytes{0xC9, 16} + bends_12(1) + Bytes{0xB1, 7, 100, 0xB0, 116, 2} + note +
       Bytes{0x10, 0xFF, 0x2F, 0});
-  const Bytes gs = song_of_events(Bytes{0xB0, 0,  0,    0xC0, 3,  0xB3, 32, 6,   0xB3, 0,   0,
-                                        0xC3, 98, 0x10, 0xC9, 16, 0xB1, 7,  100, 0xB0, 116, 2} +
-                                  note + Bytes{0x10, 0xFF, 0x2F, 0});
+  const Bytes gs = song_of_events(
+      bends_12(0) + Bytes{0xB0, 0, 0, 0xC0, 3} + bends_12(3) +
+      Bytes{0xB3, 32, 6, 0xB3, 0, 0, 0xC3, 98, 0x10} + bends_12(9) + Bytes{0xC9, 16} + bends_12(1) +
+      Bytes{0xB1, 7, 100, 0xB0, 116, 2} + note + Bytes{0x10, 0xFF, 0x2F, 0});
   const struct {
     Mt32Conversion to;
     const Bytes& expected;

@@ -2,7 +2,9 @@
 // picked together, read in small slices so that songs cross every edge; the table against
 // `sngcut --json --list`, each download and the zip byte for byte against `sngcut --midi --gm
 // -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
-// read named in a message; no request leaving the page's origin and no console error.
+// read named in the table and a message; hundreds of small files picked at once; a song
+// claiming 4 GiB left out of the zip and named; picked names that would climb out of the zip's
+// folder kept out of it; no request leaving the page's origin and no console error.
 // Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
 import { createRequire } from "node:module";
@@ -50,6 +52,34 @@ function check(ok, what) {
   if (!ok) {
     ++failures;
     console.error(`FAILED: ${what}`);
+  }
+}
+
+// The zip's paths follow the command line's rules for an archive's members
+// (tests/archive/archive_member_path_test.cpp holds the same cases).
+{
+  const { checkMemberPath } = await import(new URL("../../web/src/member_path.js", import.meta.url));
+  const cases = [
+    ["SOUND/MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
+    ["./SOUND//MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
+    ["a/./b/", "a/b", ""],
+    ["..a/b..", "..a/b..", ""],
+    ["../MUSIC.XMI", "", "has '..' in its path"],
+    ["a/../../MUSIC.XMI", "", "has '..' in its path"],
+    ["a/..", "", "has '..' in its path"],
+    ["/etc/MUSIC.XMI", "", "has an absolute path"],
+    ["\\MUSIC.XMI", "", "has a backslash in its path"],
+    ["a\\..\\..\\MUSIC.XMI", "", "has a backslash in its path"],
+    ["C:MUSIC.XMI", "", "has a drive letter"],
+    ["c:/MUSIC.XMI", "", "has a drive letter"],
+    ["", "", "has no name"],
+    ["./", "", "has no name"],
+    ["a\0/../b", "", "has a zero byte in its path"],
+  ];
+  for (const [given, want, reason] of cases) {
+    const got = checkMemberPath(given);
+    check(got.safe === (want !== "") && got.path === want && got.reason === reason,
+      `the zip path of ${JSON.stringify(given)}: ${JSON.stringify(got)}`);
   }
 }
 
@@ -147,17 +177,26 @@ async function openPage(query) {
   return page;
 }
 
+// How the test waits for a reading's end: looked at every 100 ms, as a page with nothing left to
+// draw may run no animation frame, which the default way of looking waits for.
+const untilDone = { timeout: 0, polling: 100 };
+
 async function pick(page, files) {
   const input = await page.$("input[type=file]");
   await input.uploadFile(...files);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
 }
 
-// Clicks `selector` and returns the file it downloads.
+// Clicks `selector` and returns the file it downloads; a failure, not a wait without end, where
+// none comes in minutes (the page has failed to make it).
 async function downloaded(page, selector) {
   for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
   await page.click(selector);
-  for (;;) {
+  for (const deadline = Date.now() + 300_000; ;) {
+    if (Date.now() > deadline) {
+      check(false, `${selector} downloaded nothing: ${(await messagesOf(page)).join(" | ")}`);
+      return { name: "", bytes: Buffer.alloc(0) };
+    }
     const names = fs.readdirSync(downloads).filter((name) => !name.endsWith(".crdownload"));
     if (names.length > 0) {
       await new Promise((resolve) => setTimeout(resolve, 100));
@@ -166,6 +205,20 @@ async function downloaded(page, selector) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// Clicks "Download all" and returns the zip's entries, { name: hex }, checked by Python's zipfile.
+async function zipEntries(page) {
+  const zip = await downloaded(page, "[data-download=zip]");
+  if (!zip.name) return {};
+  const zipFile = path.join(work, zip.name);
+  fs.writeFileSync(zipFile, zip.bytes);
+  const listed = execFileSync("python3", ["-c",
+    "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(json.dumps({n: z.read(n).hex() for n in z.namelist()}))",
+    zipFile], { encoding: "utf8", maxBuffer: 1 << 28 });
+  return JSON.parse(listed);
+}
+
+const messagesOf = (page) => page.$$eval("#messages li", (items) => items.map((item) => item.textContent));
 
 const rowsOf = (page) =>
   page.$$eval("[data-song]", (rows) =>
@@ -209,13 +262,7 @@ const rowsOf = (page) =>
   }
 
   // The zip: every file the command line writes for both sources, under its names.
-  const zip = await downloaded(page, "[data-download=zip]");
-  const zipFile = path.join(work, zip.name);
-  fs.writeFileSync(zipFile, zip.bytes);
-  const listed = execFileSync("python3", ["-c",
-    "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(json.dumps({n: z.read(n).hex() for n in z.namelist()}))",
-    zipFile], { encoding: "utf8", maxBuffer: 1 << 28 });
-  const entries = JSON.parse(listed);
+  const entries = await zipEntries(page);
   check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify(expectedFiles),
     `the zip holds ${Object.keys(entries).sort()}, the command line writes ${expectedFiles}`);
   for (const name of expectedFiles) {
@@ -276,10 +323,80 @@ const rowsOf = (page) =>
     input.value = "1";
     input.dispatchEvent(new Event("change"));
   });
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
   const messages = await page.$eval("#messages", (list) => list.textContent);
   check(messages.includes("BIG.IMG: can't be read"), `the message for a file that is gone: "${messages}"`);
   check((await rowsOf(page)).length === 0, "a file that can't be read lists no songs");
+  // The table says so where its songs were, with the reader's reason.
+  const unreadable = await page.$$eval("[data-unreadable]", (found) => found.map((row) => [row.dataset.unreadable, row.textContent]));
+  check(unreadable.length === 1 && unreadable[0][0] === "BIG.IMG" && /can't be read: \w+Error: ./.test(unreadable[0][1]),
+    `the table's row for a file that is gone: ${JSON.stringify(unreadable)}`);
+  await page.close();
+}
+
+// Hundreds of small files picked at once, one song in each: every one listed, each with its own
+// file's name, read by the one core the page's scan keeps.
+{
+  const many = path.join(work, "many");
+  fs.mkdirSync(many);
+  const [first] = expected;
+  const song = fs.readFileSync(sample).subarray(first.form_offset, first.form_offset + 8 + first.form_length);
+  const names = Array.from({ length: 400 }, (_, i) => `S${String(i).padStart(3, "0")}.DAT`);
+  for (const name of names) fs.writeFileSync(path.join(many, name), Buffer.concat([Buffer.alloc(20, 7), song, Buffer.alloc(7)]));
+  const page = await openPage("");
+  await pick(page, names.map((name) => path.join(many, name)));
+  const rows = await rowsOf(page);
+  check(rows.length === names.length, `${rows.length} rows for ${names.length} files of one song each`);
+  check(rows.every((row, i) => row.source === names[i] && row.position === 20 + first.position - first.form_offset),
+    "each small file's song is listed under its name, at its position");
+  await page.close();
+}
+
+// A song whose FORM length claims almost 4 GiB, which its (sparse) file holds, beside the sample's
+// songs: the zip holds the others, byte for byte, and the page names the one left out.
+{
+  const huge = path.join(work, "HUGE.IMG");
+  const bytes = fs.readFileSync(sample);
+  const claim = Buffer.concat([Buffer.from("FORM"), Buffer.from([0xff, 0xff, 0xff, 0xf0]), Buffer.from("XMIDTIMB")]);
+  fs.writeFileSync(huge, Buffer.concat([bytes, claim]));
+  fs.truncateSync(huge, bytes.length + 8 + 0xfffffff0);
+  const hugeSongs = sngcut("--json", "--list", huge).trim().split("\n").map((line) => JSON.parse(line));
+  const page = await openPage("");
+  await pick(page, [sources[0], huge]);
+  check((await rowsOf(page)).length === 2 * hugeSongs.length - 1, "the sample's songs and the huge one are listed");
+  const entries = await zipEntries(page);
+  const want = expectedFiles.filter((name) => name.startsWith("GAME.DAT/"));
+  const hugeNames = want.map((name) => name.replace("GAME.DAT/GAME", "HUGE.IMG/HUGE"));
+  check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify([...want, ...hugeNames].sort()),
+    `the zip beside a 4 GiB song holds ${Object.keys(entries).sort()}`);
+  want.forEach((name, i) => check(entries[hugeNames[i]] === entries[name], `${hugeNames[i]} differs from ${name}`));
+  const left = `HUGE.IMG/HUGE${String(hugeSongs.length - 1).padStart(3, "0")}.xmi: left out of the zip`;
+  const messages = await messagesOf(page);
+  check(messages.some((text) => text.startsWith(left)), `no message says "${left}": ${messages.join(" | ")}`);
+  await page.close();
+  fs.rmSync(huge);
+}
+
+// Picked names that would climb out of the folder the zip is unpacked into (a backslash, "..", a
+// leading "/") are left out of it, each named; the songs of the others are all in it.
+{
+  const page = await openPage("");
+  const sampleBytes = fs.readFileSync(sample).toString("base64");
+  await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    for (const name of ["..\\..\\..\\evil.DAT", "../../up.DAT", "/abs.DAT", "GAME.DAT"]) transfer.items.add(new File([bytes], name));
+    document.querySelector("#drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+  }, sampleBytes);
+  await page.waitForFunction(() => document.querySelectorAll("[data-song]").length === 16 && document.documentElement.dataset.state === "done", untilDone);
+  const names = Object.keys(await zipEntries(page)).sort();
+  const want = expectedFiles.filter((name) => name.startsWith("GAME.DAT/"));
+  check(JSON.stringify(names) === JSON.stringify(want), `the zip of climbing names holds ${names}`);
+  const messages = await messagesOf(page);
+  for (const [source, reason] of [["..\\..\\..\\evil.DAT", "has a backslash in its path"], ["../../up.DAT", "has '..' in its path"], ["/abs.DAT", "has an absolute path"]]) {
+    check(messages.some((text) => text.startsWith(`${source}/`) && text.endsWith(`it ${reason}`)),
+      `no message leaves out ${source}'s songs: ${messages.join(" | ")}`);
+  }
   await page.close();
 }
 

@@ -9,10 +9,27 @@ const kSlicesAheadEach = 2;
 
 export class ReadError extends Error {}
 
+// A file of one slice read in the calling thread: starting readers for it would cost more than
+// the read, many times over for a folder of small files.
+async function readWhole(file) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    throw new ReadError(`${error.name || "Error"}: ${error.message}`);
+  }
+  if (bytes.length !== file.size) throw new ReadError("the file changed while it was read");
+  return bytes;
+}
+
 // Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it. The
 // bytes are lent: `take` must be done with them when it returns (or its promise settles).
 export async function readInSlices(file, take, sliceSize = kSliceSize) {
   const count = Math.ceil(file.size / sliceSize);
+  if (count <= 1) {
+    if (count === 1) await take(await readWhole(file), file.size);
+    return;
+  }
   const readerCount = Math.max(1, Math.min(kReaders, count));
   const arrived = new Map(); // slice index -> { bytes } or { error }
   let wake = null;

@@ -1,7 +1,7 @@
-// The worker that reads one source and searches it (the core's scan), off the page's thread:
-// it is sent the File and the options, and sends back each slice's new songs (their --json
-// records) and how far it has read, then { done } or { error } (with `unreadable` where the
-// file itself could not be read).
+// The worker that reads the sources and searches them (the core's scan), off the page's thread,
+// one after another with the one instance of the core: it is sent each File with the options,
+// and sends back each slice's new songs (their --json records) and how far it has read, then
+// { done } or { error } (with `unreadable` where the file itself could not be read).
 import { core, Scan } from "./core.js";
 import { readInSlices, ReadError } from "./read_file.js";
 

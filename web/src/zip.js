@@ -1,5 +1,8 @@
-// A .zip of stored (uncompressed) entries, built as a Blob: the song files are small and
-// compress little, and a stored zip needs nothing but a CRC-32 of each.
+// A .zip of stored (uncompressed) entries, built as a Blob of the entries' own Blobs: the song
+// files are small and compress little, a stored zip needs nothing but a CRC-32 of each, and an
+// entry that is a slice of a picked file is read only to be summed, a piece at a time, never
+// held whole. No zip64: a zip holds up to 4 GiB and 65,535 entries, and `add` says where an
+// entry would not fit.
 const crcTable = (() => {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; ++n) {
@@ -10,15 +13,26 @@ const crcTable = (() => {
   return table;
 })();
 
-export function crc32(bytes) {
+// The CRC-32 of a Blob, read as a stream.
+async function crc32(blob) {
   let crc = 0xffffffff;
-  for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+  const reader = blob.stream().getReader();
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    for (let i = 0; i < value.length; ++i) crc = crcTable[(crc ^ value[i]) & 0xff] ^ (crc >>> 8);
+  }
   return (crc ^ 0xffffffff) >>> 0;
 }
 
 const kUtf8Flag = 0x0800;
 // A fixed date (1980-01-01): the same songs give the same zip.
 const kDosDate = (1 << 5) | 1;
+const kLocalSize = 30;
+const kCentralSize = 46;
+const kEndSize = 22;
+const kMaxBytes = 0xffffffff;
+const kMaxEntries = 0xffff;
 
 // What the local and the central header of an entry share, from the version needed (2.0) to
 // the name's length: stored, UTF-8 names.
@@ -34,36 +48,46 @@ function putEntryFields(view, at, crc, size, nameSize) {
   view.setUint16(at + 22, nameSize, true);
 }
 
-// `entries`: [{ name, bytes }] in order. Returns a Blob of the zip; throws past 4 GiB.
-export function makeZip(entries) {
-  const encoder = new TextEncoder();
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  for (const { name, bytes } of entries) {
-    const nameBytes = encoder.encode(name);
-    const crc = crc32(bytes);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    putEntryFields(local, 4, crc, bytes.length, nameBytes.length);
-    const header = new DataView(new ArrayBuffer(46));
-    header.setUint32(0, 0x02014b50, true);
-    header.setUint16(4, 20, true); // made by: version 2.0
-    putEntryFields(header, 6, crc, bytes.length, nameBytes.length);
-    header.setUint32(42, offset, true);
-    parts.push(local, nameBytes, bytes);
-    central.push(header, nameBytes);
-    offset += 30 + nameBytes.length + bytes.length;
-    if (offset > 0xffffffff || entries.length > 0xffff) {
-      throw new Error("the songs take more than a zip of 4 GiB holds");
-    }
+export class Zip {
+  entries = []; // { name: bytes, data: Blob }
+  size = kEndSize; // of the whole zip so far
+
+  // Adds an entry of that name and data (a Blob) where the zip still holds it; whether it did.
+  add(name, data) {
+    const nameBytes = new TextEncoder().encode(name);
+    const cost = kLocalSize + kCentralSize + 2 * nameBytes.length + data.size;
+    if (this.entries.length >= kMaxEntries || this.size + cost > kMaxBytes) return false;
+    this.size += cost;
+    this.entries.push({ name: nameBytes, data });
+    return true;
   }
-  const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...central, end], { type: "application/zip" });
+
+  // The zip, its entries in the order added.
+  async blob() {
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    for (const { name, data } of this.entries) {
+      const crc = await crc32(data);
+      const local = new DataView(new ArrayBuffer(kLocalSize));
+      local.setUint32(0, 0x04034b50, true);
+      putEntryFields(local, 4, crc, data.size, name.length);
+      const header = new DataView(new ArrayBuffer(kCentralSize));
+      header.setUint32(0, 0x02014b50, true);
+      header.setUint16(4, 20, true); // made by: version 2.0
+      putEntryFields(header, 6, crc, data.size, name.length);
+      header.setUint32(42, offset, true);
+      parts.push(local, name, data);
+      central.push(header, name);
+      offset += kLocalSize + name.length + data.size;
+    }
+    const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
+    const end = new DataView(new ArrayBuffer(kEndSize));
+    end.setUint32(0, 0x06054b50, true);
+    end.setUint16(8, this.entries.length, true);
+    end.setUint16(10, this.entries.length, true);
+    end.setUint32(12, centralSize, true);
+    end.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, end], { type: "application/zip" });
+  }
 }

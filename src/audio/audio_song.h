@@ -1,0 +1,63 @@
+// A song as --audio renders it: its General MIDI file with the endless loop played out, where
+// the loop's passes end and the music does, and the tags its audio file carries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "midi/xmidi_to_smf.h"
+#include "songfile/write_guard.h"
+
+namespace sngcut {
+
+// What a music player shows of the file.
+struct AudioTags {
+  std::string title;         // "GAME.DAT 3": the source's name and the song's number
+  std::string album;         // the source; ARCHIVE/MEMBER for an archive's member
+  std::string track_number;  // the song's number + 1
+  std::string comment;       // where the song is in its source
+};
+
+// The tags of song number `index` of `source` (as given; ARCHIVE/MEMBER for a member of an
+// archive, `member` its path inside), at `position` with `length` bytes as the report says.
+AudioTags audio_tags(const std::string& source, const std::optional<std::string>& member,
+                     uint64_t index, int64_t position, int64_t length);
+
+// One song to render.
+struct AudioSong {
+  std::vector<uint8_t> smf;
+  // For the AdLib: the song's FORM data, played through the driver's model, and how many times
+  // an endless loop plays (the passes heard and those the fade plays on), as the MIDI file has
+  // it. The ticks below are the song's own, which the MIDI file keeps.
+  std::vector<uint8_t> form_data;
+  uint8_t endless_plays = 0;
+  uint8_t passes = 0;                    // of those, the passes heard in full before the fade
+  std::string name;                      // the audio file's
+  const SourceFiles* sources = nullptr;  // which the file must not replace; they outlive it
+  std::string source;                    // the song's own source, as the messages name it
+  // Where the passes of an endless loop end, in ticks of 1/120 s: the fade begins there while
+  // the music plays on through it. None for a song that ends.
+  std::optional<uint64_t> passes_end;
+  uint64_t music_end = 0;  // the MIDI file's End of Track, in ticks
+  AudioTags tags;
+};
+
+// The song's MIDI conversion planned as asked, over its bytes; none where it has no playable
+// sequence.
+using SmfPlanner = std::function<std::optional<SmfPlan>(const MidiConversion&)>;
+
+// The song as it is heard: General MIDI instruments, an endless loop played `loops` times (2
+// where 0), and where the song fades (`fade_seconds` > 0), played on past those passes at least
+// as long as the fade. std::nullopt where it has no playable sequence. The name, sources and tags
+// are left for the caller.
+std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32_t fade_seconds);
+
+// The same from the data of the song's FORM XMID chunk (as plan_smf() takes it).
+std::optional<AudioSong> audio_song(const uint8_t* form_data, size_t size, uint8_t loops,
+                                    int32_t fade_seconds);
+
+}  // namespace sngcut

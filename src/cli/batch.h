@@ -1,0 +1,72 @@
+// What the sources of one run share (the disk, the options, the printer, the files read and
+// written), and one source's part of the run: where its bytes come from and its songs go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/byte_stream.h"
+#include "archive/zip_layout.h"
+#include "audio/audio_writer.h"
+#include "cli/line_printer.h"
+#include "cli/options.h"
+#include "cli/progress_watcher.h"
+#include "cli/run.h"
+#include "cli/source_plan.h"
+#include "find/scan_choice.h"
+#include "find/scanner.h"
+#include "platform/disk.h"
+#include "songfile/output_name.h"
+#include "songfile/write_guard.h"
+
+namespace sngcut {
+
+struct Batch {
+  // The one disk of the run: with --audio, the view that the audio workers share, so that no
+  // call of the run's thread goes round their lock.
+  Disk& disk;
+  const Options& options;
+  const ScanSettings& scan;
+  LinePrinter& lines;
+  ProgressWatcher* progress;  // null when not shown
+  AudioWriter* audio;         // null without --audio
+  RunTotals totals = {};
+  SourceFiles sources = {};  // every file the run reads, which no song file may replace
+  WrittenNames written;
+  // Whether two song files of the run can take one name: not where one plain file is read,
+  // whose songs' names all differ, so that a run of many songs needn't note each.
+  bool names_can_clash = true;
+};
+
+// An archive's member: its bytes, read in place of the source's file, and where it is.
+struct ArchivePlace {
+  ByteStream* stream = nullptr;
+  std::optional<std::string> archive;
+  std::optional<std::string> member;
+};
+
+// One source's part of the run: a source given or found, or an archive's member.
+struct Run {
+  // `source_name` as the messages name it; `source` outlives the run.
+  Run(Batch& batch, const Source& source, std::string source_name, ArchivePlace in = {});
+
+  Batch& batch;
+  const Source& source;
+  std::string source_name;
+  NameRule names;
+  ArchivePlace in;
+  bool folder_made = false;
+  // Its number among the run's writers of song files, from its first song file's name on.
+  std::optional<size_t> writer;
+  // The bytes whose songs are not this run's, being its members' (an archive's own bytes).
+  const std::vector<ByteRange>* skipped = nullptr;
+  uint64_t numbered = 0;  // the number of its first song, then of the next
+
+  // The source's read failure, as the run says it.
+  Failure read_failure(const SongScanner& scanner) const;
+};
+
+}  // namespace sngcut

@@ -1,0 +1,55 @@
+// Prints a run's lines in order, each flushed at once, each source's under its header.
+#include "cli/line_printer.h"
+
+#include "platform/platform.h"
+
+namespace sngcut {
+
+bool LinePrinter::print(const std::string& line) {
+  if (out_failed()) return false;
+  std::fputs(line.c_str(), out_);
+  // Out at once, so that it stays even if a signal ends the run before the next one.
+  const int error = platform::flush_stream(out_);
+  if (error != 0) out_error_ = error;
+  return !out_failed();
+}
+
+bool LinePrinter::head_source() {
+  if (progress_ != nullptr) progress_->erase();
+  const std::string* source = unheaded_;
+  if (source == nullptr) return !out_failed();
+  unheaded_ = nullptr;
+  const bool printed = print((headed_any_ ? "\n" : "") + *source + ":\n");
+  headed_any_ = true;
+  return printed;
+}
+
+void LinePrinter::tell(const std::string& message) {
+  head_source();
+  std::fputs(message.c_str(), err_);
+}
+
+void LinePrinter::warn(int64_t position, const char* what) {
+  tell("Warning: song at position " + std::to_string(position) + " " + what + "\n");
+}
+
+bool LinePrinter::report(const std::string& line) {
+  if (quiet_) return !out_failed();
+  return head_source() && print(line);
+}
+
+bool LinePrinter::describe(const std::string& line) {
+  if (progress_ != nullptr) progress_->erase();
+  return print(line);
+}
+
+bool LinePrinter::tell_details(const SongRecord& record) {
+  if (json_) return describe(json_record(record));
+  return report(record.details ? details_line(*record.details) : "  (too large to read)\n");
+}
+
+Failure LinePrinter::output_failure() const {
+  return {RunFailure::kStandardOutputFailed, "standard output", out_error_};
+}
+
+}  // namespace sngcut

@@ -1,0 +1,263 @@
+// Each song's files and lines: the .xmi written whole or not at all, the .mid beside it, the
+// audio queued, the clash with a source or an earlier source's song files told.
+#include "cli/song_writers.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/audio_format.h"
+#include "audio/audio_writer.h"
+#include "cli/adlib_notes.h"
+#include "cli/run_failure.h"
+#include "find/song.h"
+#include "midi/song_details.h"
+#include "midi/xmidi_to_smf.h"
+#include "songfile/output_name.h"
+#include "songfile/song_file.h"
+#include "songfile/xmi_header.h"
+
+namespace sngcut {
+
+namespace {
+
+// Keeps a song's FORM data, for its conversion to MIDI and its details, up to a size no real
+// song reaches.
+class SongBuffer : public ByteSink {
+ public:
+  bool take(const uint8_t* data, size_t size) override {
+    too_large_ = too_large_ || bytes_.size() + size > kMaxKeptSongSize;
+    if (!too_large_) bytes_.insert(bytes_.end(), data, data + size);
+    return true;
+  }
+  bool too_large() const { return too_large_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::optional<SmfPlan> plan(const MidiConversion& conversion) const {
+    return plan_smf(bytes_.data(), bytes_.size(), conversion);
+  }
+  std::optional<std::vector<uint8_t>> smf(const MidiConversion& conversion) const {
+    return xmidi_to_smf(bytes_.data(), bytes_.size(), conversion);
+  }
+  std::optional<SongDetails> details(uint32_t form_length) const {
+    if (too_large_) return std::nullopt;
+    return song_details(bytes_.data(), bytes_.size(), form_length);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool too_large_ = false;
+};
+
+void warn(Batch& batch, int64_t position, const char* what) {
+  batch.lines.warn(position, what);
+}
+void warn(const Run& run, int64_t position, const char* what) {
+  warn(run.batch, position, what);
+}
+bool tell_details(Batch& batch, const SongRecord& record) {
+  return batch.lines.tell_details(record);
+}
+
+// Whether the song file was refused because it is a source, which is said; the run goes on.
+bool refused(Run& run, const Failure& failure) {
+  if (failure.kind != RunFailure::kWouldOverwriteSource) return false;
+  run.batch.lines.tell(message_for(failure));
+  ++run.batch.totals.songs_refused;
+  return true;
+}
+
+// Notes that the source writes `name`; a failure if an earlier source of the run wrote it.
+Failure claim(Run& run, const std::string& name) {
+  Batch& batch = run.batch;
+  if (!batch.names_can_clash) return {};
+  if (!run.writer) run.writer = batch.written.add_writer(run.source.path);
+  const std::string* writer = batch.written.claim(name, *run.writer);
+  if (writer == nullptr) return {};
+  return {RunFailure::kSongFilesTaken, run.source_name, 0,
+          "its song files would replace those of '" + *writer + "' (" + name +
+              ", ...); give each its own folder with -o DIR"};
+}
+
+// What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
+Failure failure_of(const Run& run, const SongScanner& scanner, const CopyResult& copied,
+                   const SongFile& file) {
+  switch (copied.failure) {
+    case ScanFailure::kReadFailed:
+      return run.read_failure(scanner);
+    case ScanFailure::kSinkRefused:
+      return file.write_failure();
+    case ScanFailure::kNone:
+      break;
+  }
+  return {};
+}
+
+// The source's output folder, made with its parents before its first song file: a source
+// without songs leaves no folder behind.
+Failure make_output_folder(Run& run) {
+  const std::string& folder = run.source.output_folder;
+  if (run.folder_made || folder.empty()) return {};
+  if (!run.batch.disk.create_folders(folder)) {
+    return {RunFailure::kCreateFailed, folder, run.batch.disk.last_error()};
+  }
+  run.folder_made = true;
+  return {};
+}
+
+void warn_if_cut_short(const Run& run, const SongRecord& record) {
+  if (record.truncated) {
+    warn(run, report_figures(record.song).position, "runs past the end of the input file!");
+  }
+}
+
+// A song whose bytes did not read back as they were found gets no file: says so, and whether.
+bool warn_if_changed(const Run& run, SongRecord& record, const CopyResult& copied) {
+  record.changed = copied.changed;
+  if (record.changed) {
+    warn(run, report_figures(record.song).position, "changed while it was read");
+  }
+  return record.changed;
+}
+
+// The song's .xmi file: the header, the FORM data as far as the source holds it, the pad of a
+// whole song of odd length. Its FORM data also goes to `buffer`, if given.
+Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
+  if (Failure failure = make_output_folder(run)) return failure;
+  const Song& song = record.song;
+  const std::string name = output_name(run.names, record.index);
+  if (Failure failure = claim(run, name)) return failure;
+  SongFile file(run.batch.disk);
+  if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
+  const auto header = xmi_header(song.form_length);
+  if (!file.take(header.data(), header.size())) return file.write_failure();
+  ByteSinks sinks{&file};
+  if (buffer != nullptr) sinks.add(buffer);
+  const CopyResult copied = scanner.copy(song, sinks);
+  if (Failure failure = failure_of(run, scanner, copied, file)) return failure;
+  if (warn_if_changed(run, record, copied)) return {};  // `file` goes, never named
+  record.truncated = copied.cut_short;
+  warn_if_cut_short(run, record);
+  if (!copied.cut_short && needs_pad(song.form_length)) {
+    const uint8_t pad = 0;
+    if (!file.take(&pad, 1)) return file.write_failure();
+  }
+  if (Failure failure = file.commit()) return failure;
+  record.file = name;
+  return {};
+}
+
+// Writes NAMEnnn.mid beside the song's file; a song that can't be converted gets a warning.
+Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer) {
+  const int64_t position = report_figures(record.song).position;
+  if (buffer.too_large()) {
+    warn(run, position, "is larger than 64 MiB, no MIDI written");
+    return {};
+  }
+  const std::optional<SmfPlan> smf = buffer.plan(run.batch.options.midi_conversion);
+  if (!smf) {
+    warn(run, position, "has no playable XMIDI sequence, no MIDI written");
+    return {};
+  }
+  const std::string name = output_name(run.names, record.index, ".mid");
+  SongFile file(run.batch.disk);
+  if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
+  if (!write_smf(*smf, file)) return file.write_failure();
+  if (Failure failure = file.commit()) return failure;
+  record.midi_file = name;
+  return {};
+}
+
+// Converts the song as --midi --gm --loops=2 would and hands it to the audio writer, which tells
+// its details once its audio file is written, so that they keep the songs' order.
+Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
+  const Options& options = run.batch.options;
+  const ReportFigures figures = report_figures(record.song);
+  const int64_t position = figures.position;
+  // Standard output failing is no reason to write no audio: the songs are still written.
+  if (!options.json && options.verbose) tell_details(run.batch, record);
+  std::optional<AudioSong> song;
+  if (!buffer.too_large()) {
+    song = audio_song([&](const MidiConversion& conversion) { return buffer.plan(conversion); },
+                      options.midi_conversion.loops, options.fade_seconds);
+  }
+  if (!song) {
+    warn(run, position,
+         buffer.too_large() ? "is larger than 64 MiB, no audio written"
+                            : "has no playable XMIDI sequence, no audio written");
+    if (options.json) tell_details(run.batch, record);
+    return {};
+  }
+  // The AdLib plays the song's own events through the driver's model.
+  if (options.audio == AudioFormat::kVgm || options.synth == Synth::kAdlib) {
+    song->form_data = buffer.bytes();
+  }
+  song->name = output_name(run.names, record.index, audio_extension(*options.audio));
+  song->sources = &run.batch.sources;
+  song->source = run.source.path;
+  song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
+  Batch& batch = run.batch;
+  return batch.audio->add(
+      std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
+        if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
+        if (outcome.cut) {
+          warn(batch, position, "plays longer than --max-length, its audio cut there");
+        }
+        for (const std::string& note : adlib_notes(outcome)) warn(batch, position, note.c_str());
+        if (!batch.options.json) return Failure{};
+        SongRecord described = record;
+        described.audio_file = outcome.file;
+        tell_details(batch, described);
+        return Failure{};
+      });
+}
+
+// Reads a listed song through, to learn whether it is whole, into `buffer` if given.
+Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, SongBuffer* buffer) {
+  ByteSinks sinks;
+  if (buffer != nullptr) sinks.add(buffer);
+  const CopyResult copied = scanner.copy(record.song, sinks);
+  // Nothing is written, so only the read can fail.
+  if (copied.failure != ScanFailure::kNone) return run.read_failure(scanner);
+  if (warn_if_changed(run, record, copied)) return {};
+  record.truncated = copied.cut_short;
+  warn_if_cut_short(run, record);
+  return {};
+}
+
+}  // namespace
+
+// Lists or writes the song, as the options say, and reports it.
+Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
+  const Options& options = run.batch.options;
+  const bool describes = options.json || options.verbose;
+  // A list no one reads is of no use: nothing is left to do.
+  if (!options.json && !run.batch.lines.report(classic_report_line(record.song)) && options.list) {
+    return run.batch.lines.output_failure();
+  }
+  SongBuffer buffer;
+  const bool audio = run.batch.audio != nullptr && !options.list;
+  SongBuffer* keeps = describes || ((options.midi || audio) && !options.list) ? &buffer : nullptr;
+  Failure failure = options.list ? list_song(run, scanner, record, keeps)
+                                 : write_song(run, scanner, record, keeps);
+  bool written = !options.list;
+  if (refused(run, failure)) {
+    // Nothing of it is written; its details are still told.
+    written = false;
+    failure = keeps != nullptr ? list_song(run, scanner, record, keeps) : Failure{};
+  }
+  // A song that changed while it was read gets no file of any kind, and no line.
+  if (failure || record.changed) return failure;
+  if (written && options.midi) {
+    failure = write_midi(run, record, buffer);
+    if (refused(run, failure)) failure = {};
+  }
+  if (failure) return failure;
+  if (describes) record.details = buffer.details(record.song.form_length);
+  if (audio && written) return queue_audio(run, record, buffer);
+  if (!describes) return {};
+  if (!tell_details(run.batch, record) && options.list) return run.batch.lines.output_failure();
+  return {};
+}
+
+}  // namespace sngcut

@@ -1,0 +1,147 @@
+// The table of songs: a row for each song, cloned from one made once and filled in without a
+// layout read; a row for each source that could not be read, with why; one click listener for
+// every row's buttons (play, .xmi, .mid, .wav).
+import { formatDuration, formatLoops, baseName } from "./format.js";
+import { xmiBlob, midiBytes } from "./song_files.js";
+import { play, stop, renderWav } from "./audio.js";
+import { $, busy, download } from "./ui.js";
+
+let songs = []; // { file, record, row } in the table's order
+let playing = null; // the song whose play button shows "Stop"
+const songOfRow = new WeakMap();
+
+export const tableSongs = () => songs;
+
+export function stopPlaying() {
+  stop();
+  if (playing) {
+    playing.textContent = "Play";
+    playing.setAttribute("aria-pressed", "false");
+  }
+  playing = null;
+}
+
+export function clearTable() {
+  stopPlaying();
+  songs = [];
+  $("#songs tbody").replaceChildren();
+}
+
+function newRow(cellCount) {
+  const row = document.createElement("tr");
+  row.setAttribute("role", "row");
+  for (let column = 0; column < cellCount; ++column) {
+    const cell = document.createElement(column === 0 ? "th" : "td");
+    if (column === 0) cell.scope = "row";
+    cell.setAttribute("role", column === 0 ? "rowheader" : "cell");
+    row.append(cell);
+  }
+  return row;
+}
+
+const rowTemplate = (() => {
+  const row = newRow(8);
+  const actions = document.createElement("td");
+  actions.className = "actions";
+  actions.setAttribute("role", "cell");
+  for (const [label, attribute, value] of [["Play", "data-play", ""], [".xmi", "data-download", "xmi"], [".mid", "data-download", "mid"], [".wav", "data-download", "wav"]]) {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.textContent = label;
+    element.setAttribute(attribute, value);
+    actions.append(element);
+  }
+  actions.firstChild.setAttribute("aria-pressed", "false");
+  row.append(actions);
+  return row;
+})();
+
+// The row of one song of the source `path`, kept for the zip and the buttons.
+export function songRow(file, path, record) {
+  const song = { file, record, row: rowTemplate.cloneNode(true) };
+  const row = song.row;
+  row.dataset.song = `${path}#${record.index}`;
+  row.dataset.source = path;
+  row.dataset.position = String(record.position);
+  row.dataset.length = String(record.length);
+  row.dataset.duration = record.duration === null ? "" : String(record.duration);
+  const texts = [
+    path,
+    String(record.index).padStart(3, "0"),
+    String(record.position),
+    String(record.length),
+    record.duration === null ? "?" : formatDuration(record.duration),
+    record.notes ?? "?",
+    (record.channels ?? []).join(", "),
+    formatLoops(record.loops),
+  ];
+  const cells = row.children;
+  for (let column = 0; column < texts.length; ++column) cells[column].textContent = texts[column];
+  if (record.truncated) {
+    const note = document.createElement("span");
+    note.className = "note";
+    note.textContent = " cut short";
+    cells[0].append(note);
+  }
+  const name = baseName(record.file).replace(/\.xmi$/, "");
+  const [playButton, xmi, mid, wav] = cells[8].children;
+  playButton.setAttribute("aria-label", `Play ${name}`);
+  xmi.setAttribute("aria-label", `Download .xmi of ${name}`);
+  mid.setAttribute("aria-label", `Download .mid of ${name}`);
+  wav.setAttribute("aria-label", `Download .wav of ${name}`);
+  if (record.midi_file === null) {
+    for (const element of [playButton, mid, wav]) {
+      element.disabled = true;
+      element.title = "This song holds no playable XMIDI sequence";
+    }
+  }
+  songOfRow.set(row, song);
+  songs.push(song);
+  return row;
+}
+
+// The row of a source that could not be read: where the user looks for its songs.
+export function unreadableRow(path, reason) {
+  const row = newRow(2);
+  row.className = "unreadable";
+  row.dataset.unreadable = path;
+  row.children[0].textContent = path;
+  row.children[1].colSpan = 8;
+  row.children[1].textContent = `can't be read: ${reason}`;
+  return row;
+}
+
+// What a click on one of a row's buttons does.
+export function songClicked(event) {
+  const element = event.target.closest("button");
+  const song = element && songOfRow.get(element.closest("[data-song]"));
+  if (!song || element.disabled) return;
+  const { record } = song;
+  if (element.hasAttribute("data-play")) {
+    if (playing === element) return stopPlaying();
+    stopPlaying();
+    busy(element, "Loading…", async () => {
+      const midi = await midiBytes(song);
+      await play(midi, stopPlaying);
+    }).then((started) => {
+      if (!started) return;
+      playing = element;
+      element.textContent = "Stop";
+      element.setAttribute("aria-pressed", "true");
+    });
+    return;
+  }
+  const what = element.dataset.download;
+  if (what === "xmi") {
+    busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file)));
+  } else if (what === "mid") {
+    busy(element, "…", async () =>
+      download(new Blob([await midiBytes(song)], { type: "audio/midi" }), baseName(record.midi_file)),
+    );
+  } else if (what === "wav") {
+    busy(element, "Rendering…", async () => {
+      const wavName = baseName(record.midi_file).replace(/\.mid$/, ".wav");
+      download(await renderWav(await midiBytes(song), record.duration), wavName);
+    });
+  }
+}

@@ -1,0 +1,28 @@
+// "Download all": every song's .xmi and .mid in one zip, each source's in a folder of its own.
+// What can't go in is left out and named on the page: a path that would climb out of the folder
+// the zip is unpacked into, and what would take the zip past the 4 GiB it holds (a song whose
+// FORM length claims gigabytes that its source holds).
+import { checkMemberPath } from "./member_path.js";
+import { xmiBlob, midiBytes } from "./song_files.js";
+import { tableSongs } from "./table.js";
+import { busy, download, message } from "./ui.js";
+import { Zip } from "./zip.js";
+
+export async function downloadZip(element) {
+  await busy(element, "Packing…", async () => {
+    const zip = new Zip();
+    const add = (name, data) => {
+      const checked = checkMemberPath(name);
+      if (!checked.safe) return message(`${name}: left out of the zip: it ${checked.reason}`);
+      if (!zip.add(checked.path, data)) message(`${name}: left out of the zip: it would take the zip past 4 GiB`);
+    };
+    for (const song of tableSongs()) {
+      add(song.record.file, await xmiBlob(song));
+      if (song.record.midi_file !== null) {
+        const midi = await midiBytes(song);
+        if (midi) add(song.record.midi_file, new Blob([midi]));
+      }
+    }
+    download(await zip.blob(), "songs.zip");
+  });
+}

@@ -218,6 +218,9 @@ std::string path_of(archive_entry* entry) {
   return "";
 }
 
+// The most of a nested 7z copied to a temporary file, as 7z must seek.
+constexpr int64_t kMostSpilled = int64_t{4} << 30;
+
 // How much of a pipe is held to tell an archive by its signature: a tar's is 257 bytes in (an
 // ISO 9660 image's, 32 KiB in, is not looked for on a pipe).
 constexpr size_t kPipeSignatureSpan = 512;
@@ -403,18 +406,24 @@ class Walker {
   }
 
   // A 7z member, copied to a temporary file that libarchive can seek in.
+  // The depth is checked first, that a 7z too deep costs no temporary space, and the copy is
+  // bounded, that a small archive can't fill the disk with a huge one.
   Failure spilled(MemberStart& start, const Member& member, int depth) {
+    if (depth >= kMaxArchiveDepth) {
+      visitor_.member_failed(too_deep(member));
+      return {};
+    }
     start.restart();
-    ReplayStream bytes(start);
+    ReplayStream replay(start);
+    BoundedStream bytes(replay, kMostSpilled,
+                        "a 7z over " + std::to_string(kMostSpilled >> 30) +
+                            " GiB, more than is copied to a temporary file to read it; passed "
+                            "over (unpack the archive that holds it)");
     SpillInput spill;
     std::string problem = spill.fill(bytes);
     if (problem.empty() && start.member().damaged()) problem = start.member().error();
     if (!problem.empty()) {
       visitor_.member_failed(not_searched(member.name, problem));
-      return {};
-    }
-    if (depth >= kMaxArchiveDepth) {
-      visitor_.member_failed(too_deep(member));
       return {};
     }
     GzipCheckedInput input(spill);

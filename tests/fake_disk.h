@@ -126,6 +126,7 @@ class FakeDisk : public Disk {
     bool writable = false;
     bool regular = false;  // a source with a size
     bool unnamed = false;  // made by create_unnamed(), not linked yet
+    bool device = false;   // one of `devices`: a size and reads at offsets, but no regular file
   };
 
   OpenFile& opened(FileHandle file);

@@ -446,7 +446,9 @@ Failure open_file(Disk& disk, const SourcePlace& place, Opened* opened) {
   int64_t size;
   FileIdentity identity;
   if (Failure failure = open_place(disk, place, &opened->file, &identity, &size)) return failure;
-  if (!disk.is_regular_file(opened->file)) size = -1;
+  // A disk device (a CD drive, a loop device) can be read at any offset, as a file can; a pipe
+  // and a character device of no size can't.
+  if (!disk.is_regular_file(opened->file) && !(size > 0 && disk.is_device(place.path))) size = -1;
   opened->input = std::make_unique<FileInput>(disk, opened->file, size);
   return {};
 }
@@ -461,7 +463,7 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
   Opened opened;
   if (const Failure failure = open_file(disk, place, &opened)) return classified_unopened(failure);
   Classified classified;
-  if (disk.is_regular_file(opened.file)) {
+  if (opened.input->seekable()) {
     const OpenedSession session = open_first_header(*opened.input);
     classified.kind = kind_of(session);
     std::vector<uint8_t> start;

@@ -499,17 +499,22 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   const Failure failure = walker.contents(input, place, 1);
   if (coverage != nullptr && !failure) {
     const int64_t size = coverage->size = opened.input->size();
+    const FileHandle file = opened.file;
+    const ReadAt read = [&disk, file](uint8_t* data, size_t count, int64_t offset) {
+      int error = 0;
+      return disk.read_at(file, data, count, offset, &error);
+    };
     if (walker.outer_format() == ARCHIVE_FORMAT_ZIP) {
-      const FileHandle file = opened.file;
-      coverage->known = zip_member_ranges(
-          [&](uint8_t* data, size_t count, int64_t offset) {
-            int error = 0;
-            return disk.read_at(file, data, count, offset, &error);
-          },
-          size, &coverage->taken);
+      coverage->known = zip_member_ranges(read, size, &coverage->taken);
     } else if (walker.outer_format() == ARCHIVE_FORMAT_RAW && walker.stream_end() > 0) {
       coverage->known = true;
       coverage->taken = {{0, walker.stream_end()}};
+    }
+    // Bytes outside that hold no song's start (a tar's padding of zeros, say) are not worth a
+    // search of the whole file.
+    if (coverage->known && has_bytes_outside(coverage->taken, size) &&
+        !form_outside(read, coverage->taken, size)) {
+      coverage->taken = {{0, size}};
     }
   }
   disk.close(opened.file);

@@ -2,6 +2,7 @@
 #include "archive/zip_layout.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace sngcut {
 
@@ -97,6 +98,27 @@ bool has_bytes_outside(const std::vector<ByteRange>& ranges, int64_t size) {
     from = std::max(from, range.end);
   }
   return size - from >= kSmallestSong;
+}
+
+bool form_outside(const ReadAt& read, const std::vector<ByteRange>& ranges, int64_t size) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  static const char kForm[] = "FORM";
+  std::vector<uint8_t> piece(kPiece + 3);
+  int64_t from = 0;
+  for (size_t next = 0; next <= ranges.size(); ++next) {
+    const int64_t to = next < ranges.size() ? ranges[next].begin : size;
+    // Read in pieces that overlap by three bytes, that a marker across two is seen.
+    for (int64_t at = from; at + 4 <= to; at += static_cast<int64_t>(kPiece)) {
+      const size_t count = static_cast<size_t>(std::min<int64_t>(to - at, kPiece + 3));
+      if (read(piece.data(), count, at) != static_cast<int64_t>(count)) return true;  // search it
+      if (std::search(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count), kForm,
+                      kForm + 4) != piece.begin() + static_cast<std::ptrdiff_t>(count)) {
+        return true;
+      }
+    }
+    if (next < ranges.size()) from = std::max(from, ranges[next].end);
+  }
+  return false;
 }
 
 }  // namespace sngcut

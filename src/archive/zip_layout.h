@@ -28,6 +28,10 @@ bool zip_member_ranges(const ReadAt& read, int64_t size, std::vector<ByteRange>*
 // Whether a file of `size` bytes has room for a song outside `ranges` (sorted by begin).
 bool has_bytes_outside(const std::vector<ByteRange>& ranges, int64_t size);
 
+// Whether the bytes outside `ranges` hold a song's first four bytes ("FORM"), read through
+// `read`: only then is a file's own search worth its reading of the whole file.
+bool form_outside(const ReadAt& read, const std::vector<ByteRange>& ranges, int64_t size);
+
 // Whether `offset` lies in one of `ranges`.
 bool in_ranges(const std::vector<ByteRange>& ranges, int64_t offset);
 

@@ -1,6 +1,7 @@
 // Where a ZIP's members lie in its file, from ZIPs built here: a program in front counted in
 // the offsets (zip -A) or not (cat), a comment after the end record, and ZIPs whose directory
-// can't be followed; and whether a file has room for a song outside its members.
+// can't be followed; and whether a file has room for a song, or a song's start, outside its
+// members.
 #include "archive/zip_layout.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +57,18 @@ Bytes zip_file(size_t front, const std::vector<uint32_t>& sizes, bool counted,
   return file;
 }
 
-bool ranges_of(const Bytes& file, std::vector<ByteRange>* ranges) {
-  const ReadAt read = [&file](uint8_t* data, size_t size, int64_t offset) -> int64_t {
+// Reads of `file`, which outlives them.
+ReadAt reads_of(const Bytes& file) {
+  return [&file](uint8_t* data, size_t size, int64_t offset) -> int64_t {
     if (offset < 0 || static_cast<size_t>(offset) > file.size()) return -1;
     const size_t count = std::min(size, file.size() - static_cast<size_t>(offset));
     std::memcpy(data, file.data() + offset, count);
     return static_cast<int64_t>(count);
   };
-  return zip_member_ranges(read, static_cast<int64_t>(file.size()), ranges);
+}
+
+bool ranges_of(const Bytes& file, std::vector<ByteRange>* ranges) {
+  return zip_member_ranges(reads_of(file), static_cast<int64_t>(file.size()), ranges);
 }
 
 TEST(ZipLayout, FindsEachMemberWhereverThePrefixWasCounted) {
@@ -108,6 +113,27 @@ TEST(ZipLayout, APlainZipHasNoRoomForASongOutsideItsMembers) {
   EXPECT_TRUE(has_bytes_outside(ranges, static_cast<int64_t>(file.size()) + 32));
   EXPECT_TRUE(has_bytes_outside({{40, 100}}, 100));
   EXPECT_FALSE(has_bytes_outside({{31, 100}}, 100));
+}
+
+TEST(ZipLayout, TellsASongsStartOutsideTheMembersFromPadding) {
+  // A gap of 2 MiB around a piece's edge, a member's range, then a short gap after.
+  const int64_t edge = int64_t{1} << 20;
+  const struct {
+    const char* name;
+    int64_t form_at;  // -1: none
+    bool expected;
+  } cases[] = {{"zero bytes only", -1, false},
+               {"FORM in the first gap", 100, true},
+               {"FORM across the edge of a piece", edge - 2, true},
+               {"FORM in a member", (int64_t{2} << 20) + 10, false},
+               {"FORM in the last gap", (int64_t{2} << 20) + 1000 + 5, true}};
+  for (const auto& c : cases) {
+    Bytes file(static_cast<size_t>((int64_t{2} << 20) + 1000 + 40), 0);
+    if (c.form_at >= 0) std::memcpy(file.data() + c.form_at, "FORM", 4);
+    const std::vector<ByteRange> members = {{int64_t{2} << 20, (int64_t{2} << 20) + 1000}};
+    EXPECT_EQ(form_outside(reads_of(file), members, static_cast<int64_t>(file.size())), c.expected)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -95,6 +95,26 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
   }
 }
 
+// The song files' folder is opened and listed once: a look at a name elsewhere (a source, an
+// archive a member comes from) leaves it as it was, so that the names listed at its first use
+// still tell which were free then.
+TEST(RealDiskSongFolder, LooksElsewhereLeaveItsListingAlone) {
+  TemporaryFolder folder("sngcut-cache");
+  const fs::path out = folder.path() / "out";
+  fs::create_directories(out);
+  fs::create_directories(folder.path() / "in");
+  write_song_file(folder.path() / "in" / "GAME.DAT");
+  RealDisk disk;
+  ASSERT_TRUE(disk.was_absent((out / "A000.xmi").string()));  // opens and lists out/
+  std::ofstream((out / "B000.xmi").string()) << "made since";
+  FileIdentity identity;
+  ASSERT_TRUE(disk.identify((folder.path() / "in" / "GAME.DAT").string(), &identity));
+  ASSERT_TRUE(disk.identify_entry((folder.path() / "in" / "GAME.DAT").string(), &identity));
+  // Listed again, out/ would show B000.xmi taken.
+  EXPECT_TRUE(disk.was_absent((out / "B000.xmi").string()));
+  EXPECT_TRUE(disk.identify((out / "B000.xmi").string(), &identity));
+}
+
 // Each call that takes a path reaches one past PATH_MAX as it does a short one: folders made
 // a piece at a time, and files made, named, looked at, read and removed in them.
 TEST(RealDiskPaths, ReachPastPathMax) {

@@ -46,7 +46,7 @@ class AudioPool : public AudioWriter {
 
  private:
   void work(size_t index);
-  void render(Synthesizer& synthesizer, Disk& disk, Job& job);
+  void render(Synthesizer& synthesizer, DiskWriter& disk, Job& job);
   // Hands out the outcome of the oldest job, waiting for it if `wait`; false if it isn't done.
   bool hand_out_oldest(bool wait);
 
@@ -100,7 +100,7 @@ void AudioPool::work(size_t) {
   }
   changed_.notify_all();
   if (!synthesizer) return;
-  LockedDisk disk(disk_, disk_lock_);
+  LockedWriter disk(disk_, disk_lock_);
   for (;;) {
     Job* job;
     {
@@ -119,7 +119,7 @@ void AudioPool::work(size_t) {
   }
 }
 
-void AudioPool::render(Synthesizer& synthesizer, Disk& disk, Job& job) {
+void AudioPool::render(Synthesizer& synthesizer, DiskWriter& disk, Job& job) {
   AudioOutcome& outcome = job.outcome;
   SongFile file(disk);
   if ((outcome.failure = file.create(job.song.name, *job.song.sources, job.song.source))) return;

@@ -35,7 +35,7 @@ class SourceFiles {
 // symbolic link, an absolute path) writes one twice.
 class WrittenNames {
  public:
-  explicit WrittenNames(Disk& disk) : disk_(disk) {}
+  explicit WrittenNames(DiskWriter& disk) : disk_(disk) {}
   // Notes that `source` (which outlives this) writes `path`; the source that wrote it earlier in
   // the run, or null.
   const std::string* claim(const std::string& path, const std::string& source);
@@ -45,7 +45,7 @@ class WrittenNames {
   // spelling.
   const std::string& folder_key(const std::string& folder);
 
-  Disk& disk_;
+  DiskWriter& disk_;
   std::map<std::string, std::string> folder_keys_;  // by spelling, looked up once each
   std::unordered_map<std::string, const std::string*> writers_;
 };

@@ -82,7 +82,8 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
     }
     const std::string tree = (root / "tree").string();
     const std::string out = (root / "out").string();
-    RealDisk disk;
+    const std::unique_ptr<Disk> real_disk = make_real_disk();
+    Disk& disk = *real_disk;
     const ToolRun run = run_with_change(disk, {"-q", "-r", "-o", out.c_str(), tree.c_str()}, [&] {
       c.swap(root / "tree" / "sub" / "B.DAT", root / "OUTSIDE.DAT");
     });
@@ -104,7 +105,8 @@ TEST(RealDiskSongFolder, LooksElsewhereLeaveItsListingAlone) {
   fs::create_directories(out);
   fs::create_directories(folder.path() / "in");
   write_song_file(folder.path() / "in" / "GAME.DAT");
-  RealDisk disk;
+  const std::unique_ptr<Disk> real_disk = make_real_disk();
+  Disk& disk = *real_disk;
   ASSERT_TRUE(disk.was_absent((out / "A000.xmi").string()));  // opens and lists out/
   std::ofstream((out / "B000.xmi").string()) << "made since";
   FileIdentity identity;
@@ -123,7 +125,8 @@ TEST(RealDiskPaths, ReachPastPathMax) {
   for (int i = 0; i < 25; ++i) deep += "/" + std::string(200, 'd');
   const std::string out = deep + "/out";
   const std::string file = out + "/S000.xmi";
-  RealDisk disk;
+  const std::unique_ptr<Disk> real_disk = make_real_disk();
+  Disk& disk = *real_disk;
   ASSERT_TRUE(disk.create_folders(out)) << std::strerror(disk.last_error());
   EXPECT_TRUE(disk.is_folder(out));
   EXPECT_FALSE(disk.make_folder(out));

@@ -515,7 +515,7 @@ class Walker {
     SpillInput spill(disk_);
     const std::string problem = spill.fill(input);
     if (!problem.empty()) {
-      visitor_.passed_over(passed_over(member.name, problem));
+      visitor_.passed_over(passed_over(member.name, problem + "; passed over"));
       return {};
     }
     if (depth >= kMaxArchiveDepth) {

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
   const std::unique_ptr<sngcut::Disk> disk = sngcut::make_real_disk();
-  const int status = sngcut::run_sngcut(static_cast<int>(arguments.size()), pointers.data(),
-                                        *disk, stdout, stderr);
+  const int status = sngcut::run_sngcut(static_cast<int>(arguments.size()), pointers.data(), *disk,
+                                        stdout, stderr);
   if (status == sngcut::kReaderWentAwayStatus) sngcut::end_by_broken_pipe();
   return status;
 }

@@ -34,8 +34,8 @@ bool DiskWriter::create_folders(const std::string& path) {
 }
 
 bool DiskReader::open_below(const std::string& root, const std::vector<std::string>& names,
-                      FileHandle* file, FileIdentity* identity, int64_t* size,
-                      FolderEntry::Kind* kind) {
+                            FileHandle* file, FileIdentity* identity, int64_t* size,
+                            FolderEntry::Kind* kind) {
   if (names.empty()) return failed(0);
   FolderHandle folder;
   FileIdentity folder_identity;

@@ -194,9 +194,9 @@ bool RealDisk::create_temporary(FileHandle* file, std::string* folder) {
   // its handle closes.
   wchar_t name[MAX_PATH + 1];
   if (GetTempFileNameW(path, L"sng", 0, name) == 0) return failed(static_cast<int>(GetLastError()));
-  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     DeleteFileW(name);

@@ -212,21 +212,14 @@ bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
 }
 
 bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
+  // By the path itself, never through the song files' folder: a look at a source or at an
+  // archive beside thousands of files must not open and list the folder it is in in its place,
+  // and a look needs nothing a write changes.
   struct stat status;
-  const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
-  // A name in the song files' folder is looked up from its handle; any other path as it is,
-  // leaving that folder open and its listing kept: a look at a source or an archive beside
-  // thousands of files must not open and list the folder it is in.
-  const PathParts parts = split(path);
-  if (folder_ >= 0 && !parts.name.empty() && parts.folder == folder_path_) {
-    if (::fstatat(static_cast<int>(folder_), parts.name.c_str(), &status, flags) != 0) {
-      return failed(errno);
-    }
-  } else {
-    const long_path::PathAt at(path);
-    if (!at.reached() || ::fstatat(at.folder(), at.name(), &status, flags) != 0) {
-      return failed(errno);
-    }
+  const long_path::PathAt at(path);
+  if (!at.reached() ||
+      ::fstatat(at.folder(), at.name(), &status, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return failed(errno);
   }
   *identity = identity_of(status);
   return true;

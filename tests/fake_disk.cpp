@@ -219,6 +219,18 @@ bool FakeDisk::create_unnamed(const std::string&, FileHandle* file) {
   return true;
 }
 
+bool FakeDisk::create_temporary(FileHandle* file, std::string* folder) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  *folder = temporary_folder;
+  if (fails(kCreate)) return failed(EIO);
+  *file = next_handle_++;
+  OpenFile& open = open_[*file];
+  open.contents = std::make_shared<std::vector<uint8_t>>();
+  open.writable = true;
+  open.regular = true;
+  return true;
+}
+
 CreateResult FakeDisk::link_unnamed(FileHandle file, const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
   OpenFile& open = opened(file);

@@ -88,33 +88,35 @@ class PipeStream : public MemberBytes {
   std::string error_;
 };
 
-// A member spilled to a temporary file, for a format that must seek (7z) nested in another;
-// the file goes with the handle.
+// A member spilled to a temporary file of the disk's, for a format that must seek (7z) nested
+// in another; the file goes with its handle.
 class SpillInput : public Input, public ByteStream {
  public:
-  SpillInput() : file_(std::tmpfile()), block_(new uint8_t[kBlockSize]) {}
+  explicit SpillInput(Disk& disk) : disk_(disk), block_(new uint8_t[kBlockSize]) {}
   ~SpillInput() override {
-    if (file_ != nullptr) std::fclose(file_);
+    if (open_) disk_.close(file_);
   }
   SpillInput(const SpillInput&) = delete;
   SpillInput& operator=(const SpillInput&) = delete;
 
   // Copies all of `source` in; the reason it failed, or "".
   std::string fill(ByteStream& source) {
-    if (file_ == nullptr) return "no temporary file: " + platform::error_text(errno);
+    if (!disk_.create_temporary(&file_, &folder_)) {
+      return "no temporary copy can be made in " + folder_ + ": " + failure_text();
+    }
+    open_ = true;
     for (;;) {
       const int64_t count = source.read(block_.get(), kBlockSize);
       if (count < 0) return source.error();
-      if (count == 0) break;
-      if (std::fwrite(block_.get(), 1, static_cast<size_t>(count), file_) !=
-          static_cast<size_t>(count)) {
-        return "writing its temporary file: " + platform::error_text(errno);
+      if (count == 0) return "";
+      if (!disk_.write(file_, block_.get(), static_cast<size_t>(count))) {
+        return (DiskWriter::is_out_of_space(disk_.last_error())
+                    ? "no room for a temporary copy in "
+                    : "its temporary copy can't be written in ") +
+               folder_ + ": " + failure_text();
       }
       size_ += count;
     }
-    return std::fflush(file_) == 0 && seek(0, SEEK_SET) == 0
-               ? ""
-               : "writing its temporary file: " + platform::error_text(errno);
   }
 
   la_ssize_t read(archive* archive, const void** block) override {
@@ -128,27 +130,32 @@ class SpillInput : public Input, public ByteStream {
   }
   la_int64_t seek(la_int64_t offset, int whence) override {
     const la_int64_t target = seek_target(position_, size_, offset, whence);
-    if (target < 0 || fseeko(file_, static_cast<off_t>(target), SEEK_SET) != 0) {
-      return ARCHIVE_FATAL;
-    }
+    if (target < 0) return ARCHIVE_FATAL;
     return position_ = target;
   }
   bool seekable() const override { return true; }
   bool restart() override { return seek(0, SEEK_SET) == 0; }
 
   int64_t read(uint8_t* data, size_t size) override {
-    const size_t count = std::fread(data, 1, size, file_);
-    if (count == 0 && std::ferror(file_)) return -1;
-    position_ += static_cast<int64_t>(count);
-    return static_cast<int64_t>(count);
+    const int64_t count = disk_.read_at(file_, data, size, position_, &read_error_);
+    if (count > 0) position_ += count;
+    return count;
   }
-  std::string error() const override { return "reading its temporary file"; }
+  std::string error() const override {
+    return "reading its temporary copy in " + folder_ + ": " + platform::error_text(read_error_);
+  }
 
  private:
-  FILE* file_;
+  std::string failure_text() const { return platform::error_text(disk_.last_error()); }
+
+  Disk& disk_;
+  FileHandle file_ = 0;
+  bool open_ = false;
+  std::string folder_;
   std::unique_ptr<uint8_t[]> block_;
   int64_t size_ = 0;
   int64_t position_ = 0;
+  int read_error_ = 0;
 };
 
 bool is_7z(const std::vector<uint8_t>& start) {
@@ -230,8 +237,8 @@ constexpr int kMostFailedHeaders = 16;
 
 class Walker {
  public:
-  explicit Walker(MemberVisitor& visitor, bool archives = true)
-      : visitor_(visitor), archives_(archives) {}
+  Walker(Disk& disk, MemberVisitor& visitor, bool archives = true)
+      : disk_(disk), visitor_(visitor), archives_(archives) {}
 
   // The members of the archive whose first header `opened` has read, at `depth`.
   Failure walk(const OpenedSession& opened, const Member& place, int depth) {
@@ -417,19 +424,20 @@ class Walker {
     ReplayStream replay(start);
     BoundedStream bytes(replay, kMostSpilled,
                         "a 7z over " + std::to_string(kMostSpilled >> 30) +
-                            " GiB, more than is copied to a temporary file to read it; passed "
-                            "over (unpack the archive that holds it)");
-    SpillInput spill;
+                            " GiB, more than is copied to a temporary file to read it (unpack "
+                            "the archive that holds it)");
+    SpillInput spill(disk_);
     std::string problem = spill.fill(bytes);
     if (problem.empty() && start.member().damaged()) problem = start.member().error();
     if (!problem.empty()) {
-      visitor_.member_failed(not_searched(member.name, problem));
+      visitor_.member_failed(not_searched(member.name, problem + "; passed over"));
       return {};
     }
     GzipCheckedInput input(spill);
     return contents(input, member, depth + 1, &spill, &start.member());
   }
 
+  Disk& disk_;  // where a member that must be spilled goes
   MemberVisitor& visitor_;
   bool archives_;            // whether an outer archive's members are wanted
   int outer_format_ = 0;     // libarchive's format of the outer file, its base
@@ -494,7 +502,7 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   Member place;
   place.name = path;
   place.named_after = path;
-  Walker walker(visitor);
+  Walker walker(disk, visitor);
   GzipCheckedInput input(*opened.input);
   const Failure failure = walker.contents(input, place, 1);
   if (coverage != nullptr && !failure) {
@@ -525,7 +533,7 @@ Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archi
                     MemberVisitor& visitor) {
   PipeStream bytes(disk, file);
   const platform::Utf8Locale names;  // that libarchive converts the members' names to UTF-8
-  Walker walker(visitor, archives);
+  Walker walker(disk, visitor, archives);
   return walker.piped(bytes, place);
 }
 

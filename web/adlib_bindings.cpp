@@ -138,13 +138,12 @@ EMSCRIPTEN_KEEPALIVE void sngcut_adlib_play_delete(WebPlay* played) {
 // The VGM file of the song (what --audio=vgm writes), for sngcut_bytes_*; null where the song
 // holds nothing to play.
 EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_adlib_vgm(const WebBank* web,
-                                                            const uint8_t* form_data,
-                                                            uint32_t size, int opl,
-                                                            int endless_plays) {
+                                                            const uint8_t* form_data, uint32_t size,
+                                                            int opl, int endless_plays) {
   const adlib::Chip chip = chip_for(*web, opl);
   adlib::VgmWriter vgm(chip);
-  const adlib::OplPlay play = adlib::play_song(form_data, size, web->bank, chip,
-                                               static_cast<uint8_t>(endless_plays), vgm);
+  const adlib::OplPlay play =
+      adlib::play_song(form_data, size, web->bank, chip, static_cast<uint8_t>(endless_plays), vgm);
   if (!play.playable) return nullptr;
   return new std::vector<uint8_t>(vgm.finish(play.end_tick));
 }

@@ -21,6 +21,8 @@ const kEnd = [0xff, 0x2f, 0x00];
 // Three seconds of notes on channel 2.
 const plainSong = xmidiSong([...note(2, 60), ...note(2, 64), ...note(2, 67), ...kEnd]);
 // An endless loop of two seconds on channel 2, with a note on channel 3 of a patch the bank lacks.
+// A minute of notes on channel 2, a second each: still being rendered as it starts to play.
+const longSong = xmidiSong([...Array.from({ length: 60 }, (_, i) => note(2, 48 + (i % 24))).flat(), ...kEnd]);
 const endlessSong = xmidiSong([0xb1, 116, 0, 0xc2, 5, ...note(2, 72).slice(0, 4), ...note(3, 60), ...note(2, 76), 0xb1, 117, 127, ...kEnd]);
 
 // A bank of (patch 0, bank 0) and (patch 68, bank 0), two-operator timbres laid out as the game's
@@ -42,7 +44,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
   const music = path.join(folder, "MUSIC.DAT");
   fs.writeFileSync(bankFile, timbreBank());
   fs.writeFileSync(noBank, Buffer.from("not a bank at all, just words"));
-  fs.writeFileSync(music, Buffer.concat([Buffer.alloc(30, 1), plainSong, Buffer.alloc(17, 2), endlessSong]));
+  fs.writeFileSync(music, Buffer.concat([Buffer.alloc(30, 1), plainSong, Buffer.alloc(17, 2), endlessSong, Buffer.alloc(5, 3), longSong]));
 
   const page = await openPage("");
   const bankName = () => page.$eval("#bank-name", (span) => span.textContent);
@@ -72,7 +74,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
 
   await pick(page, [music]);
   const songs = await page.$$eval("[data-song]", (rows) => rows.length);
-  check(songs === 2, `${songs} songs in the AdLib's file, 2 made`);
+  check(songs === 3, `${songs} songs in the AdLib's file, 3 made`);
 
   // Each .wav as long as the song (3 s, and the 2 s loop twice) and its release (a second at most).
   for (const [row, seconds] of [[1, 3], [2, 4]]) {
@@ -101,14 +103,17 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     check(bytes.equals(fs.readFileSync(path.join(out, "MUSIC000.vgm"))), `the page's .vgm of OPL${opl} differs from the command line's`);
   }
 
-  // Play and Stop with the AdLib.
-  const playButton = "[data-song]:nth-child(1) [data-play]";
-  await page.click(playButton);
-  await page.waitForFunction((button) => document.querySelector(button).getAttribute("aria-pressed") === "true" ||
-    document.querySelectorAll("#messages li.error").length > 0, { polling: 50 }, playButton);
-  check((await page.$eval(playButton, (button) => button.textContent)) === "Stop", "Play with the AdLib plays");
-  await page.click(playButton);
-  check((await page.$eval(playButton, (button) => button.getAttribute("aria-pressed"))) === "false", "Stop stops the AdLib");
+  // Play and Stop with the AdLib: the long song (stopped, it may be, before it is all rendered),
+  // then the first.
+  for (const row of [3, 1]) {
+    const playButton = `[data-song]:nth-child(${row}) [data-play]`;
+    await page.click(playButton);
+    await page.waitForFunction((button) => document.querySelector(button).getAttribute("aria-pressed") === "true" ||
+      document.querySelectorAll("#messages li.error").length > 0, { polling: 50 }, playButton);
+    check((await page.$eval(playButton, (button) => button.textContent)) === "Stop", `Play of song ${row} with the AdLib plays`);
+    await page.click(playButton);
+    check((await page.$eval(playButton, (button) => button.getAttribute("aria-pressed"))) === "false", `Stop stops song ${row} on the AdLib`);
+  }
 
   // General MIDI again: no .vgm offered.
   await page.select("#instruments", "gm");

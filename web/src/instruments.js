@@ -5,7 +5,7 @@
 import { core } from "./core.js";
 import { TimbreBank } from "./adlib_core.js";
 import { play, renderWav } from "./audio.js";
-import { renderChip, playBuffer, wavOf } from "./opl_sound.js";
+import { chipWav, playChip } from "./opl_sound.js";
 import { formData, midiBytes } from "./song_files.js";
 import { baseName } from "./format.js";
 import { message } from "./ui.js";
@@ -44,7 +44,8 @@ function needBank() {
 
 const keysText = (keys) => keys.map(([patch, b]) => `patch ${patch}, bank ${b}`).join("; ");
 
-// The song on the chip: its writes and what the play came to, the timbres the bank lacks said.
+// The song through the driver: its writes for the chip, and what the play came to, the timbres
+// the bank lacks said.
 async function played(song) {
   const timbres = needBank();
   const { writes, summary } = timbres.play(await formData(song), opl, kEndlessPlays);
@@ -52,20 +53,21 @@ async function played(song) {
   if (summary.missing.length > 0) {
     message(`${baseName(song.record.file)}: ${bank.name} has no timbre for ${keysText(summary.missing)}: those notes are silent, as in the game`, "warning");
   }
-  return { buffer: await renderChip(writes, summary.chip, summary.end_tick), summary };
+  return { writes, chip: summary.chip, endTick: summary.end_tick };
 }
 
 // Plays the song with the instruments chosen; `onEnd` when it ends on its own.
 export async function playSong(song, onEnd) {
   if (!adlibChosen()) return play(await midiBytes(song), onEnd);
-  const { buffer } = await played(song);
-  return playBuffer(buffer, onEnd);
+  const { writes, chip, endTick } = await played(song);
+  return playChip(writes, chip, endTick, onEnd);
 }
 
 // The song's .wav with the instruments chosen.
 export async function songWav(song) {
   if (!adlibChosen()) return renderWav(await midiBytes(song), song.record.duration);
-  return wavOf((await played(song)).buffer);
+  const { writes, chip, endTick } = await played(song);
+  return chipWav(writes, chip, endTick);
 }
 
 // The song's .vgm: the chip's writes, as --audio=vgm writes them.

@@ -1,76 +1,132 @@
-// The AdLib's sound: the driver's writes rendered on the chip in its worker (opl_worker.js),
-// played from the page or written as a .wav of 44,100 Hz, 16-bit stereo.
+// The AdLib's sound: the driver's writes rendered on the chip in its worker (opl_worker.js), a
+// piece at a time; played as the pieces come, or gathered into a .wav of 44,100 Hz, 16-bit
+// stereo.
 import { audioBufferToWav } from "spessasynth_lib";
+import { message } from "./ui.js";
 
 const kSampleRate = 44100;
+// How far ahead of the first piece's arrival playback starts: room for the next to be rendered.
+const kLeadSeconds = 0.1;
 
 let worker = null;
 let nextId = 0;
-const waiting = new Map(); // id: { resolve, reject }
-let playing = null; // { context, source }
+const jobs = new Map(); // id: { piece(left, right), resolve, reject }
+let playing = null; // { context, sources, id }
 
 function chipWorker() {
   if (!worker) {
     worker = new Worker("./opl_worker.js", { type: "module" });
     worker.onmessage = ({ data }) => {
-      const job = waiting.get(data.id);
-      waiting.delete(data.id);
+      const job = jobs.get(data.id);
+      if (!job) return;
+      if (data.left) return job.piece(data.left, data.right);
+      jobs.delete(data.id);
       if (data.error) job.reject(new Error(`the FM chip failed: ${data.error}`));
-      else job.resolve(data);
+      else job.resolve();
     };
-    worker.onerror = (event) => {
-      for (const job of waiting.values()) job.reject(new Error(`the FM chip could not be loaded (${event.message || "its worker failed"})`));
-      waiting.clear();
-      worker = null;
-    };
+    worker.onerror = (event) => endWorker(new Error(`the FM chip could not be loaded (${event.message || "its worker failed"})`));
   }
   return worker;
 }
 
-// The song's writes on chip `opl` (2 or 3) to `endTick` and the release after: an AudioBuffer.
-export function renderChip(writes, opl, endTick) {
-  const id = ++nextId;
-  return new Promise((resolve, reject) => {
-    waiting.set(id, { resolve, reject });
-    chipWorker().postMessage({ id, writes, opl, endTick }, [writes.buffer]);
-  }).then(({ left, right }) => {
-    const buffer = new AudioBuffer({ numberOfChannels: 2, length: Math.max(1, left.length), sampleRate: kSampleRate });
-    buffer.copyToChannel(left, 0);
-    buffer.copyToChannel(right, 1);
-    return buffer;
-  });
+// Ends the worker and what it was doing: a render no longer wanted is not rendered to its end.
+function endWorker(why) {
+  worker?.terminate();
+  worker = null;
+  for (const job of jobs.values()) job.reject(why);
+  jobs.clear();
 }
 
-export function wavOf(buffer) {
+// Renders the song's writes on chip `opl` (2 or 3) to `endTick` and the release after, handing
+// each piece to `piece`; settles once the last is handed on.
+function renderChip(writes, opl, endTick, piece) {
+  const id = ++nextId;
+  const done = new Promise((resolve, reject) => {
+    jobs.set(id, { piece, resolve, reject });
+    chipWorker().postMessage({ id, writes, opl, endTick }, [writes.buffer]);
+  });
+  return { id, done };
+}
+
+// The song's .wav.
+export async function chipWav(writes, opl, endTick) {
+  const pieces = [];
+  await renderChip(writes, opl, endTick, (left, right) => pieces.push([left, right])).done;
+  const length = pieces.reduce((sum, [left]) => sum + left.length, 0);
+  const buffer = new AudioBuffer({ numberOfChannels: 2, length: Math.max(1, length), sampleRate: kSampleRate });
+  let at = 0;
+  for (const [left, right] of pieces) {
+    buffer.copyToChannel(left, 0, at);
+    buffer.copyToChannel(right, 1, at);
+    at += left.length;
+  }
   return audioBufferToWav(buffer, { normalizeAudio: false });
 }
 
-// Plays the rendered song; `onEnd` is called when it ends on its own.
-export async function playBuffer(buffer, onEnd) {
+// Plays the song as its pieces are rendered, each starting where the one before ends; `onEnd`
+// is called when it ends on its own. Settles once it has started.
+export async function playChip(writes, opl, endTick, onEnd) {
   stopChip();
   const context = new AudioContext({ sampleRate: kSampleRate });
   await context.resume();
-  const source = new AudioBufferSourceNode(context, { buffer });
-  source.connect(context.destination);
-  const now = { context, source };
-  source.onended = () => {
+  const now = { context, sources: new Set(), id: 0 };
+  playing = now;
+  let start = 0; // the context's time at which the next piece starts
+  let rendered = false;
+  let started;
+  const firstPiece = new Promise((resolve) => (started = resolve));
+  let playingYet = false;
+  const ended = () => {
     if (playing !== now) return;
     stopChip();
     onEnd?.();
   };
-  playing = now;
-  source.start();
+  const job = renderChip(writes, opl, endTick, (left, right) => {
+    if (playing !== now) return;
+    const buffer = new AudioBuffer({ numberOfChannels: 2, length: left.length, sampleRate: kSampleRate });
+    buffer.copyToChannel(left, 0);
+    buffer.copyToChannel(right, 1);
+    const source = new AudioBufferSourceNode(context, { buffer });
+    source.connect(context.destination);
+    start = Math.max(start, context.currentTime + kLeadSeconds);
+    source.start(start);
+    start += buffer.duration;
+    now.sources.add(source);
+    source.onended = () => {
+      now.sources.delete(source);
+      if (rendered && now.sources.size === 0) ended();
+    };
+    playingYet = true;
+    started();
+  });
+  now.id = job.id;
+  // A failure before the first piece fails the play; one after ends it where it has got to.
+  const failure = job.done.then(
+    () => {
+      rendered = true;
+      if (now.sources.size === 0) ended(); // a song of no sound at all
+      return null;
+    },
+    (error) => {
+      if (playing !== now) return null; // stopped, or another play began
+      ended();
+      if (!playingYet) return error;
+      message(`${error.message || error}`);
+      return null;
+    },
+  );
+  const first = await Promise.race([firstPiece.then(() => null), failure]);
+  if (first) throw first;
 }
 
 export function stopChip() {
   if (!playing) return;
-  const { context, source } = playing;
+  const { context, sources, id } = playing;
   playing = null;
-  source.onended = null;
-  try {
+  if (jobs.has(id)) endWorker(new Error("stopped"));
+  for (const source of sources) {
+    source.onended = null;
     source.stop();
-  } catch {
-    // not started yet
   }
   context.close();
 }

@@ -11,6 +11,9 @@ const kBlockFrames = 1024;
 // this (about -60 dBFS of 16-bit samples), a second at the most.
 const kInaudible = 33;
 const kNukedFast = 1; // libADLMIDI's Nuked OPL3 1.8, made faster, sample for sample the same
+// The sound is handed back two seconds at a time, so that playback starts before a long song's
+// end is rendered.
+const kPieceFrames = 2 * kSampleRate;
 
 let chipModule = null;
 
@@ -25,8 +28,8 @@ async function chipLibrary() {
 const frameOf = (tick) => Math.round((tick * kSampleRate) / kDriverHertz);
 
 // Renders `writes` (tick, register << 8 | value, ...) on a fresh chip up to `endTick`, then the
-// voices' release; the left and right channels.
-async function render(writes, opl, endTick) {
+// voices' release, handing each piece of the left and right channels to `take`.
+async function render(writes, opl, endTick, take) {
   const m = await chipLibrary();
   const player = m._adl_init(kSampleRate);
   if (!player) throw new Error("the FM chip could not be started");
@@ -41,36 +44,54 @@ async function render(writes, opl, endTick) {
       write(0x105, 0);
       write(0x104, 0);
     }
-    const most = frameOf(endTick) + kSampleRate;
-    const left = new Float32Array(most);
-    const right = new Float32Array(most);
+    let left = new Float32Array(kPieceFrames);
+    let right = new Float32Array(kPieceFrames);
+    let filled = 0; // of the piece
+    const handOn = () => {
+      take(filled === kPieceFrames ? left : left.slice(0, filled), filled === kPieceFrames ? right : right.slice(0, filled));
+      left = new Float32Array(kPieceFrames);
+      right = new Float32Array(kPieceFrames);
+      filled = 0;
+    };
     let frame = 0;
-    const generate = (frames) => {
+    // Renders `frames` (at most a block, and no more than the piece has room for); the loudest
+    // sample.
+    const block = (frames) => {
       m._adl_generate(player, frames * 2, pcm);
       const samples = new Int16Array(m.HEAP16.buffer, pcm, frames * 2);
       let loudest = 0;
       for (let i = 0; i < frames; ++i) {
         const l = samples[2 * i];
         const r = samples[2 * i + 1];
-        left[frame + i] = l / 32768;
-        right[frame + i] = r / 32768;
+        left[filled + i] = l / 32768;
+        right[filled + i] = r / 32768;
         loudest = Math.max(loudest, Math.abs(l), Math.abs(r));
       }
       frame += frames;
+      filled += frames;
+      if (filled === kPieceFrames) handOn();
       return loudest;
     };
     const renderTo = (end) => {
-      while (frame < end) generate(Math.min(end - frame, kBlockFrames));
+      while (frame < end) block(Math.min(end - frame, kBlockFrames, kPieceFrames - filled));
     };
     for (let i = 0; i + 1 < writes.length; i += 2) {
       renderTo(frameOf(writes[i]));
       write(writes[i + 1] >>> 8, writes[i + 1] & 0xff);
     }
     renderTo(frameOf(endTick));
-    for (let done = 0; done < kSampleRate && frame + kBlockFrames <= most; done += kBlockFrames) {
-      if (generate(kBlockFrames) < kInaudible) break;
+    // Whole blocks, each cut where a piece ends, as quiet as the command line's release needs.
+    for (let done = 0; done < kSampleRate; ) {
+      let loudest = 0;
+      for (let rest = kBlockFrames; rest > 0; ) {
+        const frames = Math.min(rest, kPieceFrames - filled);
+        loudest = Math.max(loudest, block(frames));
+        rest -= frames;
+      }
+      done += kBlockFrames;
+      if (loudest < kInaudible) break;
     }
-    return { left: left.slice(0, frame), right: right.slice(0, frame) };
+    if (filled > 0) handOn();
   } finally {
     m._free(pcm);
     m._adl_close(player);
@@ -79,8 +100,8 @@ async function render(writes, opl, endTick) {
 
 self.onmessage = async ({ data: { id, writes, opl, endTick } }) => {
   try {
-    const { left, right } = await render(writes, opl, endTick);
-    self.postMessage({ id, left, right }, [left.buffer, right.buffer]);
+    await render(writes, opl, endTick, (left, right) => self.postMessage({ id, left, right }, [left.buffer, right.buffer]));
+    self.postMessage({ id, done: true });
   } catch (error) {
     self.postMessage({ id, error: `${error.message || error}` });
   }

@@ -101,6 +101,10 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     check(bytes.length > 0x80 && u32(bytes, at) === clock && u32(bytes, other) === 0, `the .vgm of OPL${opl} names the chip ${u32(bytes, 0x50)}, ${u32(bytes, 0x5c)}`);
     check(bytes.length > 0x80 && u32(bytes, 0x18) === sampleOf(360), `the .vgm lasts ${u32(bytes, 0x18)} samples, the song ${sampleOf(360)}`);
     check(bytes.equals(fs.readFileSync(path.join(out, "MUSIC000.vgm"))), `the page's .vgm of OPL${opl} differs from the command line's`);
+    // The endless loop twice, as --audio=vgm plays it by default.
+    const endless = await downloaded(page, "[data-song]:nth-child(2) [data-download=vgm]");
+    check(endless.bytes.equals(fs.readFileSync(path.join(out, "MUSIC001.vgm"))) && u32(endless.bytes, 0x18) === sampleOf(480),
+      `the page's .vgm of the endless loop on OPL${opl} differs from the command line's`);
   }
 
   // Play and Stop with the AdLib: the long song (stopped, it may be, before it is all rendered),

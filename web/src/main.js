@@ -53,6 +53,7 @@ function start() {
   $("#opl").addEventListener("change", (event) => chooseChip(event.target.value));
   $("#bank").addEventListener("change", async (event) => {
     const file = event.target.files[0];
+    event.target.value = ""; // the same file can be picked again
     if (!file) return;
     try {
       $("#bank-name").textContent = await useTimbreBank(file);

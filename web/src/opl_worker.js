@@ -10,6 +10,10 @@ const kBlockFrames = 1024;
 // The release after the last note, as the command line renders it: until a whole block is below
 // this (about -60 dBFS of 16-bit samples), a second at the most.
 const kInaudible = 33;
+// libADLMIDI hands on the chip's sound 3 dB down: the same song's RMS was the command line's
+// Nuked OPL3's divided by 1.416, sample against sample correlated at 0.99. Made up here, so that
+// the page sounds as loud and its release ends where the command line's does.
+const kLevel = Math.SQRT2;
 const kNukedFast = 1; // libADLMIDI's Nuked OPL3 1.8, made faster, sample for sample the same
 // The sound is handed back two seconds at a time, so that playback starts before a long song's
 // end is rendered.
@@ -61,8 +65,8 @@ async function render(writes, opl, endTick, take) {
       const samples = new Int16Array(m.HEAP16.buffer, pcm, frames * 2);
       let loudest = 0;
       for (let i = 0; i < frames; ++i) {
-        const l = samples[2 * i];
-        const r = samples[2 * i + 1];
+        const l = samples[2 * i] * kLevel;
+        const r = samples[2 * i + 1] * kLevel;
         left[filled + i] = l / 32768;
         right[filled + i] = r / 32768;
         loudest = Math.max(loudest, Math.abs(l), Math.abs(r));

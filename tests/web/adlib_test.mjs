@@ -34,6 +34,20 @@ function timbreBank() {
 }
 
 const u32 = (bytes, at) => bytes.readUInt32LE(at);
+
+// How alike two sounds are: their level's ratio, and how closely they follow each other over
+// the frames both have (1: the same sound).
+function likeness(a, b) {
+  let aa = 0;
+  let bb = 0;
+  let ab = 0;
+  for (let i = 0; i < Math.min(a.length, b.length); ++i) {
+    aa += a[i] * a[i];
+    bb += b[i] * b[i];
+    ab += a[i] * b[i];
+  }
+  return { level: Math.sqrt(aa / bb), correlation: ab / Math.sqrt(aa * bb) };
+}
 const sampleOf = (tick) => Math.round((tick * 44100) / 120.0026);
 
 export async function adlibChecks({ openPage, pick, downloaded, messagesOf, check, work, sngcut }) {
@@ -53,7 +67,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     const shown = await bankName();
     await (await page.$("#bank")).uploadFile(file);
     await page.waitForFunction((count, name) => document.querySelectorAll("#messages li").length > count ||
-      document.querySelector("#bank-name").textContent !== name, { polling: 50 }, before, shown);
+      document.querySelector("#bank-name").textContent !== name, { timeout: 0, polling: 50 }, before, shown);
   };
 
   // No bank yet: the one that is none is refused, named, and nothing is chosen.
@@ -77,13 +91,31 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
   check(songs === 3, `${songs} songs in the AdLib's file, 3 made`);
 
   // Each .wav as long as the song (3 s, and the 2 s loop twice) and its release (a second at most).
+  const wavs = [];
   for (const [row, seconds] of [[1, 3], [2, 4]]) {
     const wav = await downloaded(page, `[data-song]:nth-child(${row}) [data-download=wav]`);
-    const { riff, format, frames, peak } = readWav(wav.bytes);
+    const { riff, format, frames, peak, samples } = readWav(wav.bytes);
+    wavs.push(samples);
     check(riff && format?.channels === 2 && format.rate === 44100 && format.bits === 16, `the AdLib's .wav: ${JSON.stringify(format)}`);
     const length = frames / 44100;
     check(length >= seconds && length <= seconds + 1, `the AdLib's .wav of song ${row} lasts ${length} s, the song ${seconds} s`);
     check(peak > 1000, `the AdLib's .wav of song ${row} peaks at ${peak}: silent`);
+  }
+  // The first song as the command line plays it on its Nuked OPL3 (where the build has it): not
+  // the same samples (each resamples the chip its own way: 0.89 to 0.99 measured), but the same
+  // sound at the same level; another note or timbre, or a write at the wrong time, is near 0.
+  const nativeWav = path.join(folder, "wav");
+  let nativeSamples = null;
+  try {
+    sngcut("-q", "--synth=adlib", `--bank=${bankFile}`, "--audio=wav", "-o", nativeWav, music);
+    nativeSamples = readWav(fs.readFileSync(path.join(nativeWav, "MUSIC000.wav"))).samples;
+  } catch (error) {
+    console.log(`the command line plays no AdLib here (${`${error.stderr || error.message}`.trim()}): its sound is not compared`);
+  }
+  if (nativeSamples) {
+    const { level, correlation } = likeness(wavs[0], nativeSamples);
+    check(Math.abs(level - 1) < 0.05 && correlation > 0.8,
+      `the page's AdLib against the command line's: level ${level.toFixed(3)}, correlation ${correlation.toFixed(3)}`);
   }
   messages = await messagesOf(page);
   check(messages.some((text) => text.includes("GAME.AD has no timbre for ") && text.includes("patch 5, bank 0")), `no message names the timbre the bank lacks: ${messages.join(" | ")}`);
@@ -113,7 +145,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     const playButton = `[data-song]:nth-child(${row}) [data-play]`;
     await page.click(playButton);
     await page.waitForFunction((button) => document.querySelector(button).getAttribute("aria-pressed") === "true" ||
-      document.querySelectorAll("#messages li.error").length > 0, { polling: 50 }, playButton);
+      document.querySelectorAll("#messages li.error").length > 0, { timeout: 0, polling: 50 }, playButton);
     check((await page.$eval(playButton, (button) => button.textContent)) === "Stop", `Play of song ${row} with the AdLib plays`);
     await page.click(playButton);
     check((await page.$eval(playButton, (button) => button.getAttribute("aria-pressed"))) === "false", `Stop stops song ${row} on the AdLib`);

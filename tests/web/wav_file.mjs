@@ -1,4 +1,5 @@
-// A .wav the page wrote, read for the page test: its format, its samples' frames and its peak.
+// A .wav the page wrote, read for the page test: its format, its samples' frames and its peak,
+// and the samples (16-bit, the channels interleaved).
 export function readWav(bytes) {
   const riff = bytes.toString("ascii", 0, 4) === "RIFF" && bytes.toString("ascii", 8, 12) === "WAVE";
   let at = 12;
@@ -13,5 +14,7 @@ export function readWav(bytes) {
   }
   let peak = 0;
   for (let i = 0; data && i + 1 < data.length; i += 2) peak = Math.max(peak, Math.abs(data.readInt16LE(i)));
-  return { riff, format, frames: data ? data.length / 4 : 0, peak };
+  const samples = [];
+  for (let i = 0; data && i + 1 < data.length; i += 2) samples.push(data.readInt16LE(i));
+  return { riff, format, frames: data ? data.length / 4 : 0, peak, samples };
 }

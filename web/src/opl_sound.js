@@ -8,50 +8,60 @@ const kSampleRate = 44100;
 // How far ahead of the first piece's arrival playback starts: room for the next to be rendered.
 const kLeadSeconds = 0.1;
 
-let worker = null;
 let nextId = 0;
-const jobs = new Map(); // id: { piece(left, right), resolve, reject }
-let playing = null; // { context, sources, id }
+let playing = null; // { context, sources, id }: what plays, and its render
 
-function chipWorker() {
-  if (!worker) {
-    worker = new Worker("./opl_worker.js", { type: "module" });
-    worker.onmessage = ({ data }) => {
-      const job = jobs.get(data.id);
-      if (!job) return;
-      if (data.left) return job.piece(data.left, data.right);
-      jobs.delete(data.id);
-      if (data.error) job.reject(new Error(`the FM chip failed: ${data.error}`));
-      else job.resolve();
-    };
-    worker.onerror = (event) => endWorker(new Error(`the FM chip could not be loaded (${event.message || "its worker failed"})`));
+// A worker of the chip and the renders it has been handed, done one after another.
+class Chip {
+  constructor() {
+    this.worker = null;
+    this.jobs = new Map(); // id: { piece(left, right), resolve, reject }
   }
-  return worker;
+
+  started() {
+    if (!this.worker) {
+      this.worker = new Worker("./opl_worker.js", { type: "module" });
+      this.worker.onmessage = ({ data }) => {
+        const job = this.jobs.get(data.id);
+        if (!job) return;
+        if (data.left) return job.piece(data.left, data.right);
+        this.jobs.delete(data.id);
+        if (data.error) job.reject(new Error(`the FM chip failed: ${data.error}`));
+        else job.resolve();
+      };
+      this.worker.onerror = (event) => this.end(new Error(`the FM chip could not be loaded (${event.message || "its worker failed"})`));
+    }
+    return this.worker;
+  }
+
+  // Ends the worker and what it was doing: a render no longer wanted is not rendered to its end.
+  end(why) {
+    this.worker?.terminate();
+    this.worker = null;
+    for (const job of this.jobs.values()) job.reject(why);
+    this.jobs.clear();
+  }
+
+  // Renders the song's writes on chip `opl` (2 or 3) to `endTick` and the release after, handing
+  // each piece to `piece`; `done` settles once the last is handed on.
+  render(writes, opl, endTick, piece) {
+    const id = ++nextId;
+    const done = new Promise((resolve, reject) => {
+      this.jobs.set(id, { piece, resolve, reject });
+      this.started().postMessage({ id, writes, opl, endTick }, [writes.buffer]);
+    });
+    return { id, done };
+  }
 }
 
-// Ends the worker and what it was doing: a render no longer wanted is not rendered to its end.
-function endWorker(why) {
-  worker?.terminate();
-  worker = null;
-  for (const job of jobs.values()) job.reject(why);
-  jobs.clear();
-}
-
-// Renders the song's writes on chip `opl` (2 or 3) to `endTick` and the release after, handing
-// each piece to `piece`; settles once the last is handed on.
-function renderChip(writes, opl, endTick, piece) {
-  const id = ++nextId;
-  const done = new Promise((resolve, reject) => {
-    jobs.set(id, { piece, resolve, reject });
-    chipWorker().postMessage({ id, writes, opl, endTick }, [writes.buffer]);
-  });
-  return { id, done };
-}
+// Playback has a chip of its own, which Stop ends; the .wav files share the other.
+const forPlay = new Chip();
+const forFiles = new Chip();
 
 // The song's .wav.
 export async function chipWav(writes, opl, endTick) {
   const pieces = [];
-  await renderChip(writes, opl, endTick, (left, right) => pieces.push([left, right])).done;
+  await forFiles.render(writes, opl, endTick, (left, right) => pieces.push([left, right])).done;
   const length = pieces.reduce((sum, [left]) => sum + left.length, 0);
   const buffer = new AudioBuffer({ numberOfChannels: 2, length: Math.max(1, length), sampleRate: kSampleRate });
   let at = 0;
@@ -81,7 +91,7 @@ export async function playChip(writes, opl, endTick, onEnd) {
     stopChip();
     onEnd?.();
   };
-  const job = renderChip(writes, opl, endTick, (left, right) => {
+  const job = forPlay.render(writes, opl, endTick, (left, right) => {
     if (playing !== now) return;
     const buffer = new AudioBuffer({ numberOfChannels: 2, length: left.length, sampleRate: kSampleRate });
     buffer.copyToChannel(left, 0);
@@ -123,7 +133,7 @@ export function stopChip() {
   if (!playing) return;
   const { context, sources, id } = playing;
   playing = null;
-  if (jobs.has(id)) endWorker(new Error("stopped"));
+  if (forPlay.jobs.has(id)) forPlay.end(new Error("stopped"));
   for (const source of sources) {
     source.onended = null;
     source.stop();

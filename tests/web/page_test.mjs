@@ -4,7 +4,8 @@
 // -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
 // read named in the table and a message; hundreds of small files picked at once; a song
 // claiming 4 GiB left out of the zip and named; picked names that would climb out of the zip's
-// folder kept out of it; no request leaving the page's origin and no console error.
+// folder kept out of it; the game's AdLib instruments (adlib_test.mjs); no request leaving the
+// page's origin and no console error.
 // Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
 import { createRequire } from "node:module";
@@ -12,6 +13,8 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { adlibChecks } from "./adlib_test.mjs";
+import { readWav } from "./wav_file.mjs";
 
 const env = process.env;
 const site = env.SNGCUT_SITE;
@@ -273,25 +276,12 @@ const rowsOf = (page) =>
   const longest = expected.reduce((best, song, i) =>
     song.playable && (best < 0 || song.duration > expected[best].duration) ? i : best, -1);
   const wav = await downloaded(page, `[data-song]:nth-child(${longest + 1}) [data-download=wav]`);
-  const bytes = wav.bytes;
-  check(bytes.toString("ascii", 0, 4) === "RIFF" && bytes.toString("ascii", 8, 12) === "WAVE", "the .wav is RIFF WAVE");
-  let at = 12;
-  let format = null;
-  let data = null;
-  while (at + 8 <= bytes.length) {
-    const id = bytes.toString("ascii", at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === "fmt ") format = { channels: bytes.readUInt16LE(at + 10), rate: bytes.readUInt32LE(at + 12), bits: bytes.readUInt16LE(at + 22) };
-    if (id === "data") data = bytes.subarray(at + 8, at + 8 + size);
-    at += 8 + size + (size % 2);
-  }
+  const { riff, format, frames, peak } = readWav(wav.bytes);
+  check(riff, "the .wav is RIFF WAVE");
   check(format && format.channels === 2 && format.rate === 44100 && format.bits === 16,
     `the .wav's format: ${JSON.stringify(format)}`);
-  const frames = data ? data.length / 4 : 0;
   const wanted = Math.ceil((expected[longest].duration + 2) * 44100);
   check(Math.abs(frames - wanted) <= 1, `the .wav has ${frames} frames, the song and its release ${wanted}`);
-  let peak = 0;
-  for (let i = 0; data && i + 1 < data.length; i += 2) peak = Math.max(peak, Math.abs(data.readInt16LE(i)));
   check(peak > 1000, `the .wav's peak is ${peak}: silent`);
 
   await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
@@ -399,6 +389,8 @@ const rowsOf = (page) =>
   }
   await page.close();
 }
+
+await adlibChecks({ openPage, pick, downloaded, messagesOf, check, work, sngcut });
 
 await browser.close();
 server.close();

@@ -2,6 +2,7 @@
 // SoundFont shipped beside the page unless the user loads another.
 import { WorkletSynthesizer, Sequencer, audioBufferToWav } from "spessasynth_lib";
 import { BasicMIDI } from "spessasynth_core";
+import { stopChip } from "./opl_sound.js";
 
 const kProcessor = "./spessasynth_processor.min.js";
 const kSampleRate = 44100;
@@ -53,6 +54,7 @@ export async function play(midi, onEnd) {
 }
 
 export function stop() {
+  stopChip(); // the AdLib's sound, where that is what plays
   if (!player) return;
   player.onEnd = null;
   player.sequencer.pause();

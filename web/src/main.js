@@ -4,11 +4,13 @@
 //
 // Hooks the end-to-end tests rely on, kept stable: document.documentElement.dataset.state is
 // idle, working, then done; each song is an element [data-song] with data-source,
-// data-position, data-length, data-duration (seconds), holding [data-download=xmi|mid|wav] and
-// [data-play]; a source that can't be read is a row [data-unreadable] (its path) saying why; the
-// page's [data-download=zip]. "?slice=N" reads files N bytes at a time.
+// data-position, data-length, data-duration (seconds), holding [data-download=xmi|mid|wav|vgm]
+// and [data-play]; a source that can't be read is a row [data-unreadable] (its path) saying why;
+// the page's [data-download=zip]; #instruments (gm, adlib), #bank (a timbre bank's file), #opl
+// (0 the bank's chip, 2, 3). "?slice=N" reads files N bytes at a time.
 import { core } from "./core.js";
 import { useSoundBank } from "./audio.js";
+import { chooseInstruments, chooseChip, useTimbreBank } from "./instruments.js";
 import { readAll } from "./reading.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
 import { songClicked } from "./table.js";
@@ -45,6 +47,21 @@ function start() {
       $("#soundfont-name").textContent = file.name;
     } catch (error) {
       message(`${file.name}: can't be used as a SoundFont (${error.message || error})`);
+    }
+  });
+  $("#instruments").addEventListener("change", (event) => chooseInstruments(event.target.value));
+  $("#opl").addEventListener("change", (event) => chooseChip(event.target.value));
+  $("#bank").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    event.target.value = ""; // the same file can be picked again
+    if (!file) return;
+    try {
+      $("#bank-name").textContent = await useTimbreBank(file);
+      $("#instruments").value = "adlib"; // a bank picked is a bank to hear
+      chooseInstruments("adlib");
+    } catch (error) {
+      const kept = $("#bank-name").textContent;
+      message(`${file.name} ${error.message || error}` + (kept === "none" ? "" : ` (still playing with ${kept})`));
     }
   });
   $("#songs tbody").addEventListener("click", songClicked);

@@ -9,7 +9,7 @@ function formRange(song) {
 }
 
 // The song's FORM data, read: for the core, which converts only songs it kept (64 MiB at most).
-async function formData(song) {
+export async function formData(song) {
   return new Uint8Array(await song.file.slice(...formRange(song)).arrayBuffer());
 }
 

@@ -1,9 +1,10 @@
 // The table of songs: a row for each song, cloned from one made once and filled in without a
 // layout read; a row for each source that could not be read, with why; one click listener for
-// every row's buttons (play, .xmi, .mid, .wav).
+// every row's buttons (play, .xmi, .mid, .wav, and .vgm with the AdLib chosen).
 import { formatDuration, formatLoops, baseName } from "./format.js";
 import { xmiBlob, midiBytes } from "./song_files.js";
-import { play, stop, renderWav } from "./audio.js";
+import { stop } from "./audio.js";
+import { playSong, songWav, songVgm } from "./instruments.js";
 import { $, busy, download } from "./ui.js";
 
 let songs = []; // { file, record, row } in the table's order
@@ -44,7 +45,7 @@ const rowTemplate = (() => {
   const actions = document.createElement("td");
   actions.className = "actions";
   actions.setAttribute("role", "cell");
-  for (const [label, attribute, value] of [["Play", "data-play", ""], [".xmi", "data-download", "xmi"], [".mid", "data-download", "mid"], [".wav", "data-download", "wav"]]) {
+  for (const [label, attribute, value] of [["Play", "data-play", ""], [".xmi", "data-download", "xmi"], [".mid", "data-download", "mid"], [".wav", "data-download", "wav"], [".vgm", "data-download", "vgm"]]) {
     const element = document.createElement("button");
     element.type = "button";
     element.textContent = label;
@@ -84,13 +85,14 @@ export function songRow(file, path, record) {
     cells[0].append(note);
   }
   const name = baseName(record.file).replace(/\.xmi$/, "");
-  const [playButton, xmi, mid, wav] = cells[8].children;
+  const [playButton, xmi, mid, wav, vgm] = cells[8].children;
   playButton.setAttribute("aria-label", `Play ${name}`);
   xmi.setAttribute("aria-label", `Download .xmi of ${name}`);
   mid.setAttribute("aria-label", `Download .mid of ${name}`);
   wav.setAttribute("aria-label", `Download .wav of ${name}`);
+  vgm.setAttribute("aria-label", `Download .vgm of ${name}`);
   if (record.midi_file === null) {
-    for (const element of [playButton, mid, wav]) {
+    for (const element of [playButton, mid, wav, vgm]) {
       element.disabled = true;
       element.title = "This song holds no playable XMIDI sequence";
     }
@@ -121,8 +123,7 @@ export function songClicked(event) {
     if (playing === element) return stopPlaying();
     stopPlaying();
     busy(element, "Loading…", async () => {
-      const midi = await midiBytes(song);
-      await play(midi, stopPlaying);
+      await playSong(song, stopPlaying);
     }).then((started) => {
       if (!started) return;
       playing = element;
@@ -141,7 +142,11 @@ export function songClicked(event) {
   } else if (what === "wav") {
     busy(element, "Rendering…", async () => {
       const wavName = baseName(record.midi_file).replace(/\.mid$/, ".wav");
-      download(await renderWav(await midiBytes(song), record.duration), wavName);
+      download(await songWav(song), wavName);
     });
+  } else if (what === "vgm") {
+    busy(element, "…", async () =>
+      download(await songVgm(song), baseName(record.midi_file).replace(/\.mid$/, ".vgm")),
+    );
   }
 }

@@ -1,0 +1,58 @@
+// The AdLib driver's model in the WebAssembly core (web/adlib_bindings.cpp): a timbre bank read
+// from a file's bytes, and a song played through the driver into the chip's timed register
+// writes or the VGM file of them, as the command line's --synth=adlib and --audio=vgm make them.
+
+// With the bytes copied into the core's memory for the call.
+function withBytes(m, bytes, use) {
+  const at = m._malloc(Math.max(1, bytes.length));
+  try {
+    m.HEAPU8.set(bytes, at);
+    return use(at);
+  } finally {
+    m._free(at);
+  }
+}
+
+// A bank in the core; `named_opl`: its file is a *.OPL, which plays on OPL3. Throws, saying why,
+// where the bytes are no bank.
+export class TimbreBank {
+  constructor(m, bytes, namedOpl) {
+    this.m = m;
+    this.handle = withBytes(m, bytes, (at) => m._sngcut_adlib_bank_new(at, bytes.length, namedOpl ? 1 : 0));
+    if (!this.handle) throw new Error(m.UTF8ToString(m._sngcut_adlib_bank_problem()));
+    this.timbres = m._sngcut_adlib_bank_timbres(this.handle);
+    this.chip = m._sngcut_adlib_bank_chip(this.handle); // 2 or 3, where none is chosen
+  }
+
+  close() {
+    if (this.handle) this.m._sngcut_adlib_bank_delete(this.handle);
+    this.handle = 0;
+  }
+
+  // The song's FORM data played on `opl` (2, 3, or 0 for the bank's chip), an endless loop
+  // `plays` times: { writes: Uint32Array of (tick, register << 8 | value), summary: {playable,
+  // chip, end_tick, lists_timbres, missing: [[patch, bank]], used} }.
+  play(formData, opl, plays) {
+    const m = this.m;
+    const played = withBytes(m, formData, (at) => m._sngcut_adlib_play(this.handle, at, formData.length, opl, plays));
+    try {
+      const summary = JSON.parse(m.UTF8ToString(m._sngcut_adlib_summary(played)));
+      const from = m._sngcut_adlib_writes(played) >>> 2;
+      const writes = m.HEAPU32.slice(from, from + m._sngcut_adlib_writes_size(played));
+      return { writes, summary };
+    } finally {
+      m._sngcut_adlib_play_delete(played);
+    }
+  }
+
+  // The song's VGM file, or null where it holds nothing to play.
+  vgm(formData, opl, plays) {
+    const m = this.m;
+    const file = withBytes(m, formData, (at) => m._sngcut_adlib_vgm(this.handle, at, formData.length, opl, plays));
+    if (!file) return null;
+    const data = m._sngcut_bytes_data(file);
+    const bytes = m.HEAPU8.slice(data, data + m._sngcut_bytes_size(file));
+    m._sngcut_bytes_delete(file);
+    return bytes;
+  }
+}

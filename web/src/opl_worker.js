@@ -1,0 +1,112 @@
+// The FM chip, off the page's thread: the driver's timed register writes in, 44,100 Hz stereo
+// out. The chip is libADLMIDI's OPL3 emulator (Nuked OPL3), used through its raw register access
+// alone: its MIDI player is never asked to play anything. Its loader and WebAssembly are shipped
+// beside the page as they come (licences/libadlmidi-js-LICENSE.txt).
+const kLoader = "./libadlmidi.nuked.slim.core.js";
+const kSampleRate = 44100;
+// The driver's timer, as src/adlib/vgm_file.h has it.
+const kDriverHertz = 120.0026;
+const kBlockFrames = 1024;
+// The release after the last note, as the command line renders it: until a whole block is below
+// this (about -60 dBFS of 16-bit samples), a second at the most.
+const kInaudible = 33;
+// libADLMIDI hands on the chip's sound 3 dB down: the same song's RMS was the command line's
+// Nuked OPL3's divided by 1.416, sample against sample correlated at 0.99. Made up here, so that
+// the page sounds as loud and its release ends where the command line's does.
+const kLevel = Math.SQRT2;
+const kNukedFast = 1; // libADLMIDI's Nuked OPL3 1.8, made faster, sample for sample the same
+// The sound is handed back two seconds at a time, so that playback starts before a long song's
+// end is rendered.
+const kPieceFrames = 2 * kSampleRate;
+
+let chipModule = null;
+
+async function chipLibrary() {
+  if (!chipModule) {
+    const { default: load } = await import(kLoader);
+    chipModule = await load();
+  }
+  return chipModule;
+}
+
+const frameOf = (tick) => Math.round((tick * kSampleRate) / kDriverHertz);
+
+// Renders `writes` (tick, register << 8 | value, ...) on a fresh chip up to `endTick`, then the
+// voices' release, handing each piece of the left and right channels to `take`.
+async function render(writes, opl, endTick, take) {
+  const m = await chipLibrary();
+  const player = m._adl_init(kSampleRate);
+  if (!player) throw new Error("the FM chip could not be started");
+  const pcm = m._malloc(kBlockFrames * 4);
+  try {
+    m._adl_setNumChips(player, 1);
+    m._adl_switchEmulator(player, kNukedFast);
+    m._adl_reserveChipChannels(player, 0, 0x7fffff); // the player keeps its hands off
+    const write = (reg, value) => m._adl_rt_rawOPL3(player, 0, reg, value);
+    // An OPL2 is an OPL3 in its first mode: each voice heard on both sides, no pan bits needed.
+    if (opl === 2) {
+      write(0x105, 0);
+      write(0x104, 0);
+    }
+    let left = new Float32Array(kPieceFrames);
+    let right = new Float32Array(kPieceFrames);
+    let filled = 0; // of the piece
+    const handOn = () => {
+      take(filled === kPieceFrames ? left : left.slice(0, filled), filled === kPieceFrames ? right : right.slice(0, filled));
+      left = new Float32Array(kPieceFrames);
+      right = new Float32Array(kPieceFrames);
+      filled = 0;
+    };
+    let frame = 0;
+    // Renders `frames` (at most a block, and no more than the piece has room for); the loudest
+    // sample.
+    const block = (frames) => {
+      m._adl_generate(player, frames * 2, pcm);
+      const samples = new Int16Array(m.HEAP16.buffer, pcm, frames * 2);
+      let loudest = 0;
+      for (let i = 0; i < frames; ++i) {
+        const l = samples[2 * i] * kLevel;
+        const r = samples[2 * i + 1] * kLevel;
+        left[filled + i] = l / 32768;
+        right[filled + i] = r / 32768;
+        loudest = Math.max(loudest, Math.abs(l), Math.abs(r));
+      }
+      frame += frames;
+      filled += frames;
+      if (filled === kPieceFrames) handOn();
+      return loudest;
+    };
+    const renderTo = (end) => {
+      while (frame < end) block(Math.min(end - frame, kBlockFrames, kPieceFrames - filled));
+    };
+    for (let i = 0; i + 1 < writes.length; i += 2) {
+      renderTo(frameOf(writes[i]));
+      write(writes[i + 1] >>> 8, writes[i + 1] & 0xff);
+    }
+    renderTo(frameOf(endTick));
+    // Whole blocks, each cut where a piece ends, as quiet as the command line's release needs.
+    for (let done = 0; done < kSampleRate; ) {
+      let loudest = 0;
+      for (let rest = kBlockFrames; rest > 0; ) {
+        const frames = Math.min(rest, kPieceFrames - filled);
+        loudest = Math.max(loudest, block(frames));
+        rest -= frames;
+      }
+      done += kBlockFrames;
+      if (loudest < kInaudible) break;
+    }
+    if (filled > 0) handOn();
+  } finally {
+    m._free(pcm);
+    m._adl_close(player);
+  }
+}
+
+self.onmessage = async ({ data: { id, writes, opl, endTick } }) => {
+  try {
+    await render(writes, opl, endTick, (left, right) => self.postMessage({ id, left, right }, [left.buffer, right.buffer]));
+    self.postMessage({ id, done: true });
+  } catch (error) {
+    self.postMessage({ id, error: `${error.message || error}` });
+  }
+};

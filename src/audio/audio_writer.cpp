@@ -178,7 +178,10 @@ void AudioPool::render(Instrument& instrument, DiskWriter& disk, Job& job) {
   SongFile file(disk);
   if ((outcome.failure = file.create(job.song.name, *job.song.sources, job.song.source))) return;
   AudioEncoder encoder(file, settings_.format);
-  if (!encoder.open(job.song.tags, settings_.quality)) {
+  // The longest a render may be: the cut, and the release after a song that ends before it.
+  const int64_t most_frames =
+      (int64_t{settings_.max_length_seconds} + 60) * audio_sample_rate(settings_.format);
+  if (!encoder.open(job.song.tags, settings_.quality, most_frames)) {
     outcome.failure = file.write_failure();
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;

@@ -17,9 +17,7 @@ namespace {
 int sndfile_format(AudioFormat format) {
   switch (format) {
     case AudioFormat::kWav:
-      // RF64, which a WAV becomes only where it passes 4 GiB (SFC_RF64_AUTO_DOWNGRADE): a plain
-      // WAV's sizes are 32 bits, which a render that long would wrap.
-      return SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     case AudioFormat::kFlac:
       return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case AudioFormat::kOgg:
@@ -172,11 +170,16 @@ int64_t AudioEncoder::put(const void* data, int64_t size) {
   return size;
 }
 
-bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
+bool AudioEncoder::open(const AudioTags& tags, int32_t quality, int64_t most_frames) {
   SF_INFO info{};
   info.samplerate = audio_sample_rate(format_);
   info.channels = 2;
   info.format = sndfile_format(format_);
+  // A plain WAV's sizes are 32 bits, which a render past 4 GiB would wrap: RF64 where one may
+  // (a cut longer than 6.7 hours), which stays a WAV if it ends below that.
+  constexpr int64_t kWavDataMost = (int64_t{1} << 32) - 4096;  // room for the header's chunks
+  const bool rf64 = format_ == AudioFormat::kWav && most_frames > kWavDataMost / 4;
+  if (rf64) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   if (converter_ && !converter_->ready()) return false;
   SNDFILE* sndfile = audio_libraries().sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
   if (sndfile == nullptr) return false;
@@ -184,9 +187,7 @@ bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
   audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  if (format_ == AudioFormat::kWav) {
-    audio_libraries().sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-  }
+  if (rf64) audio_libraries().sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   if (std::optional<double> level = compression_level(format_, quality)) {
     audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &*level, sizeof *level);
   }

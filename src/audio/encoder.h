@@ -24,8 +24,10 @@ class AudioEncoder {
 
   // False where libsndfile can't write the format, or the file refused its header. The tags
   // go in as the format keeps them (a WAV's LIST INFO chunk, Vorbis comments, ID3v2 for MP3);
-  // `quality` (0 to 10, 10 the best) sets the lossy formats' compression.
-  bool open(const AudioTags& tags, int32_t quality);
+  // `quality` (0 to 10, 10 the best) sets the lossy formats' compression. A WAV of at most
+  // `most_frames` is a plain one where that fits in 4 GiB, else RF64 (a plain WAV again if it
+  // ends below 4 GiB, in the extensible form RF64 takes), whose sizes don't wrap.
+  bool open(const AudioTags& tags, int32_t quality, int64_t most_frames);
   // Converts and writes the frames: to 16 bits as libsndfile does, clipped. False once a write
   // failed.
   bool write(const float* samples, size_t frames);

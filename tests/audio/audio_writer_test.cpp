@@ -124,6 +124,32 @@ TEST_F(AudioWriterSettings, TheLossyFormatsGrowWithTheQuality) {
   }
 }
 
+// A WAV is a plain one (a 16-byte fmt chunk of PCM), unless --max-length lets it pass 4 GiB:
+// then RF64, which ends as a WAV with the same samples where it stays below.
+TEST_F(AudioWriterSettings, AWavIsPlainUnlessItMayPassFourGibibytes) {
+  std::map<int32_t, std::vector<uint8_t>> files;
+  for (const int32_t longest : {3600, 86400}) {
+    AudioSettings settings;
+    settings.max_length_seconds = longest;
+    std::optional<AudioSong> song = endless(2);
+    ASSERT_TRUE(song.has_value());
+    const std::string name = std::to_string(longest) + ".wav";
+    ASSERT_TRUE(render(settings, std::move(*song), name).file.has_value());
+    files[longest] = disk_.contents(name);
+  }
+  const std::vector<uint8_t>& plain = files[3600];
+  ASSERT_GT(plain.size(), 44u);
+  EXPECT_EQ(
+      std::string(plain.begin(), plain.begin() + 16),
+      std::string("RIFF", 4) + std::string(plain.begin() + 4, plain.begin() + 8) + "WAVEfmt ");
+  EXPECT_EQ(plain[16], 16);  // the fmt chunk's size: plain PCM, not the extensible form
+  EXPECT_EQ(plain[20], 1);   // PCM
+  const std::vector<uint8_t>& long_one = files[86400];
+  EXPECT_EQ(std::string(long_one.begin(), long_one.begin() + 4), "RIFF") << "downgraded from RF64";
+  EXPECT_EQ(wav_frames(long_one), wav_frames(plain));
+  EXPECT_TRUE(std::equal(plain.end() - 4 * 1000, plain.end(), long_one.end() - 4 * 1000));
+}
+
 }  // namespace
 
 }  // namespace sngcut

@@ -139,9 +139,8 @@ TEST_F(AudioWriterSettings, AWavIsPlainUnlessItMayPassFourGibibytes) {
   }
   const std::vector<uint8_t>& plain = files[3600];
   ASSERT_GT(plain.size(), 44u);
-  EXPECT_EQ(
-      std::string(plain.begin(), plain.begin() + 16),
-      std::string("RIFF", 4) + std::string(plain.begin() + 4, plain.begin() + 8) + "WAVEfmt ");
+  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(plain.begin() + 8, plain.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(plain[16], 16);  // the fmt chunk's size: plain PCM, not the extensible form
   EXPECT_EQ(plain[20], 1);   // PCM
   const std::vector<uint8_t>& long_one = files[86400];

@@ -16,6 +16,7 @@
 #include "cli/run.h"
 #include "cli/settings.h"
 #include "cli/source_plan.h"
+#include "cli/terminal_text.h"
 #include "cli/timbre_bank_file.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
@@ -25,7 +26,8 @@ namespace sngcut {
 namespace {
 
 int usage_error(FILE* err, const std::string& problem) {
-  std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());
+  // A problem can quote a name or an argument, shown as a terminal can take it.
+  std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", printable(problem).c_str());
   return 1;
 }
 
@@ -59,14 +61,14 @@ bool start_audio(Disk& disk, const Options& options, FILE* err,
   if (settings.synth == Synth::kAdlib) {
     settings.bank = read_timbre_bank(disk, options.bank, &problem);
     if (settings.bank == nullptr) {
-      std::fprintf(err, "sngcut: %s\n", problem.c_str());
+      std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
       return false;
     }
     if (options.opl == 0)
       settings.chip = adlib::default_chip(*settings.bank, named_opl(options.bank));
   }
   *audio = AudioWriter::start(disk, settings, &problem);
-  if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", problem.c_str());
+  if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
   return *audio != nullptr;
 }
 
@@ -118,8 +120,11 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.
     if (options.list && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;
     std::fputs(message_for(outcome.failure).c_str(), err);
-    if (sources.size() > 1 && !options.quiet) {
+    // Standard output keeps the classic lines; what the run came to goes to standard error.
+    if (!options.quiet && has_summary(sources)) {
       std::fputs(summary_line(outcome.totals, options.list).c_str(), err);
+    } else if (!options.quiet && !outcome.failure && sources.size() == 1) {
+      std::fputs(no_song_line(outcome.totals, sources[0]).c_str(), err);
     }
   }
   // Lines that never reached their reader are a failure, not a success.

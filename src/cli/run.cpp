@@ -12,6 +12,7 @@
 #include "cli/progress_watcher.h"
 #include "cli/settings.h"
 #include "cli/source_opening.h"
+#include "cli/terminal_text.h"
 #include "find/scan_choice.h"
 #include "platform/platform.h"
 
@@ -79,8 +80,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
       lines.head_next(source.kind != SourceKind::kArchive ? &source.path : nullptr);
     if (given_before[i] != nullptr) {
       // Nothing is lost, and each song file is written once: a note, not a failure.
-      lines.tell("sngcut: " + source.path + ": given twice (also as '" + *given_before[i] +
-                 "'), read once\n");
+      lines.tell("sngcut: " + printable(source.path) + ": given twice (also as '" +
+                 printable(*given_before[i]) + "'), read once\n");
       continue;
     }
     Failure failure = run_over_source(batch, source);
@@ -89,7 +90,8 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
       lines.tell(message_for(failure));
       ++batch.totals.sources_failed;
     } else {
-      ++batch.totals.sources_read;
+      // An archive's or a stream's members are each counted as read, in its place.
+      if (source.kind == SourceKind::kPlain) ++batch.totals.sources_read;
       outcome.failure = failure;
     }
   }
@@ -104,15 +106,39 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   return outcome;
 }
 
+namespace {
+
+// What the minimum held back, where it held back any, to follow the songs' count.
+std::string held_back(const RunTotals& totals) {
+  if (totals.songs_held_back == 0) return "";
+  return ", " + std::to_string(totals.songs_held_back) + " under the minimum";
+}
+
+}  // namespace
+
 std::string summary_line(const RunTotals& totals, bool listed) {
   const auto count = [](uint64_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
-  std::string line = "sngcut: " + count(totals.songs, "song") + (listed ? " found" : " written") +
-                     ", " + count(totals.sources_read, "source") + " read";
+  // A run that met no song says so in those words, not as "0 songs written".
+  std::string line =
+      "sngcut: " +
+      (totals.songs_met == 0 ? std::string("no song found")
+                             : count(totals.songs, "song") + (listed ? " found" : " written")) +
+      held_back(totals) + ", " + count(totals.sources_read, "source") + " read";
   if (totals.sources_failed > 0) line += ", " + std::to_string(totals.sources_failed) + " failed";
   if (totals.songs_refused > 0) line += ", " + count(totals.songs_refused, "song") + " refused";
   return line + "\n";
+}
+
+bool has_summary(const std::vector<Source>& sources) {
+  return sources.size() > 1 || (sources.size() == 1 && sources[0].kind != SourceKind::kPlain);
+}
+
+std::string no_song_line(const RunTotals& totals, const Source& source) {
+  if (totals.songs_met > 0 || totals.sources_read == 0) return "";
+  const std::string name = source.path == "-" ? "standard input" : printable(source.path);
+  return "sngcut: no song found in " + name + held_back(totals) + "\n";
 }
 
 }  // namespace sngcut

@@ -49,11 +49,8 @@ class SongBuffer : public ByteSink {
   bool too_large_ = false;
 };
 
-void warn(Batch& batch, int64_t position, const char* what) {
-  batch.lines.warn(position, what);
-}
 void warn(const Run& run, int64_t position, const char* what) {
-  warn(run.batch, position, what);
+  run.batch.lines.warn(run.source_name, position, what);
 }
 bool tell_details(Batch& batch, const SongRecord& record) {
   return batch.lines.tell_details(record);
@@ -197,19 +194,20 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
   song->source = run.source.path;
   song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
   Batch& batch = run.batch;
-  return batch.audio->add(
-      std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
-        if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
-        if (outcome.cut) {
-          warn(batch, position, "plays longer than --max-length, its audio cut there");
-        }
-        for (const std::string& note : adlib_notes(outcome)) warn(batch, position, note.c_str());
-        if (!batch.options.json) return Failure{};
-        SongRecord described = record;
-        described.audio_file = outcome.file;
-        tell_details(batch, described);
-        return Failure{};
-      });
+  return batch.audio->add(std::move(*song), [&batch, record, position, source = run.source_name](
+                                                const AudioOutcome& outcome) {
+    LinePrinter& lines = batch.lines;
+    if (outcome.unplayable) lines.warn(source, position, "can't be played, no audio written");
+    if (outcome.cut) {
+      lines.warn(source, position, "plays longer than --max-length, its audio cut there");
+    }
+    for (const std::string& note : adlib_notes(outcome)) lines.warn(source, position, note);
+    if (!batch.options.json) return Failure{};
+    SongRecord described = record;
+    described.audio_file = outcome.file;
+    tell_details(batch, described);
+    return Failure{};
+  });
 }
 
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.

@@ -50,6 +50,12 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
   SongScanner& scanner = *chosen;
   scanner.set_observer(batch.progress);
+  // What the minimum held back is counted however the search ends.
+  struct HeldBack {
+    const SongScanner& scanner;
+    RunTotals& totals;
+    ~HeldBack() { totals.songs_held_back += scanner.held_back(); }
+  } const held_back{scanner, batch.totals};
   for (uint64_t number = 0;; ++number) {
     Song song;
     switch (scanner.next(&song)) {
@@ -61,6 +67,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
         return run.read_failure(scanner);
     }
     if (batch.progress != nullptr) batch.progress->count_song();
+    ++batch.totals.songs_met;
     SongRecord record;
     record.source = run.source.path;
     record.archive = run.in.archive;
@@ -90,6 +97,10 @@ class MemberRun : public MemberVisitor {
     const std::string* unheaded = lines.next_head();
     if (member.inside && !lines.quiet() && !lines.json()) lines.head_next(&as_source.path);
     Failure failure = extract_songs(run, -1, -1);
+    // Read, as a file of a folder given with -r would be, unless it failed as a source of its own.
+    if (failure.kind != RunFailure::kReadFailed && failure.kind != RunFailure::kSongFilesTaken) {
+      ++batch_.totals.sources_read;
+    }
     if (member.inside && failure.kind == RunFailure::kSongFilesTaken) {
       // Refused as a source of its own would be; the archive's other members are still done.
       member_failed(failure);

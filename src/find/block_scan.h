@@ -17,6 +17,7 @@ struct BlockMarker {
   uint32_t at;
   uint32_t length;
   bool on_chain;
+  uint32_t chain_held;  // the chain's markers before it that the minimum held back
 };
 
 struct BlockScan {
@@ -39,6 +40,7 @@ struct BlockScan {
   // `markers`), then goes on from where the chain ends.
   std::vector<uint32_t> chain_songs;
   int64_t chain_end = 0;
+  uint32_t chain_held = 0;                // the chain's markers that the minimum held back
   std::array<uint8_t, kHeadSize> head{};  // as far as the block holds them
   std::array<uint8_t, kTailSize> tail{};  // the last bytes of a block that holds as many
 };

@@ -59,6 +59,7 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
   // load them again, until the pass takes one of the chain's...
   const BlockMarker* const markers = scan.markers.data();
   int64_t next = next_;
+  uint64_t held = 0;
   size_t i = marker_;
   for (; i < count && !on_chain_; ++i) {
     const BlockMarker& found = markers[i];
@@ -66,16 +67,21 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
     if (at < next) continue;  // inside the song before
     if (found.on_chain) {
       on_chain_ = true;
+      // What the chain held back from here on is counted as it is followed.
+      chain_held_ = found.chain_held;
       break;
     }
     if (is_song(at, length_of(scan, found), minimum_length_, &next, song)) {
       marker_ = i + 1;
       next_ = next;
+      held_back_ += held;
       return true;
     }
+    held += held_back_at(at) ? 1 : 0;
   }
   marker_ = i;
   next_ = next;
+  held_back_ += held;
   if (!on_chain_) return false;
   // ...which it follows from there: to its next song, or to its end.
   const std::vector<uint32_t>& songs = scan.chain_songs;
@@ -86,9 +92,13 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
   if (chain_song_ == songs.size()) {
     next_ = scan.chain_end;
     marker_ = count;
+    held_back_ += scan.chain_held - chain_held_;
+    chain_held_ = scan.chain_held;
     return false;
   }
   const BlockMarker& found = markers[songs[chain_song_]];
+  held_back_ += found.chain_held - chain_held_;
+  chain_held_ = found.chain_held;
   marker_ = songs[chain_song_] + size_t{1};
   return is_song(base + found.at, found.length, minimum_length_, &next_, song);
 }
@@ -108,9 +118,9 @@ ScanResult ParallelScanner::next(Song* song) {
       across_taken_ = true;
       int64_t at;
       uint32_t length;
-      if (marker_across(scan, after, markers_, &at, &length) && at >= next_ &&
-          is_song(at, length, minimum_length_, &next_, song)) {
-        return ScanResult::kFound;
+      if (marker_across(scan, after, markers_, &at, &length) && at >= next_) {
+        if (is_song(at, length, minimum_length_, &next_, song)) return ScanResult::kFound;
+        held_back_ += held_back_at(at) ? 1 : 0;
       }
     }
     advance();

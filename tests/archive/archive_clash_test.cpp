@@ -57,14 +57,14 @@ const Clash kClashes[] = {
      "sngcut: DISK2/INSTALL.ZIP/MUSIC.DAT: its song files would replace those of "
      "'DISK1/INSTALL.ZIP/MUSIC.DAT' (out/INSTALL.ZIP/MUSIC.DAT/MUSIC000.xmi, ...); give each "
      "its own folder with -o DIR\n",
-     "sngcut: 6 songs written, 3 sources read, 1 failed\n", "out/EXTRA000.xmi"},
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
     {"a tar with a member appended again under its name",
      "cp A.DAT MUSIC.DAT && tar cf GAME.TAR MUSIC.DAT && cp B.DAT MUSIC.DAT && "
      "tar rf GAME.TAR MUSIC.DAT && cp EXTRA.DAT OTHER.DAT && tar rf GAME.TAR OTHER.DAT",
      "-o out GAME.TAR", "out/MUSIC.DAT", "A.DAT",
      "sngcut: GAME.TAR/MUSIC.DAT: its song files would replace those of 'GAME.TAR/MUSIC.DAT' "
      "(out/MUSIC.DAT/MUSIC000.xmi, ...); give each its own folder with -o DIR\n",
-     "", "out/OTHER.DAT/OTHER000.xmi"},
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/OTHER.DAT/OTHER000.xmi"},
     {"two compressed disk images of one name",
      "mkdir a b && cp A.DAT a/DISK.IMG && cp B.DAT b/DISK.IMG && gzip a/DISK.IMG b/DISK.IMG",
      "-o out a/DISK.IMG.gz b/DISK.IMG.gz EXTRA.DAT", "out/DISK.IMG.gz", "A.DAT",
@@ -86,7 +86,7 @@ const Clash kClashes[] = {
      "sngcut: ARCHIVE.ZIP/MEMBER.DAT: its song files would replace those of "
      "'tree/ARCHIVE.ZIP/MEMBER.DAT' (out/ARCHIVE.ZIP/MEMBER.DAT/MEMBE000.xmi, ...); give each "
      "its own folder with -o DIR\n",
-     "sngcut: 6 songs written, 3 sources read, 1 failed\n", "out/EXTRA000.xmi"},
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
 };
 
 }  // namespace

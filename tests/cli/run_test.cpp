@@ -104,7 +104,9 @@ TEST(Run, ASongCutShortIsWrittenWithAWarning) {
   const ToolRun output = run(disk, {"CUT.DAT"});
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.out, report(8, 1000));
-  EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
+  EXPECT_EQ(output.err,
+            "Warning: song at position 6 runs past the end of the input file!\n"
+            "sngcut: CUT.DAT: song at position 6 runs past the end of the input file\n");
   EXPECT_EQ(disk.contents("CUT000.xmi").size(), 40u + 594);
 }
 
@@ -184,8 +186,9 @@ TEST(RunOptions, ChangeWhereAndWhetherSongsAreWritten) {
   const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
   blob.bytes(Bytes(cut.begin(), cut.begin() + 500));
   const std::string reports = report(blob.markers()[0], 256) + report(cut_marker, 1000);
-  const std::string warning = "Warning: song at position " + std::to_string(cut_marker - 2) +
-                              " runs past the end of the input file!\n";
+  const std::string song =
+      "song at position " + std::to_string(cut_marker - 2) + " runs past the end of the input file";
+  const std::string warning = "Warning: " + song + "!\nsngcut: d/G.DAT: " + song + "\n";
   struct {
     std::vector<const char*> args;
     std::string out;

@@ -11,6 +11,7 @@
 #include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
 #include "cli/help_text.h"
+#include "cli/keep_apart.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
@@ -111,6 +112,9 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     const std::string unclassified =
         classify_sources(disk, archive_settings_for(options), &sources);
     if (!unclassified.empty()) return usage_error(err, unclassified);
+    // An archive among several was given its own folder by its file name: --keep-apart's
+    // folder, the same where the name is the archive's alone, holds it instead.
+    keep_sources_apart(options, &sources);
     // The audio workers once the command line stands, so that a usage error costs nothing, and
     // before any song is searched: a SoundFont that can't be loaded stops the run there.
     std::unique_ptr<AudioWriter> audio;

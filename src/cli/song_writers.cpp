@@ -71,9 +71,15 @@ Failure claim(Run& run, const std::string& name) {
   if (!run.writer) run.writer = batch.written.add_writer(run.source.path);
   const std::string* writer = batch.written.claim(name, *run.writer);
   if (writer == nullptr) return {};
+  // What works from here: a folder of its own for each, or a run of its own.
+  const Options& options = batch.options;
+  const char* advice = options.output_folder.empty() ? "give each its own folder with -o DIR"
+                       : options.keep_apart
+                           ? "give them separate runs"
+                           : "--keep-apart gives each a folder of its own below DIR, or give "
+                             "them separate runs";
   return {RunFailure::kSongFilesTaken, run.source_name, 0,
-          "its song files would replace those of '" + *writer + "' (" + name +
-              ", ...); give each its own folder with -o DIR"};
+          "its song files would replace those of '" + *writer + "' (" + name + ", ...); " + advice};
 }
 
 // What a copy into `file` came to, as a failure of the run: a read of the source, or a write.

@@ -152,7 +152,8 @@ TEST(Batch, SongFilesNeverShareANameNorReplaceASource) {
       {{"-o", "out", "MUSIC.XMI", "MUSIC.AD"},
        1,
        "sngcut: MUSIC.AD: its song files would replace those of 'MUSIC.XMI' (out/MUSIC000.xmi, "
-       "...); give each its own folder with -o DIR\n"
+       "...); --keep-apart gives each a folder of its own below DIR, or give them separate "
+       "runs\n"
        "sngcut: 1 song written, 1 source read, 1 failed\n",
        {{"out/MUSIC000.xmi", 300}}},
       // A source without songs clashes with nothing.

@@ -40,14 +40,18 @@ TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
        {std::vector<std::string>{"-o", "out", "GAME/MUSIC.XMI", "GAME/MUSIC.AD"},
         {"GAME/MUSIC.XMI", "GAME/MUSIC.AD"}}) {
     const std::string folder = args[0] == "-o" ? "out/" : "GAME/";
+    // What works: with -o given, --keep-apart or separate runs; without, -o itself.
+    const std::string advice =
+        args[0] == "-o"
+            ? "--keep-apart gives each a folder of its own below DIR, or give them separate runs"
+            : "give each its own folder with -o DIR";
     const Result clash = sngcut(work_, args);
     EXPECT_EQ(clash.status, 1) << folder;
     EXPECT_EQ(clash.err,
               "sngcut: GAME/MUSIC.AD: its song files would replace those of "
               "'GAME/MUSIC.XMI' (" +
-                  folder +
-                  "MUSIC000.xmi, ...); give each its own folder with -o DIR\n"
-                  "sngcut: 1 song written, 1 source read, 1 failed\n");
+                  folder + "MUSIC000.xmi, ...); " + advice +
+                  "\nsngcut: 1 song written, 1 source read, 1 failed\n");
     EXPECT_EQ(read_file(work_ / folder / "MUSIC000.xmi"), fixture::standalone_xmi(first));
     EXPECT_FALSE(fs::exists(work_ / folder / "MUSIC001.xmi"));
   }
@@ -252,6 +256,30 @@ TEST_F(EndToEnd, RefusesOutputFoldersInsideTheTreeOrThatCantBeMade) {
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"tree", "GAME", "S.DAT", "afile"}));
   EXPECT_EQ(names_in(work_ / "tree"), std::set<std::string>{"A.DAT"});
   EXPECT_EQ(names_in(work_ / "GAME"), std::set<std::string>{"GAME"});
+}
+
+// Two installer disks, each with an archive of one name: kept apart by the disks' folders, each
+// member's songs below its archive's folder.
+TEST_F(EndToEnd, KeepsArchivesOfOneNameApart) {
+  SKIP_FOR_WINDOWS_BUILD();
+  if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
+  REQUIRE_PROGRAM("zip", "zip");
+  const Bytes song = fixture::song_of_length(300, 3);
+  fixture::Blob blob;
+  blob.filler(10).song(song);
+  for (const char* disk : {"DISK1", "DISK2"}) {
+    fs::create_directory(work_ / disk);
+    write_file(work_ / disk / "MUSIC.DAT", blob.data());
+    ASSERT_EQ(run_in(work_ / disk, {"zip", "-q", "INSTALL.ZIP", "MUSIC.DAT"}).status, 0);
+  }
+  const Result result =
+      sngcut(work_, {"-q", "--keep-apart", "-o", "out", "DISK1/INSTALL.ZIP", "DISK2/INSTALL.ZIP"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const char* disk : {"DISK1", "DISK2"}) {
+    EXPECT_EQ(read_file(work_ / "out" / disk / "INSTALL.ZIP" / "MUSIC.DAT" / "MUSIC000.xmi"),
+              fixture::standalone_xmi(song))
+        << disk;
+  }
 }
 
 }  // namespace

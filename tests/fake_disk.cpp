@@ -85,6 +85,7 @@ bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdenti
   if (found == files.end()) return failed(ENOENT);
   *file = next_handle_++;
   open_[*file] = OpenFile{found->second, 0, false, sizes_known};
+  open_[*file].device = std::count(devices.begin(), devices.end(), path) != 0;
   *identity = identity_of(found->second);
   *size = sizes_known ? static_cast<int64_t>(found->second->size()) : -1;
   return true;
@@ -145,7 +146,7 @@ int64_t FakeDisk::read_at(FileHandle file, uint8_t* data, size_t size, int64_t o
 
 bool FakeDisk::is_regular_file(FileHandle file) {
   const std::lock_guard<std::mutex> hold(lock_);
-  return opened(file).regular;
+  return opened(file).regular && !opened(file).device;
 }
 
 bool FakeDisk::identify(const std::string& path, FileIdentity* identity) {
@@ -215,6 +216,18 @@ bool FakeDisk::create_unnamed(const std::string&, FileHandle* file) {
   open.contents = std::make_shared<std::vector<uint8_t>>();
   open.writable = true;
   open.unnamed = true;
+  return true;
+}
+
+bool FakeDisk::create_temporary(FileHandle* file, std::string* folder) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  *folder = temporary_folder;
+  if (fails(kCreate)) return failed(EIO);
+  *file = next_handle_++;
+  OpenFile& open = open_[*file];
+  open.contents = std::make_shared<std::vector<uint8_t>>();
+  open.writable = true;
+  open.regular = true;
   return true;
 }
 

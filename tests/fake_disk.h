@@ -54,6 +54,8 @@ class FakeDisk : public Disk {
   bool unnamed_files = false;
   // Whether was_absent() tells, by the names there were at its first call.
   bool lists_folders = false;
+  // Where create_temporary() says its files are.
+  std::string temporary_folder = "/tmp";
   // Files (in `files`) that are devices.
   std::vector<std::string> devices;
   // Folders that can't be opened, as with mode 000 for a user, and folders whose names can be
@@ -98,6 +100,8 @@ class FakeDisk : public Disk {
   CreateResult create_new(const std::string& path, FileHandle* file) override;
   bool create_unnamed(const std::string& path, FileHandle* file) override;
   CreateResult link_unnamed(FileHandle file, const std::string& path) override;
+  // Counted as a kCreate; its writes as kWrite and its reads as kRead.
+  bool create_temporary(FileHandle* file, std::string* folder) override;
   bool write(FileHandle file, const uint8_t* data, size_t size) override;
   bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
   bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
@@ -126,6 +130,7 @@ class FakeDisk : public Disk {
     bool writable = false;
     bool regular = false;  // a source with a size
     bool unnamed = false;  // made by create_unnamed(), not linked yet
+    bool device = false;   // one of `devices`: a size and reads at offsets, but no regular file
   };
 
   OpenFile& opened(FileHandle file);

@@ -12,7 +12,9 @@
 
 #include "archive/archive_signature.h"
 #include "archive/archive_source.h"
+#include "archive/dictionary_size.h"
 #include "archive/entry_stream.h"
+#include "archive/gzip_check.h"
 #include "archive/libarchive_session.h"
 #include "archive/member_name.h"
 #include "archive/member_path.h"
@@ -47,6 +49,7 @@ class FileInput : public Input {
     return position_ = target;
   }
   bool seekable() const override { return size_ >= 0; }
+  int64_t size() const { return size_; }
   int error() const { return error_; }  // of the last read that failed, or 0
   bool restart() override {
     position_ = 0;
@@ -62,33 +65,58 @@ class FileInput : public Input {
   std::unique_ptr<uint8_t[]> block_;
 };
 
-// A member spilled to a temporary file, for a format that must seek (7z) nested in another;
-// the file goes with the handle.
+// A source read once, in order, through the Disk (standard input, a pipe); a failed read is
+// the source's, as a file's is.
+class PipeStream : public MemberBytes {
+ public:
+  PipeStream(Disk& disk, FileHandle file) : disk_(disk), file_(file) {}
+  int64_t read(uint8_t* data, size_t size) override {
+    if (failed_) return -1;
+    const int64_t count = disk_.read(file_, data, size);
+    if (count >= 0) return count;
+    failed_ = true;
+    error_ = platform::error_text(disk_.last_error());
+    return -1;
+  }
+  std::string error() const override { return error_; }
+  bool damaged() const override { return false; }  // a failed read is the source's failure
+
+ private:
+  Disk& disk_;
+  FileHandle file_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// A member spilled to a temporary file of the disk's, for a format that must seek (7z) nested
+// in another; the file goes with its handle.
 class SpillInput : public Input, public ByteStream {
  public:
-  SpillInput() : file_(std::tmpfile()), block_(new uint8_t[kBlockSize]) {}
+  explicit SpillInput(Disk& disk) : disk_(disk), block_(new uint8_t[kBlockSize]) {}
   ~SpillInput() override {
-    if (file_ != nullptr) std::fclose(file_);
+    if (open_) disk_.close(file_);
   }
   SpillInput(const SpillInput&) = delete;
   SpillInput& operator=(const SpillInput&) = delete;
 
   // Copies all of `source` in; the reason it failed, or "".
   std::string fill(ByteStream& source) {
-    if (file_ == nullptr) return "no temporary file: " + platform::error_text(errno);
+    if (!disk_.create_temporary(&file_, &folder_)) {
+      return "no temporary copy can be made in " + folder_ + ": " + failure_text();
+    }
+    open_ = true;
     for (;;) {
       const int64_t count = source.read(block_.get(), kBlockSize);
       if (count < 0) return source.error();
-      if (count == 0) break;
-      if (std::fwrite(block_.get(), 1, static_cast<size_t>(count), file_) !=
-          static_cast<size_t>(count)) {
-        return "writing its temporary file: " + platform::error_text(errno);
+      if (count == 0) return "";
+      if (!disk_.write(file_, block_.get(), static_cast<size_t>(count))) {
+        return (DiskWriter::is_out_of_space(disk_.last_error())
+                    ? "no room for a temporary copy in "
+                    : "its temporary copy can't be written in ") +
+               folder_ + ": " + failure_text();
       }
       size_ += count;
     }
-    return std::fflush(file_) == 0 && seek(0, SEEK_SET) == 0
-               ? ""
-               : "writing its temporary file: " + platform::error_text(errno);
   }
 
   la_ssize_t read(archive* archive, const void** block) override {
@@ -102,27 +130,32 @@ class SpillInput : public Input, public ByteStream {
   }
   la_int64_t seek(la_int64_t offset, int whence) override {
     const la_int64_t target = seek_target(position_, size_, offset, whence);
-    if (target < 0 || fseeko(file_, static_cast<off_t>(target), SEEK_SET) != 0) {
-      return ARCHIVE_FATAL;
-    }
+    if (target < 0) return ARCHIVE_FATAL;
     return position_ = target;
   }
   bool seekable() const override { return true; }
   bool restart() override { return seek(0, SEEK_SET) == 0; }
 
   int64_t read(uint8_t* data, size_t size) override {
-    const size_t count = std::fread(data, 1, size, file_);
-    if (count == 0 && std::ferror(file_)) return -1;
-    position_ += static_cast<int64_t>(count);
-    return static_cast<int64_t>(count);
+    const int64_t count = disk_.read_at(file_, data, size, position_, &read_error_);
+    if (count > 0) position_ += count;
+    return count;
   }
-  std::string error() const override { return "reading its temporary file"; }
+  std::string error() const override {
+    return "reading its temporary copy in " + folder_ + ": " + platform::error_text(read_error_);
+  }
 
  private:
-  FILE* file_;
+  std::string failure_text() const { return platform::error_text(disk_.last_error()); }
+
+  Disk& disk_;
+  FileHandle file_ = 0;
+  bool open_ = false;
+  std::string folder_;
   std::unique_ptr<uint8_t[]> block_;
   int64_t size_ = 0;
   int64_t position_ = 0;
+  int read_error_ = 0;
 };
 
 bool is_7z(const std::vector<uint8_t>& start) {
@@ -156,6 +189,14 @@ Failure damaged(const std::string& name, const std::string& reason) {
   return {RunFailure::kReadFailed, name, 0, reason + "; its songs may be damaged"};
 }
 
+// Why bytes whose start says archive or compressed stream were not read as one: cut short,
+// damaged, or a kind libarchive does not read (encrypted headers).
+std::string unreadable(archive* a) {
+  const char* why = archive_error_string(a);
+  return std::string(why != nullptr ? why : "cut short or damaged") +
+         ": not readable as the archive or compressed stream it begins as";
+}
+
 // Whether a member has bytes of its own to search: a file, or one of no type (ar and other
 // formats store none); no folder, symbolic link or device. A hard link has them only where
 // the archive put the data on it (cpio's newc puts it on a file's last link).
@@ -184,15 +225,28 @@ std::string path_of(archive_entry* entry) {
   return "";
 }
 
+// The most of a nested 7z copied to a temporary file, as 7z must seek.
+constexpr int64_t kMostSpilled = int64_t{4} << 30;
+
+// How much of a pipe is held to tell an archive by its signature: a tar's is 257 bytes in (an
+// ISO 9660 image's, 32 KiB in, is not looked for on a pipe).
+constexpr size_t kPipeSignatureSpan = 512;
+
 // Headers that fail one after another before an archive is given up.
 constexpr int kMostFailedHeaders = 16;
 
 class Walker {
  public:
-  explicit Walker(MemberVisitor& visitor) : visitor_(visitor) {}
+  Walker(Disk& disk, MemberVisitor& visitor, bool archives = true)
+      : disk_(disk), visitor_(visitor), archives_(archives) {}
 
   // The members of the archive whose first header `opened` has read, at `depth`.
   Failure walk(const OpenedSession& opened, const Member& place, int depth) {
+    if (depth == 1 && !archives_) {
+      return {RunFailure::kNotSearched, place.name, 0,
+              "is an archive: its members' songs need -o DIR (or -n to list them; --raw "
+              "searches its bytes as they are)"};
+    }
     archive* a = opened.get();
     archive_entry* entry = opened.entry;
     for (int header = opened.header, failures = 0;; header = archive_read_next_header(a, &entry)) {
@@ -210,26 +264,47 @@ class Walker {
     }
   }
 
-  // The source's bytes, whatever they are, as `place`.
-  Failure contents(Input& input, const Member& place, int depth) {
+  // The source's bytes as `place`: an archive's members or a compressed stream's bytes. Bytes
+  // that libarchive reads as neither are damaged: named, and searched as they are where
+  // `plain` holds them (from their first byte; `source` tells their own damage).
+  Failure contents(GzipCheckedInput& input, const Member& place, int depth,
+                   ByteStream* plain = nullptr, const MemberBytes* source = nullptr) {
     const OpenedSession opened = open_first_header(input);
-    if (!opened.open) {
-      visitor_.member_failed(not_searched(place.name, error_of(opened.get())));
-      return {};
-    }
-    switch (kind_of(opened)) {
+    if (depth == 1) outer_format_ = archive_format(opened.get()) & ARCHIVE_FORMAT_BASE_MASK;
+    switch (opened.open ? kind_of(opened) : SourceKind::kPlain) {
       case SourceKind::kArchive:
         return walk(opened, place, depth);
       case SourceKind::kCompressed:
         return compressed(input, opened, place);
       default:
-        return {};
+        break;
     }
+    if (plain == nullptr || source == nullptr || !input.restart()) {
+      visitor_.member_failed(not_searched(place.name, unreadable(opened.get()) + "; passed over"));
+      return {};
+    }
+    return searched_plain(place, *plain, *source, opened.get());
+  }
+
+  // libarchive's format of the outer file (its base: ARCHIVE_FORMAT_ZIP, say).
+  int outer_format() const { return outer_format_; }
+  // Where the last stream read whole ended in its compressed bytes, or -1.
+  int64_t stream_end() const { return stream_end_; }
+
+  // A source's bytes that come once (a pipe's), as a member's: kept while libarchive looks.
+  // Bytes that begin as no archive are searched as they come, held no longer than a tar's
+  // signature takes to tell, that a slow pipe's songs are written as their bytes arrive.
+  Failure piped(MemberBytes& bytes, const Member& place) {
+    MemberStart start(bytes);
+    const std::vector<uint8_t>& first = start.peek(kPipeSignatureSpan);
+    if (has_archive_signature(first.data(), first.size())) return nested(start, place, 0);
+    ReplayStream plain(start);
+    return search(place, plain, start.member());
   }
 
  private:
   // A member's search, and its damage reported: the songs of the bytes read are kept.
-  Failure search(const Member& member, ByteStream& bytes, const EntryStream& source) {
+  Failure search(const Member& member, ByteStream& bytes, const MemberBytes& source) {
     Failure failure = visitor_.search(member, bytes);
     if (failure.kind == RunFailure::kReadFailed) {
       visitor_.member_failed(failure);
@@ -239,23 +314,45 @@ class Walker {
     return failure;
   }
 
+  // A member whose start says archive or compressed stream but which libarchive (`a`) could
+  // not read as one: its bytes searched as they are, and it named.
+  Failure searched_plain(const Member& member, ByteStream& bytes, const MemberBytes& source,
+                         archive* a) {
+    const std::string why = unreadable(a) + ", searched as plain bytes";
+    Failure failure = search(member, bytes, source);
+    if (!failure) visitor_.member_failed({RunFailure::kReadFailed, member.name, 0, why});
+    return failure;
+  }
+
+  // The one stream's search, and a gzip trailer that disagrees with its bytes told as the
+  // damage it is: libarchive doesn't check it.
+  Failure stream(const Member& member, archive* a, GzipCheckedInput& input) {
+    EntryStream bytes(a);
+    GzipCheckedStream checked(bytes, a, input);
+    const Failure failure = search(member, checked, bytes);
+    stream_end_ = checked.whole() ? archive_filter_bytes(a, -1) : -1;
+    const std::string mismatch = checked.mismatch();
+    if (!failure && !mismatch.empty()) visitor_.member_failed(damaged(member.name, mismatch));
+    return failure;
+  }
+
   // The one stream of a compressed source, decompressed.
-  Failure compressed(Input& input, const OpenedSession& opened, const Member& place) {
+  Failure compressed(GzipCheckedInput& input, const OpenedSession& opened, const Member& place) {
     Member member = place;
     member.named_after = without_compression_suffix(place.named_after);
     if (opened.header == ARCHIVE_OK || opened.header == ARCHIVE_WARN) {
       input.stop_keeping();
-      EntryStream bytes(opened.get());
-      return search(member, bytes, bytes);
+      return stream(member, opened.get(), input);
     }
     // Decompressed, it began as an empty tar: read it again as the one stream it is.
     if (input.restart()) {
       const OpenedSession raw = open_first_header(input, true);
-      if (raw.header == ARCHIVE_OK) {
-        EntryStream bytes(raw.get());
-        return search(member, bytes, bytes);
-      }
+      if (raw.header == ARCHIVE_OK) return stream(member, raw.get(), input);
+      visitor_.member_failed(not_searched(member.name, unreadable(raw.get()) + "; passed over"));
+      return {};
     }
+    visitor_.member_failed(
+        not_searched(member.name, "can't be read again from its start; passed over"));
     return {};
   }
 
@@ -279,8 +376,17 @@ class Walker {
   // The member's bytes: a nested archive's members, a compressed stream's decompressed
   // bytes, or the bytes as they are.
   Failure nested(MemberStart& start, const Member& member, int depth) {
-    if (is_7z(start.peek(6))) return spilled(start, member, depth);
-    NestedInput input(start);
+    const std::vector<uint8_t>& first = start.peek(kSignatureSpan);
+    const std::string too_large = dictionary_refusal(
+        declared_dictionary(first.data(), first.size(), has_lzma_suffix(member.name)));
+    if (!too_large.empty()) {
+      visitor_.member_failed(not_searched(member.name, too_large + "; passed over"));
+      return {};
+    }
+    if (is_7z(first)) return spilled(start, member, depth);
+    const bool signed_as_archive = has_archive_signature(first.data(), first.size());
+    NestedInput member_input(start);
+    GzipCheckedInput input(member_input);
     const OpenedSession opened = open_first_header(input);
     switch (kind_of(opened)) {
       case SourceKind::kArchive:
@@ -302,28 +408,40 @@ class Walker {
       return {};
     }
     ReplayStream bytes(start);
+    if (signed_as_archive) return searched_plain(member, bytes, start.member(), opened.get());
     return search(member, bytes, start.member());
   }
 
   // A 7z member, copied to a temporary file that libarchive can seek in.
+  // The depth is checked first, that a 7z too deep costs no temporary space, and the copy is
+  // bounded, that a small archive can't fill the disk with a huge one.
   Failure spilled(MemberStart& start, const Member& member, int depth) {
-    start.restart();
-    ReplayStream bytes(start);
-    SpillInput spill;
-    std::string problem = spill.fill(bytes);
-    if (problem.empty() && start.member().damaged()) problem = start.member().error();
-    if (!problem.empty()) {
-      visitor_.member_failed(not_searched(member.name, problem));
-      return {};
-    }
     if (depth >= kMaxArchiveDepth) {
       visitor_.member_failed(too_deep(member));
       return {};
     }
-    return contents(spill, member, depth + 1);
+    start.restart();
+    ReplayStream replay(start);
+    BoundedStream bytes(replay, kMostSpilled,
+                        "a 7z over " + std::to_string(kMostSpilled >> 30) +
+                            " GiB, more than is copied to a temporary file to read it (unpack "
+                            "the archive that holds it)");
+    SpillInput spill(disk_);
+    std::string problem = spill.fill(bytes);
+    if (problem.empty() && start.member().damaged()) problem = start.member().error();
+    if (!problem.empty()) {
+      visitor_.member_failed(not_searched(member.name, problem + "; passed over"));
+      return {};
+    }
+    GzipCheckedInput input(spill);
+    return contents(input, member, depth + 1, &spill, &start.member());
   }
 
+  Disk& disk_;  // where a member that must be spilled goes
   MemberVisitor& visitor_;
+  bool archives_;            // whether an outer archive's members are wanted
+  int outer_format_ = 0;     // libarchive's format of the outer file, its base
+  int64_t stream_end_ = -1;  // where the last stream read whole ended in its compressed bytes
 };
 
 // The source's file, opened, as a session's input.
@@ -336,7 +454,9 @@ Failure open_file(Disk& disk, const SourcePlace& place, Opened* opened) {
   int64_t size;
   FileIdentity identity;
   if (Failure failure = open_place(disk, place, &opened->file, &identity, &size)) return failure;
-  if (!disk.is_regular_file(opened->file)) size = -1;
+  // A disk device (a CD drive, a loop device) can be read at any offset, as a file can; a pipe
+  // and a character device of no size can't.
+  if (!disk.is_regular_file(opened->file) && !(size > 0 && disk.is_device(place.path))) size = -1;
   opened->input = std::make_unique<FileInput>(disk, opened->file, size);
   return {};
 }
@@ -351,17 +471,30 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
   Opened opened;
   if (const Failure failure = open_file(disk, place, &opened)) return classified_unopened(failure);
   Classified classified;
-  if (disk.is_regular_file(opened.file)) {
-    classified.kind = kind_of(open_first_header(*opened.input));
-    if (opened.input->error() != 0) {
-      classified = {SourceKind::kPlain, RunFailure::kReadFailed, opened.input->error()};
+  if (opened.input->seekable()) {
+    const OpenedSession session = open_first_header(*opened.input);
+    classified.kind = kind_of(session);
+    std::vector<uint8_t> start;
+    int error = opened.input->error();
+    if (error != 0 || !read_start(disk, opened.file, kSignatureSpan, &start, &error)) {
+      classified = {SourceKind::kPlain, RunFailure::kReadFailed, error};
+    } else if (const std::string too_large = dictionary_refusal(
+                   declared_dictionary(start.data(), start.size(), has_lzma_suffix(place.path)));
+               !too_large.empty()) {
+      classified = {SourceKind::kPlain, RunFailure::kNotSearched, 0,
+                    too_large + "; not searched (--raw searches its bytes)"};
+    } else if (classified.kind == SourceKind::kPlain &&
+               has_archive_signature(start.data(), start.size())) {
+      classified = {SourceKind::kPlain, RunFailure::kNotSearched, 0,
+                    unreadable(session.get()) + "; not searched (--raw searches its bytes)"};
     }
   }
   disk.close(opened.file);
   return classified;
 }
 
-Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor) {
+Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor,
+                    Coverage* coverage) {
   const std::string& path = where.path;
   Opened opened;
   if (Failure failure = open_file(disk, where, &opened)) return failure;
@@ -369,10 +502,39 @@ Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor
   Member place;
   place.name = path;
   place.named_after = path;
-  Walker walker(visitor);
-  const Failure failure = walker.contents(*opened.input, place, 1);
+  Walker walker(disk, visitor);
+  GzipCheckedInput input(*opened.input);
+  const Failure failure = walker.contents(input, place, 1);
+  if (coverage != nullptr && !failure) {
+    const int64_t size = coverage->size = opened.input->size();
+    const FileHandle file = opened.file;
+    const ReadAt read = [&disk, file](uint8_t* data, size_t count, int64_t offset) {
+      int error = 0;
+      return disk.read_at(file, data, count, offset, &error);
+    };
+    if (walker.outer_format() == ARCHIVE_FORMAT_ZIP) {
+      coverage->known = zip_member_ranges(read, size, &coverage->taken);
+    } else if (walker.outer_format() == ARCHIVE_FORMAT_RAW && walker.stream_end() > 0) {
+      coverage->known = true;
+      coverage->taken = {{0, walker.stream_end()}};
+    }
+    // Bytes outside that hold no song's start (a tar's padding of zeros, say) are not worth a
+    // search of the whole file.
+    if (coverage->known && has_bytes_outside(coverage->taken, size) &&
+        !form_outside(read, coverage->taken, size)) {
+      coverage->taken = {{0, size}};
+    }
+  }
   disk.close(opened.file);
   return failure;
+}
+
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archives,
+                    MemberVisitor& visitor) {
+  PipeStream bytes(disk, file);
+  const platform::Utf8Locale names;  // that libarchive converts the members' names to UTF-8
+  Walker walker(disk, visitor, archives);
+  return walker.piped(bytes, place);
 }
 
 }  // namespace sngcut

@@ -22,25 +22,35 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
     disk.close(file);
     return {};
   }
-  std::vector<uint8_t> start(kSignatureSpan);
-  size_t held = 0;
+  std::vector<uint8_t> start;
   int error = 0;
-  while (held < start.size()) {
-    const int64_t count = disk.read_at(file, start.data() + held, start.size() - held,
-                                       static_cast<int64_t>(held), &error);
-    if (count < 0) {
-      disk.close(file);
-      return {SourceKind::kPlain, RunFailure::kReadFailed, error};
-    }
-    if (count == 0) break;
-    held += static_cast<size_t>(count);
+  if (!read_start(disk, file, kSignatureSpan, &start, &error)) {
+    disk.close(file);
+    return {SourceKind::kPlain, RunFailure::kReadFailed, error};
   }
   disk.close(file);
-  return {has_archive_signature(start.data(), held) ? SourceKind::kUnreadable : SourceKind::kPlain};
+  return {has_archive_signature(start.data(), start.size()) ? SourceKind::kUnreadable
+                                                            : SourceKind::kPlain};
 }
 
-Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&) {
+Failure walk_source(Disk&, const SourcePlace& place, MemberVisitor&, Coverage*) {
   return {RunFailure::kNotSearched, place.path, 0, "this build reads no archives; unpack it first"};
+}
+
+// Without libarchive a stream is searched as it is: a Disk read of its handle at a time.
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool,
+                    MemberVisitor& visitor) {
+  class Stream : public ByteStream {
+   public:
+    Stream(Disk& disk, FileHandle file) : disk_(disk), file_(file) {}
+    int64_t read(uint8_t* data, size_t size) override { return disk_.read(file_, data, size); }
+    std::string error() const override { return "read failed"; }
+
+   private:
+    Disk& disk_;
+    FileHandle file_;
+  } bytes(disk, file);
+  return visitor.search(place, bytes);
 }
 
 }  // namespace sngcut

@@ -78,4 +78,8 @@ std::string without_compression_suffix(const std::string& path) {
   return path;
 }
 
+bool has_lzma_suffix(const std::string& path) {
+  return ends_with_any_case(path, ".lzma");
+}
+
 }  // namespace sngcut

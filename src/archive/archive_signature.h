@@ -21,4 +21,7 @@ bool has_archive_signature(const uint8_t* data, size_t size);
 // as the song files of a compressed stream are named after it.
 std::string without_compression_suffix(const std::string& path);
 
+// Whether `path` is named as a .lzma file (any case), a format known by its name alone.
+bool has_lzma_suffix(const std::string& path);
+
 }  // namespace sngcut

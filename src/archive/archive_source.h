@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/byte_stream.h"
 #include "archive/source_place.h"
+#include "archive/zip_layout.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 
@@ -41,14 +43,23 @@ class MemberVisitor {
   virtual void member_failed(const Failure& failure) = 0;
 };
 
+// The bytes of a source that its members or its compressed stream take; the rest (a
+// self-extractor's program in front, data after the end) is the file's own.
+struct Coverage {
+  bool known = false;            // whether the format tells which bytes are a member's
+  std::vector<ByteRange> taken;  // sorted by where they begin
+  int64_t size = -1;             // the file's
+};
+
 // Whether this build reads archives.
 bool reads_archives();
 
 // What a file is, and why that could not be told.
 struct Classified {
   SourceKind kind = SourceKind::kPlain;
-  RunFailure failure = RunFailure::kNone;  // kCantOpenSource or kReadFailed
+  RunFailure failure = RunFailure::kNone;  // kCantOpenSource, kReadFailed or kNotSearched
   int error = 0;                           // the system's code for why
+  std::string detail = {};                 // the reason, where it is not the system's
 };
 
 // What a file that could not be opened is taken for: one no longer the file -r listed is
@@ -60,7 +71,9 @@ inline Classified classified_unopened(const Failure& failure) {
 }
 
 // What `path` is, from its first bytes; a file that is not regular (a pipe, a device) is
-// kPlain, unread.
+// kPlain, unread. A file whose first bytes say archive or compressed stream but that libarchive
+// can't read (cut short, damaged, encrypted headers) is not searched (kNotSearched, with
+// libarchive's reason): --raw searches its bytes.
 Classified classify_source(Disk& disk, const SourcePlace& place);
 
 // Hands each file member of the archive at `path` (a member of no type too, and a hard link
@@ -69,7 +82,19 @@ Classified classify_source(Disk& disk, const SourcePlace& place);
 // members whose path would lead out of the output folder, and archives nested deeper than
 // kMaxArchiveDepth, are passed over, each with a failure. The failure handed back is the one
 // that ends the run, or none.
-Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor);
+//
+// Into `coverage`, where given: which bytes of the file its members' stored data (a ZIP's) or
+// its one compressed stream take, so that the rest can be searched as the file's own.
+Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor,
+                    Coverage* coverage = nullptr);
+
+// Reads `file`, a source that can't be read twice (standard input, a pipe), as walk_source()
+// reads a file: its first bytes held while libarchive tells what they are, then an archive's
+// members or a compressed stream's bytes handed to `visitor`, or else its bytes as they are,
+// as `place`. Where `archives` is false (no -o DIR to put members in) an archive is refused
+// before any member is read.
+Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archives,
+                    MemberVisitor& visitor);
 
 // The most archives in a member's path, counting the outer one.
 constexpr int kMaxArchiveDepth = 4;

@@ -12,7 +12,7 @@
 
 namespace sngcut {
 
-class EntryStream : public ByteStream {
+class EntryStream : public MemberBytes {
  public:
   explicit EntryStream(archive* archive) : archive_(archive) {}
   // Up to `size` bytes; 0 at the member's end, and where libarchive failed (damaged() then
@@ -21,7 +21,7 @@ class EntryStream : public ByteStream {
   // libarchive's reason for the failure that ended the member, or "".
   std::string error() const override { return error_; }
   // Whether the member ended with a failure (a bad CRC, a cut): its songs may be damaged.
-  bool damaged() const { return failed_; }
+  bool damaged() const override { return failed_; }
   // Whether the archive can't be read on after that failure.
   bool fatal() const { return fatal_; }
 

@@ -15,7 +15,7 @@ constexpr size_t kProbeLimit = size_t{8} << 20;
 
 }  // namespace
 
-MemberStart::MemberStart(EntryStream& member) : member_(member), block_(new uint8_t[kBlockSize]) {}
+MemberStart::MemberStart(MemberBytes& member) : member_(member), block_(new uint8_t[kBlockSize]) {}
 
 const std::vector<uint8_t>& MemberStart::peek(size_t size) {
   while (kept_.size() < size) {
@@ -49,7 +49,7 @@ la_ssize_t MemberStart::next_block(archive* archive, const void** block) {
   }
   if (!keeping_) kept_.clear(), handed_ = 0;
   const int64_t count = member_.read(block_.get(), kBlockSize);
-  if (count == 0 && member_.damaged()) {
+  if (count < 0 || (count == 0 && member_.damaged())) {
     // The nested archive is cut where its member was: its own reading says where, in these words.
     archive_set_error(archive, EIO, "%s", member_.error().c_str());
     return ARCHIVE_FATAL;

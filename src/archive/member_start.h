@@ -19,7 +19,7 @@ namespace sngcut {
 
 class MemberStart {
  public:
-  explicit MemberStart(EntryStream& member);
+  explicit MemberStart(MemberBytes& member);
   // The first bytes, at least `size` of them unless the member is shorter.
   const std::vector<uint8_t>& peek(size_t size);
   // The next block for the nested session, kept while keeping; 0 at the end, -1 where the
@@ -30,10 +30,10 @@ class MemberStart {
   // From the first byte again; false if the bytes read are no longer all kept.
   bool restart();
   void stop_keeping();
-  EntryStream& member() { return member_; }
+  MemberBytes& member() { return member_; }
 
  private:
-  EntryStream& member_;
+  MemberBytes& member_;
   std::unique_ptr<uint8_t[]> block_;
   std::vector<uint8_t> kept_;
   size_t handed_ = 0;  // of kept_, to the session or the scanner

@@ -28,4 +28,18 @@ Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileI
   return {RunFailure::kCantOpenSource, place.path, 0, changed};
 }
 
+bool read_start(Disk& disk, FileHandle file, size_t size, std::vector<uint8_t>* start, int* error) {
+  start->resize(size);
+  size_t held = 0;
+  while (held < size) {
+    const int64_t count =
+        disk.read_at(file, start->data() + held, size - held, static_cast<int64_t>(held), error);
+    if (count < 0) return false;
+    if (count == 0) break;
+    held += static_cast<size_t>(count);
+  }
+  start->resize(held);
+  return true;
+}
+
 }  // namespace sngcut

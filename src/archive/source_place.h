@@ -3,6 +3,7 @@
 // and only while it is still the regular file that was listed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +25,9 @@ struct SourcePlace {
 // says what it became (a pipe, a device, a symbolic link, another file).
 Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileIdentity* identity,
                    int64_t* size);
+
+// The first `size` bytes of `file` (fewer if it is shorter), by which its kind is known; false
+// with the system's code in `*error` where a read failed.
+bool read_start(Disk& disk, FileHandle file, size_t size, std::vector<uint8_t>* start, int* error);
 
 }  // namespace sngcut

@@ -55,8 +55,8 @@ class AudioPool : public AudioWriter {
   // Loads the worker's instrument; "" where it could be, else why not.
   std::string load(Instrument* instrument) const;
   void work(size_t index);
-  void render(Instrument& instrument, Disk& disk, Job& job);
-  void write_vgm(Disk& disk, Job& job);
+  void render(Instrument& instrument, DiskWriter& disk, Job& job);
+  void write_vgm(DiskWriter& disk, Job& job);
   // Hands out the outcome of the oldest job, waiting for it if `wait`; false if it isn't done.
   bool hand_out_oldest(bool wait);
 
@@ -121,7 +121,7 @@ void AudioPool::work(size_t) {
   }
   changed_.notify_all();
   if (!problem.empty()) return;
-  LockedDisk disk(disk_, disk_lock_);
+  LockedWriter disk(disk_, disk_lock_);
   for (;;) {
     Job* job;
     {
@@ -144,7 +144,7 @@ void AudioPool::work(size_t) {
   }
 }
 
-void AudioPool::write_vgm(Disk& disk, Job& job) {
+void AudioPool::write_vgm(DiskWriter& disk, Job& job) {
   AudioOutcome& outcome = job.outcome;
   const AudioSong& song = job.song;
   // The passes alone, no fade: a VGM player fades as it likes. Cut at the longest a render may
@@ -173,7 +173,7 @@ void AudioPool::write_vgm(Disk& disk, Job& job) {
   outcome.file = song.name;
 }
 
-void AudioPool::render(Instrument& instrument, Disk& disk, Job& job) {
+void AudioPool::render(Instrument& instrument, DiskWriter& disk, Job& job) {
   AudioOutcome& outcome = job.outcome;
   SongFile file(disk);
   if ((outcome.failure = file.create(job.song.name, *job.song.sources, job.song.source))) return;

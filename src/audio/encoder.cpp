@@ -17,7 +17,9 @@ namespace {
 int sndfile_format(AudioFormat format) {
   switch (format) {
     case AudioFormat::kWav:
-      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      // RF64, which a WAV becomes only where it passes 4 GiB (SFC_RF64_AUTO_DOWNGRADE): a plain
+      // WAV's sizes are 32 bits, which a render that long would wrap.
+      return SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
     case AudioFormat::kFlac:
       return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case AudioFormat::kOgg:
@@ -182,6 +184,9 @@ bool AudioEncoder::open(const AudioTags& tags, int32_t quality) {
   // As fluidsynth's file render converts: floats of -1 to 1, clipped where they go beyond.
   audio_libraries().sf_command(sndfile, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   audio_libraries().sf_command(sndfile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (format_ == AudioFormat::kWav) {
+    audio_libraries().sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  }
   if (std::optional<double> level = compression_level(format_, quality)) {
     audio_libraries().sf_command(sndfile, SFC_SET_COMPRESSION_LEVEL, &*level, sizeof *level);
   }

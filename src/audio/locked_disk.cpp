@@ -1,16 +1,65 @@
-// Each call of the view: the lock, the call, the failure's code noted in the view.
+// Each call of the views: the lock, the call, the failure's code noted in the view.
 #include "audio/locked_disk.h"
 
 namespace sngcut {
 
 template <class Call>
-auto LockedDisk::locked(Call call) {
+auto LockedWriter::locked(Call call) {
   const std::lock_guard<std::mutex> hold(lock_);
   const int before = -1;
   disk_.note_failure(before);
   auto result = call();
   if (disk_.last_error() != before) note_failure(disk_.last_error());
   return result;
+}
+
+bool LockedWriter::identify(const std::string& path, FileIdentity* identity) {
+  return locked([&] { return disk_.identify(path, identity); });
+}
+bool LockedWriter::identify_entry(const std::string& path, FileIdentity* identity) {
+  return locked([&] { return disk_.identify_entry(path, identity); });
+}
+bool LockedWriter::is_folder(const std::string& path) {
+  return locked([&] { return disk_.is_folder(path); });
+}
+bool LockedWriter::close(FileHandle file) {
+  return locked([&] { return disk_.close(file); });
+}
+bool LockedWriter::was_absent(const std::string& path) {
+  return locked([&] { return disk_.was_absent(path); });
+}
+CreateResult LockedWriter::create_new(const std::string& path, FileHandle* file) {
+  return locked([&] { return disk_.create_new(path, file); });
+}
+bool LockedWriter::create_unnamed(const std::string& path, FileHandle* file) {
+  return locked([&] { return disk_.create_unnamed(path, file); });
+}
+CreateResult LockedWriter::link_unnamed(FileHandle file, const std::string& path) {
+  return locked([&] { return disk_.link_unnamed(file, path); });
+}
+bool LockedWriter::create_temporary(FileHandle* file, std::string* folder) {
+  return locked([&] { return disk_.create_temporary(file, folder); });
+}
+bool LockedWriter::write(FileHandle file, const uint8_t* data, size_t size) {
+  return locked([&] { return disk_.write(file, data, size); });
+}
+bool LockedWriter::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+  return locked([&] { return disk_.write_pieces(file, pieces, count); });
+}
+bool LockedWriter::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+  return locked([&] { return disk_.write_at(file, data, size, offset); });
+}
+bool LockedWriter::rename(const std::string& from, const std::string& to) {
+  return locked([&] { return disk_.rename(from, to); });
+}
+bool LockedWriter::remove(const std::string& path) {
+  return locked([&] { return disk_.remove(path); });
+}
+bool LockedWriter::make_folder(const std::string& path) {
+  return locked([&] { return disk_.make_folder(path); });
+}
+bool LockedWriter::can_write_in(const std::string& path) {
+  return locked([&] { return disk_.can_write_in(path); });
 }
 
 bool LockedDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
@@ -30,56 +79,11 @@ int64_t LockedDisk::read_at(FileHandle file, uint8_t* data, size_t size, int64_t
 bool LockedDisk::is_regular_file(FileHandle file) {
   return locked([&] { return disk_.is_regular_file(file); });
 }
-bool LockedDisk::identify(const std::string& path, FileIdentity* identity) {
-  return locked([&] { return disk_.identify(path, identity); });
-}
-bool LockedDisk::identify_entry(const std::string& path, FileIdentity* identity) {
-  return locked([&] { return disk_.identify_entry(path, identity); });
-}
-bool LockedDisk::was_absent(const std::string& path) {
-  return locked([&] { return disk_.was_absent(path); });
-}
-CreateResult LockedDisk::create_new(const std::string& path, FileHandle* file) {
-  return locked([&] { return disk_.create_new(path, file); });
-}
-bool LockedDisk::create_unnamed(const std::string& path, FileHandle* file) {
-  return locked([&] { return disk_.create_unnamed(path, file); });
-}
-CreateResult LockedDisk::link_unnamed(FileHandle file, const std::string& path) {
-  return locked([&] { return disk_.link_unnamed(file, path); });
-}
-bool LockedDisk::write(FileHandle file, const uint8_t* data, size_t size) {
-  return locked([&] { return disk_.write(file, data, size); });
-}
-bool LockedDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
-  return locked([&] { return disk_.write_pieces(file, pieces, count); });
-}
-bool LockedDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
-  return locked([&] { return disk_.write_at(file, data, size, offset); });
-}
-bool LockedDisk::close(FileHandle file) {
-  return locked([&] { return disk_.close(file); });
-}
-bool LockedDisk::rename(const std::string& from, const std::string& to) {
-  return locked([&] { return disk_.rename(from, to); });
-}
-bool LockedDisk::remove(const std::string& path) {
-  return locked([&] { return disk_.remove(path); });
-}
-bool LockedDisk::make_folder(const std::string& path) {
-  return locked([&] { return disk_.make_folder(path); });
-}
-bool LockedDisk::is_folder(const std::string& path) {
-  return locked([&] { return disk_.is_folder(path); });
-}
 int64_t LockedDisk::size_of(const std::string& path) {
   return locked([&] { return disk_.size_of(path); });
 }
 bool LockedDisk::is_device(const std::string& path) {
   return locked([&] { return disk_.is_device(path); });
-}
-bool LockedDisk::can_write_in(const std::string& path) {
-  return locked([&] { return disk_.can_write_in(path); });
 }
 bool LockedDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
                              FileIdentity* identity) {
@@ -93,8 +97,10 @@ bool LockedDisk::open_source_in(FolderHandle folder, const std::string& name, Fi
   return locked([&] { return disk_.open_source_in(folder, name, file, identity, size, kind); });
 }
 void LockedDisk::close_folder(FolderHandle folder) {
-  const std::lock_guard<std::mutex> hold(lock_);
-  disk_.close_folder(folder);
+  locked([&] {
+    disk_.close_folder(folder);
+    return true;
+  });
 }
 
 }  // namespace sngcut

@@ -17,18 +17,20 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
   if (settings.raw) return "";
   const bool several = sources->size() > 1;
   for (Source& source : *sources) {
-    // Standard input, a pipe or a device is read once, as it comes: searched as it is. A pipe
-    // is no file of a size, and is left unopened until it is searched.
-    // One that the walk could not reach already says why it is not searched.
+    // Standard input or a pipe is read once, as it comes, and left unopened until it is
+    // searched: the run tells from its first bytes what it is (walk_stream). One that the walk
+    // could not reach already says why it is not searched.
     if (source.failure || source.path == "-" || source.size < 0) continue;
     const Classified classified = classify_source(disk, place_of(source));
     source.kind = classified.kind;
     if (classified.failure != RunFailure::kNone) {
-      // A read that failed is said as such; anything else as a source that can't be opened.
-      const RunFailure kind = classified.failure == RunFailure::kReadFailed
-                                  ? RunFailure::kReadFailed
+      // A read that failed is said as such, bytes libarchive can't read as what they begin as
+      // with its reason; anything else as a source that can't be opened.
+      const RunFailure kind = classified.failure == RunFailure::kReadFailed ||
+                                      classified.failure == RunFailure::kNotSearched
+                                  ? classified.failure
                                   : RunFailure::kCantOpenSource;
-      source.failure = {kind, source.path, classified.error};
+      source.failure = {kind, source.path, classified.error, classified.detail};
     }
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/byte_stream.h"
+#include "archive/zip_layout.h"
 #include "audio/audio_writer.h"
 #include "cli/line_printer.h"
 #include "cli/options.h"
@@ -58,6 +61,9 @@ struct Run {
   bool folder_made = false;
   // Its number among the run's writers of song files, from its first song file's name on.
   std::optional<size_t> writer;
+  // The bytes whose songs are not this run's, being its members' (an archive's own bytes).
+  const std::vector<ByteRange>* skipped = nullptr;
+  uint64_t numbered = 0;  // the number of its first song, then of the next
 
   // The source's read failure, as the run says it.
   Failure read_failure(const SongScanner& scanner) const;

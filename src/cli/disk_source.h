@@ -14,7 +14,8 @@ class DiskSource : public SourceReader {
  public:
   // `size` is the file's size where it can be read at any offset from its start, or -1 where it
   // must be read in order (a pipe, standard input).
-  DiskSource(Disk& disk, FileHandle file, int64_t size) : disk_(disk), file_(file), size_(size) {}
+  DiskSource(DiskReader& disk, FileHandle file, int64_t size)
+      : disk_(disk), file_(file), size_(size) {}
 
   int64_t read(uint8_t* data, size_t size, int* error) override {
     const int64_t count = disk_.read(file_, data, size);
@@ -30,7 +31,7 @@ class DiskSource : public SourceReader {
   }
 
  private:
-  Disk& disk_;
+  DiskReader& disk_;
   const FileHandle file_;
   const int64_t size_;
 };

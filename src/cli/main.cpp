@@ -1,5 +1,6 @@
 // sngcut: finds the XMIDI songs embedded in a file and writes each one as a .xmi file.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@ int main(int argc, char** argv) {
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
-  sngcut::RealDisk disk;
-  const int status =
-      sngcut::run_sngcut(static_cast<int>(arguments.size()), pointers.data(), disk, stdout, stderr);
+  const std::unique_ptr<sngcut::Disk> disk = sngcut::make_real_disk();
+  const int status = sngcut::run_sngcut(static_cast<int>(arguments.size()), pointers.data(), *disk,
+                                        stdout, stderr);
   if (status == sngcut::kReaderWentAwayStatus) sngcut::end_by_broken_pipe();
   return status;
 }

@@ -84,14 +84,17 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
                  printable(*given_before[i]) + "'), read once\n");
       continue;
     }
+    const RunTotals before = batch.totals;
     Failure failure = run_over_source(batch, source);
     if (progress) progress->next_source();
+    // An archive's members are each counted, read or failed, in its place.
+    const bool members_counted = batch.totals.sources_read != before.sources_read ||
+                                 batch.totals.sources_failed != before.sources_failed;
     if (is_the_sources_own(failure)) {
       lines.tell(message_for(failure));
       ++batch.totals.sources_failed;
     } else {
-      // An archive's or a stream's members are each counted as read, in its place.
-      if (source.kind == SourceKind::kPlain) ++batch.totals.sources_read;
+      if (!members_counted) ++batch.totals.sources_read;
       outcome.failure = failure;
     }
   }

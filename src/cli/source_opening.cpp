@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "archive/archive_source.h"
 #include "cli/archive_plan.h"
@@ -14,6 +15,8 @@
 #include "find/scan_choice.h"
 #include "find/scanner.h"
 #include "platform/interrupt.h"
+#include "platform/path_rules.h"
+#include "platform/platform.h"
 
 namespace sngcut {
 
@@ -50,13 +53,17 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
   SongScanner& scanner = *chosen;
   scanner.set_observer(batch.progress);
-  // What the minimum held back is counted however the search ends.
+  // What the minimum held back is counted however the search ends; not for an archive's own
+  // bytes, where it would count again the members' stored songs that it passes over.
   struct HeldBack {
     const SongScanner& scanner;
     RunTotals& totals;
-    ~HeldBack() { totals.songs_held_back += scanner.held_back(); }
-  } const held_back{scanner, batch.totals};
-  for (uint64_t number = 0;; ++number) {
+    bool counts;
+    ~HeldBack() {
+      if (counts) totals.songs_held_back += scanner.held_back();
+    }
+  } const held_back{scanner, batch.totals, run.skipped == nullptr};
+  for (uint64_t& number = run.numbered;;) {
     Song song;
     switch (scanner.next(&song)) {
       case ScanResult::kFound:
@@ -66,13 +73,14 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
       case ScanResult::kReadError:
         return run.read_failure(scanner);
     }
+    if (run.skipped != nullptr && in_ranges(*run.skipped, song.form_offset)) continue;
     if (batch.progress != nullptr) batch.progress->count_song();
     ++batch.totals.songs_met;
     SongRecord record;
     record.source = run.source.path;
     record.archive = run.in.archive;
     record.member = run.in.member;
-    record.index = number;
+    record.index = number++;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
     if ((batch.options.list && !record.changed) || record.file) ++batch.totals.songs;
@@ -88,7 +96,9 @@ class MemberRun : public MemberVisitor {
     const std::string folder = member.folder.empty() || source_.output_folder.empty()
                                    ? source_.output_folder + member.folder
                                    : source_.output_folder + "/" + member.folder;
-    const Source as_source{member.name, member.named_after, folder, -1};
+    // A compressed stream's songs, or a pipe's, are the source's own: named by its path.
+    const Source as_source{member.inside ? member.name : source_.path, member.named_after, folder,
+                           -1};
     ArchivePlace in{&bytes, std::nullopt, member.inside};
     if (member.inside) in.archive = source_.path;
     Run run(batch_, as_source, member.name, std::move(in));
@@ -97,8 +107,10 @@ class MemberRun : public MemberVisitor {
     const std::string* unheaded = lines.next_head();
     if (member.inside && !lines.quiet() && !lines.json()) lines.head_next(&as_source.path);
     Failure failure = extract_songs(run, -1, -1);
+    numbered_ = run.numbered;
     // Read, as a file of a folder given with -r would be, unless it failed as a source of its own.
-    if (failure.kind != RunFailure::kReadFailed && failure.kind != RunFailure::kSongFilesTaken) {
+    if (member.inside && failure.kind != RunFailure::kReadFailed &&
+        failure.kind != RunFailure::kSongFilesTaken) {
       ++batch_.totals.sources_read;
     }
     if (member.inside && failure.kind == RunFailure::kSongFilesTaken) {
@@ -111,6 +123,9 @@ class MemberRun : public MemberVisitor {
     return failure;
   }
 
+  // How many songs the last member or stream searched numbered.
+  uint64_t numbered() const { return numbered_; }
+
   void member_failed(const Failure& failure) override {
     batch_.lines.tell(message_for(failure));
     ++batch_.totals.sources_failed;
@@ -119,7 +134,20 @@ class MemberRun : public MemberVisitor {
  private:
   Batch& batch_;
   const Source& source_;
+  uint64_t numbered_ = 0;
 };
+
+// A source that comes once (standard input, a pipe), read as an archive, a compressed stream or
+// its bytes as they are, as libarchive tells from its first bytes.
+Failure run_over_stream(Batch& batch, const Source& source, const std::string& name,
+                        FileHandle file) {
+  Member place;
+  place.name = name;
+  place.named_after = source.named_after;
+  MemberRun members(batch, source);
+  const bool archives = batch.options.list || !batch.options.output_folder.empty();
+  return walk_stream(batch.disk, file, place, archives, members);
+}
 
 // Opens a source that a walk found, through its folders, only if it is still the regular file
 // listed: a file swapped for a pipe, a device or a symbolic link since, or for another file, is
@@ -131,13 +159,44 @@ Failure open_found_source(Run& run, FileHandle* file, int64_t* size) {
   return failure;
 }
 
+// An archive's own bytes, those of no member (a self-extractor's program, data after its end),
+// searched as a file of its own: the songs in `taken` were its members'. A compressed stream's
+// own bytes (after its end) are numbered on from its songs, whose names they share.
+Failure run_over_own_bytes(Batch& batch, const Source& source, const std::vector<ByteRange>& taken,
+                           uint64_t first_number) {
+  Source own = source;
+  // An archive's are named after the file as it is: "SETUP.EXE" gives SETUP000.xmi.
+  if (source.kind == SourceKind::kArchive) {
+    own.named_after = last_path_name(source.path, platform::kFolderSeparators);
+  }
+  Run run(batch, own, source.path);
+  run.skipped = &taken;
+  run.numbered = first_number;
+  FileHandle file;
+  int64_t size;
+  if (Failure failure = open_found_source(run, &file, &size)) return failure;
+  LinePrinter& lines = batch.lines;
+  const std::string* unheaded = lines.next_head();
+  if (!lines.quiet() && !lines.json()) lines.head_next(&own.path);
+  const Failure failure = extract_songs(run, file, size);
+  if (lines.next_head() == &own.path) lines.head_next(unheaded);
+  batch.disk.close(file);
+  return failure;
+}
+
 }  // namespace
 
 Failure run_over_source(Batch& batch, const Source& source) {
   if (source.failure) return source.failure;
   if (source.kind != SourceKind::kPlain) {
     MemberRun members(batch, source);
-    return walk_source(batch.disk, place_of(source), members);
+    Coverage coverage;
+    const Failure failure = walk_source(batch.disk, place_of(source), members, &coverage);
+    if (failure || !coverage.known || !has_bytes_outside(coverage.taken, coverage.size)) {
+      return failure;
+    }
+    return run_over_own_bytes(batch, source, coverage.taken,
+                              source.kind == SourceKind::kArchive ? 0 : members.numbered());
   }
   const bool standard_input = source.path == "-";
   Run run(batch, source, standard_input ? "standard input" : source.path);
@@ -161,7 +220,10 @@ Failure run_over_source(Batch& batch, const Source& source) {
     return failure;
   }
   batch.sources.add(identity, source.path);  // standard input's file too
-  const Failure failure = extract_songs(run, file, standard_input ? -1 : size);
+  const bool once = standard_input || size < 0;
+  const Failure failure = once && !batch.options.raw
+                              ? run_over_stream(batch, source, run.source_name, file)
+                              : extract_songs(run, file, once ? -1 : size);
   disk.close(file);
   return failure;
 }

@@ -8,15 +8,15 @@
 
 namespace sngcut {
 
-bool Disk::was_absent(const std::string&) {
+bool DiskWriter::was_absent(const std::string&) {
   return false;
 }
 
-bool Disk::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
+bool DiskWriter::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
   return failed(ENOSYS);
 }
 
-bool Disk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
+bool DiskReader::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
   if (is_folder(path)) {
     *kind = FolderEntry::kFolder;
     return true;
@@ -34,7 +34,7 @@ bool Disk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
   return true;
 }
 
-bool Disk::create_folders(const std::string& path) {
+bool DiskWriter::create_folders(const std::string& path) {
   const std::vector<std::string> folders = platform::folders_along(path);
   if (folders.empty()) return is_folder(path);  // a root, such as "/" or "C:\"
   // Up from the folder itself to the deepest one there already, then down making the rest.
@@ -51,9 +51,9 @@ bool Disk::create_folders(const std::string& path) {
   return true;
 }
 
-bool Disk::open_below(const std::string& root, const std::vector<std::string>& names,
-                      FileHandle* file, FileIdentity* identity, int64_t* size,
-                      FolderEntry::Kind* kind) {
+bool DiskReader::open_below(const std::string& root, const std::vector<std::string>& names,
+                            FileHandle* file, FileIdentity* identity, int64_t* size,
+                            FolderEntry::Kind* kind) {
   if (names.empty()) return failed(0);
   FolderHandle folder;
   FileIdentity folder_identity;

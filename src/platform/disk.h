@@ -1,10 +1,11 @@
-// The file system calls sngcut makes, behind an interface that tests can replace.
+// The file system calls sngcut makes, a read side and a write side, behind interfaces that tests
+// can replace.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace sngcut {
@@ -47,10 +48,40 @@ struct ByteSpan {
   size_t size;
 };
 
-class Disk {
+// What both sides of the disk share: why the last call failed, the look at a name, and the
+// closing of a handle either side opened.
+class DiskCalls {
  public:
-  virtual ~Disk() = default;
+  virtual ~DiskCalls() = default;
 
+  // The identity of the file `path` names, following symbolic links; false if it names none.
+  virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
+  // The identity of the name `path` itself: a symbolic link's own, not its target's.
+  virtual bool identify_entry(const std::string& path, FileIdentity* identity) = 0;
+  // Whether `path` names a folder, following symbolic links.
+  virtual bool is_folder(const std::string& path) = 0;
+  virtual bool close(FileHandle file) = 0;
+
+  // The system's code for why the last call that failed did (errno, or GetLastError() on
+  // Windows), for the message; platform::error_text() says it in words.
+  int last_error() const { return last_error_; }
+  // Notes `error` as the last failure's: one that read_at() gave on another thread.
+  void note_failure(int error) { last_error_ = error; }
+
+ protected:
+  // Notes why a call failed; returns false, so that a failing call can end with it.
+  bool failed(int error) {
+    last_error_ = error;
+    return false;
+  }
+
+ private:
+  int last_error_ = 0;
+};
+
+// The read side: sources opened and read, folders walked, names looked at.
+class DiskReader : public virtual DiskCalls {
+ public:
   // Opens an existing file for reading. Fails for a name that can't be opened or is a folder.
   // `size` is the file's size (a disk device's too), or -1 for what has none (a pipe).
   virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
@@ -67,40 +98,6 @@ class Disk {
                           int* error) = 0;
   // Whether `file` is a regular file, which read_at() can read in pieces at once.
   virtual bool is_regular_file(FileHandle file) = 0;
-  // The identity of the file `path` names, following symbolic links; false if it names none.
-  virtual bool identify(const std::string& path, FileIdentity* identity) = 0;
-  // The identity of the name `path` itself: a symbolic link's own, not its target's.
-  virtual bool identify_entry(const std::string& path, FileIdentity* identity) = 0;
-
-  // True when `path` named nothing as its folder was first used in this run, so that a look
-  // at it can be left out; false where the disk can't tell. The name may have been taken
-  // since, which making it finds.
-  virtual bool was_absent(const std::string& path);
-  // Creates `path` for writing; kExists if something of that name is already there.
-  virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
-  // Creates a file with no name in the folder that `path` names a file of, to be given that
-  // name by link_unnamed() once it is whole. Unlinked, it vanishes with its handle or the
-  // process, even one killed by SIGKILL. False where the file system or the system has no such
-  // files; a temporary name must do there.
-  virtual bool create_unnamed(const std::string& path, FileHandle* file) = 0;
-  // Gives the unnamed `file` the name `path`, whole; kExists if that name is taken.
-  virtual CreateResult link_unnamed(FileHandle file, const std::string& path) = 0;
-  // Writes all `size` bytes, or fails.
-  virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
-  // Writes the pieces in order, all of them or fail: in one call where the system can.
-  virtual bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
-  // Writes all `size` bytes at `offset`, over what is there, leaving the file's position alone:
-  // for the formats whose header is filled in once the rest is written. Fails where the disk
-  // can't.
-  virtual bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset);
-  virtual bool close(FileHandle file) = 0;
-  // Puts `from` in the place of `to`, replacing whatever entry `to` was.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
-  virtual bool remove(const std::string& path) = 0;
-  // Makes the one folder `path`; false if it can't, also where something of that name is there.
-  virtual bool make_folder(const std::string& path) = 0;
-  // Whether `path` names a folder, following symbolic links.
-  virtual bool is_folder(const std::string& path) = 0;
   // The size of the file `path` names, following symbolic links (a disk device's too); -1 if it
   // has none or names nothing.
   virtual int64_t size_of(const std::string& path) = 0;
@@ -111,9 +108,6 @@ class Disk {
   // pipe, a device), which is not opened; false with the reason noted where it can't be opened.
   // Nothing is left open. For a file that another library opens by name.
   virtual bool readable_kind(const std::string& path, FolderEntry::Kind* kind);
-  // Whether files can be made in the existing folder `path`, as far as the disk can tell before
-  // making one; false with the reason noted.
-  virtual bool can_write_in(const std::string& path) = 0;
 
   // Opens the folder `name` in `parent` for listing, without following a symbolic link; with
   // kNoFolder, `name` is a path, followed. Its identity goes to `identity`.
@@ -133,86 +127,57 @@ class Disk {
   // open_source_in() does; false if a folder on the way or the file can't be opened.
   bool open_below(const std::string& root, const std::vector<std::string>& names, FileHandle* file,
                   FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind);
+};
+
+// The write side: song files and their folders made, written, named and removed, and
+// temporary files.
+class DiskWriter : public virtual DiskCalls {
+ public:
+  // True when `path` named nothing as its folder was first used in this run, so that a look
+  // at it can be left out; false where the disk can't tell. The name may have been taken
+  // since, which making it finds.
+  virtual bool was_absent(const std::string& path);
+  // Creates `path` for writing; kExists if something of that name is already there.
+  virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
+  // Creates a file with no name in the folder that `path` names a file of, to be given that
+  // name by link_unnamed() once it is whole. Unlinked, it vanishes with its handle or the
+  // process, even one killed by SIGKILL. False where the file system or the system has no such
+  // files; a temporary name must do there.
+  virtual bool create_unnamed(const std::string& path, FileHandle* file) = 0;
+  // Gives the unnamed `file` the name `path`, whole; kExists if that name is taken.
+  virtual CreateResult link_unnamed(FileHandle file, const std::string& path) = 0;
+  // Creates a file for the run's own use, written and then read back with read_at(), in the
+  // system's folder for them ($TMPDIR, else /tmp; on Windows the user's temporary folder),
+  // which `*folder` names as a message would, made or not. It has no name where the system
+  // allows, and goes with its handle or the process.
+  virtual bool create_temporary(FileHandle* file, std::string* folder) = 0;
+  // Writes all `size` bytes, or fails.
+  virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
+  // Writes the pieces in order, all of them or fail: in one call where the system can.
+  virtual bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
+  // Writes all `size` bytes at `offset`, over what is there, leaving the file's position alone:
+  // for the formats whose header is filled in once the rest is written. Fails where the disk
+  // can't.
+  virtual bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset);
+  // Puts `from` in the place of `to`, replacing whatever entry `to` was.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  // Makes the one folder `path`; false if it can't, also where something of that name is there.
+  virtual bool make_folder(const std::string& path) = 0;
+  // Whether files can be made in the existing folder `path`, as far as the disk can tell before
+  // making one; false with the reason noted.
+  virtual bool can_write_in(const std::string& path) = 0;
 
   // Makes the folder `path` and its missing parents; true if it exists when done.
   bool create_folders(const std::string& path);
-
-  // The system's code for why the last call that failed did (errno, or GetLastError() on
-  // Windows), for the message; platform::error_text() says it in words.
-  int last_error() const { return last_error_; }
-  // Notes `error` as the last failure's: one that read_at() gave on another thread.
-  void note_failure(int error) { last_error_ = error; }
-
- protected:
-  // Notes why a call failed; returns false, so that a failing call can end with it.
-  bool failed(int error) {
-    last_error_ = error;
-    return false;
-  }
-
- private:
-  int last_error_ = 0;
+  // Whether `error`, a code last_error() gave, says the disk is full.
+  static bool is_out_of_space(int error);
 };
 
-// The operating system's file system. On POSIX it keeps the folder of the song files open, so
-// that each one is made and named relative to it instead of by walking its path each time; a
-// path too long for the system to take whole is reached in pieces (platform/long_path_posix.h),
-// so that every call here takes a path of any length.
-class RealDisk : public Disk {
- public:
-  RealDisk() = default;
-  ~RealDisk() override;
-  RealDisk(const RealDisk&) = delete;
-  RealDisk& operator=(const RealDisk&) = delete;
+// The whole disk, both sides: what a run that reads sources and writes their songs is given.
+class Disk : public virtual DiskReader, public virtual DiskWriter {};
 
-  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                   int64_t* size) override;
-  bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
-  int64_t read(FileHandle file, uint8_t* data, size_t size) override;
-  int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
-  bool is_regular_file(FileHandle file) override;
-  bool identify(const std::string& path, FileIdentity* identity) override;
-  bool identify_entry(const std::string& path, FileIdentity* identity) override;
-  bool was_absent(const std::string& path) override;
-  CreateResult create_new(const std::string& path, FileHandle* file) override;
-  bool create_unnamed(const std::string& path, FileHandle* file) override;
-  CreateResult link_unnamed(FileHandle file, const std::string& path) override;
-  bool write(FileHandle file, const uint8_t* data, size_t size) override;
-  bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
-  bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
-  bool close(FileHandle file) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  bool remove(const std::string& path) override;
-  bool make_folder(const std::string& path) override;
-  bool is_folder(const std::string& path) override;
-  int64_t size_of(const std::string& path) override;
-  bool is_device(const std::string& path) override;
-  bool readable_kind(const std::string& path, FolderEntry::Kind* kind) override;
-  bool can_write_in(const std::string& path) override;
-  bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                   FileIdentity* identity) override;
-  bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) override;
-  bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                      FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) override;
-  void close_folder(FolderHandle folder) override;
-
- private:
-  // What `path` is resolved against, and `*name` the rest of it: the handle of its folder,
-  // opened when that differs from the last path's, or where the folder can't be opened the
-  // current folder's, with all of `path`.
-  int64_t folder_of(const std::string& path, std::string* name);
-  // identify() and identify_entry(): the identity of `path`, following a link there or not.
-  bool look_up(const std::string& path, bool follow_links, FileIdentity* identity);
-
-  int64_t folder_ = -1;
-  std::string folder_path_;
-  // The names in it when it was opened, if it held few enough to list.
-  std::unordered_set<std::string> folder_names_;
-  bool folder_listed_ = false;
-  bool folder_has_unnamed_files_ = true;  // until the file system says otherwise
-  bool link_through_proc_ = false;        // linking by handle needs a privilege, /proc none
-  // Where folders have no handles (Windows): the paths of those open_folder() handed out.
-  std::vector<std::string> walked_folders_;
-};
+// The operating system's file system (platform/real_disk_posix.h, real_disk_windows.h).
+std::unique_ptr<Disk> make_real_disk();
 
 }  // namespace sngcut

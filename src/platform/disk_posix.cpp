@@ -5,14 +5,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
-#include "platform/disk.h"
 #include "platform/long_path_posix.h"
+#include "platform/real_disk_posix.h"
 
 namespace sngcut {
 
@@ -102,6 +104,17 @@ int status_or_close(int fd, struct stat* status) {
 }
 
 }  // namespace
+
+std::unique_ptr<Disk> make_real_disk() {
+  return std::make_unique<RealDisk>();
+}
+
+bool DiskWriter::is_out_of_space(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;  // the user's quota
+#endif
+  return error == ENOSPC;
+}
 
 RealDisk::~RealDisk() {
   if (folder_ >= 0) ::close(static_cast<int>(folder_));
@@ -199,17 +212,14 @@ bool RealDisk::identify_entry(const std::string& path, FileIdentity* identity) {
 }
 
 bool RealDisk::look_up(const std::string& path, bool follow_links, FileIdentity* identity) {
+  // By the path itself, never through the song files' folder: a look at a source or at an
+  // archive beside thousands of files must not open and list the folder it is in in its place,
+  // and a look needs nothing a write changes.
   struct stat status;
-  const int flags = follow_links ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (split(path).name.empty()) {  // a folder's path, ending in '/': no song file's folder
-    const long_path::PathAt at(path);
-    if (!at.reached() || ::fstatat(at.folder(), at.name(), &status, flags) != 0) {
-      return failed(errno);
-    }
-  } else {
-    std::string name;
-    const int folder = static_cast<int>(folder_of(path, &name));
-    if (::fstatat(folder, name.c_str(), &status, flags) != 0) return failed(errno);
+  const long_path::PathAt at(path);
+  if (!at.reached() ||
+      ::fstatat(at.folder(), at.name(), &status, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return failed(errno);
   }
   *identity = identity_of(status);
   return true;
@@ -288,6 +298,32 @@ CreateResult RealDisk::link_unnamed(FileHandle file, const std::string& path) {
   failed(ENOTSUP);
   return CreateResult::kFailed;
 #endif
+}
+
+bool RealDisk::create_temporary(FileHandle* file, std::string* folder) {
+  const char* given = std::getenv("TMPDIR");
+  const bool from_environment = given != nullptr && given[0] != '\0';
+  const std::string path = from_environment ? given : "/tmp";
+  *folder = from_environment ? "TMPDIR (" + path + ")" : path;
+  int fd;
+#ifdef O_TMPFILE
+  do {
+    fd = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    *file = fd;
+    return true;
+  }
+  // Where the file system has no files without a name, one with a name, removed at once.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failed(errno);
+#endif
+  std::string name = path + (path.back() == '/' ? "" : "/") + "sngcut-XXXXXX";
+  fd = ::mkstemp(&name[0]);
+  if (fd < 0) return failed(errno);
+  ::unlink(name.c_str());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  *file = fd;
+  return true;
 }
 
 bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {

@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/disk.h"
+#include "platform/real_disk_windows.h"
 #include "platform/utf8_windows.h"
 
 namespace sngcut {
@@ -59,6 +60,14 @@ bool describe(HANDLE handle, FileIdentity* identity, int64_t* size) {
 }
 
 }  // namespace
+
+std::unique_ptr<Disk> make_real_disk() {
+  return std::make_unique<RealDisk>();
+}
+
+bool DiskWriter::is_out_of_space(int error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
 
 // Song files are named by path on Windows: no folder handle is kept.
 RealDisk::~RealDisk() = default;
@@ -122,11 +131,6 @@ bool RealDisk::is_regular_file(FileHandle file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Names are looked at each time on Windows.
-bool RealDisk::was_absent(const std::string&) {
-  return false;
-}
-
 bool RealDisk::identify(const std::string& path, FileIdentity* identity) {
   return look_up(path, true, identity);
 }
@@ -179,6 +183,27 @@ bool RealDisk::create_unnamed(const std::string&, FileHandle*) {
 CreateResult RealDisk::link_unnamed(FileHandle, const std::string&) {
   failed(ERROR_NOT_SUPPORTED);
   return CreateResult::kFailed;
+}
+
+bool RealDisk::create_temporary(FileHandle* file, std::string* folder) {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+  if (length == 0 || length > MAX_PATH) return failed(static_cast<int>(GetLastError()));
+  *folder = utf8(path);
+  // A name of its own in that folder, made there by GetTempFileName, then opened to go when
+  // its handle closes.
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempFileNameW(path, L"sng", 0, name) == 0) return failed(static_cast<int>(GetLastError()));
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileW(name);
+    return failed(static_cast<int>(error));
+  }
+  *file = file_of(handle);
+  return true;
 }
 
 bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
@@ -262,7 +287,7 @@ bool RealDisk::is_device(const std::string& path) {
 
 // A pipe or a device is named \\.\..., which is_device() tells: the disk's own look will do.
 bool RealDisk::readable_kind(const std::string& path, FolderEntry::Kind* kind) {
-  return Disk::readable_kind(path, kind);
+  return DiskReader::readable_kind(path, kind);
 }
 
 // Windows tells whether a folder takes new files only by making one: that is left to the run.

@@ -19,7 +19,7 @@ namespace sngcut {
 // temporary is removed when the SongFile is dropped, and when a signal ends the run.
 class SongFile : public ByteSink {
  public:
-  explicit SongFile(Disk& disk) : disk_(disk) {}
+  explicit SongFile(DiskWriter& disk) : disk_(disk) {}
   ~SongFile() override;
   SongFile(const SongFile&) = delete;
   SongFile& operator=(const SongFile&) = delete;
@@ -52,7 +52,7 @@ class SongFile : public ByteSink {
   // Whether `name_` is one of the sources, as a failure; `*exists` says whether it names anything.
   Failure source_named(bool* exists);
 
-  Disk& disk_;
+  DiskWriter& disk_;
   std::string name_;
   const SourceFiles* sources_ = nullptr;
   const std::string* source_ = nullptr;

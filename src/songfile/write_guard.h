@@ -37,7 +37,7 @@ class SourceFiles {
 // is noted with its name, kept here, so that two with one name are still two.
 class WrittenNames {
  public:
-  explicit WrittenNames(Disk& disk) : disk_(disk) {}
+  explicit WrittenNames(DiskWriter& disk) : disk_(disk) {}
   // Notes a writer of song files, by its name as the messages say it; its number for claim().
   size_t add_writer(std::string name);
   // Notes that writer `writer` writes `path`; the name of the writer that wrote it earlier in
@@ -49,7 +49,7 @@ class WrittenNames {
   // spelling.
   const std::string& folder_key(const std::string& folder);
 
-  Disk& disk_;
+  DiskWriter& disk_;
   std::map<std::string, std::string> folder_keys_;  // by spelling, looked up once each
   std::vector<std::string> writer_names_;           // by number
   std::unordered_map<std::string, size_t> writers_;

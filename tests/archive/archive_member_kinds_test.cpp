@@ -1,6 +1,9 @@
 // Members the real tools make that the walk once lost: a member whose check fails at its end
 // (its bytes still searched), members of no file type (ar), names in UTF-8 or UTF-16 (7z, ZIP,
-// CAB, XAR), a file's data on its last hard link (cpio), and a sparse member's large hole.
+// CAB, XAR), a file's data on its last hard link (cpio), a sparse member's large hole; and
+// sources and members that begin as an archive or stream libarchive then can't read, gzip's
+// unchecked trailer, LZMA dictionaries too large to decode, songs in a file's own bytes beside its
+// ZIP or gzip stream, and archives on a pipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,10 +74,22 @@ struct Case {
   int status;
   std::vector<const char*> messages;  // each a line of standard error; none: it is empty
   size_t copies = 1;
+  const char* run = "-q -o out A";  // the tool's arguments
+  bool piped = false;               // A given on a pipe, as `cat A |`
 };
 
 // A ZIP member's stored CRC (at 14 in its local header) made wrong.
 #define WRONG_CRC " && printf XXXX | dd of=A bs=1 seek=14 conv=notrunc 2>/dev/null"
+
+// Four bytes of a gzip file's trailer made wrong, `from_end` bytes before its end: its CRC at 8,
+// its length at 4.
+#define GZIP_TRAILER(from_end)                                       \
+  " && printf XXXX | dd of=A bs=1 seek=$(( $(wc -c <A) - " #from_end \
+  " ))"                                                              \
+  " conv=notrunc 2>/dev/null"
+#define NOT_SEARCHED "*; not searched (--raw searches its bytes)"
+#define SEARCHED_PLAIN \
+  ": not readable as the archive or compressed stream it begins as, searched as plain bytes"
 
 const Case kCases[] = {
     {"a small deflated member with a wrong CRC",
@@ -144,6 +159,189 @@ const Case kCases[] = {
      {"L.XMI"},
      0,
      {}},
+    // Sources whose start says archive or stream that libarchive can't read: not searched,
+    // named with libarchive's reason; members alike are searched as plain bytes, and named.
+    {"a 7z cut short",
+     {"7z"},
+     "7z a -bd A.7z S.XMI BIG.XMI >/dev/null && head -c 20000 A.7z >A",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"a 7z with encrypted headers",
+     {"7z"},
+     "7z a -bd -mhe=on -psecret A.7z S.XMI >/dev/null && mv A.7z A",
+     {},
+     1,
+     {"sngcut: A: The archive header is encrypted*" NOT_SEARCHED}},
+    {"gzip cut in its first block",
+     {"gzip"},
+     "gzip -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated gzip input: *" NOT_SEARCHED}},
+    {"bzip2 cut in its first block",
+     {"bzip2"},
+     "bzip2 -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated bzip2 input: *" NOT_SEARCHED}},
+    {"xz cut in its first block",
+     {"xz"},
+     "xz -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"zstd cut in its first block",
+     {"zstd"},
+     "zstd -q -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: Truncated zstd input: *" NOT_SEARCHED}},
+    {"lz4 cut in its first block",
+     {"lz4"},
+     "lz4 -q -c BIG.XMI | head -c 1000 >A",
+     {},
+     1,
+     {"sngcut: A: truncated lz4 input: *" NOT_SEARCHED}},
+    {"xz with a damaged header checksum",
+     {"xz"},
+     "xz -c S.XMI >A && printf '\\0' | dd of=A bs=1 seek=8 conv=notrunc 2>/dev/null",
+     {},
+     1,
+     {"sngcut: A: *: not readable as the archive" NOT_SEARCHED}},
+    {"a ZIP member that begins as 7z and is none",
+     {"zip"},
+     "printf '7z\\274\\257\\047\\034' >F.7z && cat S.XMI >>F.7z && zip -q A.zip F.7z && "
+     "mv A.zip A",
+     {"F.7z"},
+     1,
+     {"Error reading input file!", "sngcut: A/F.7z: *" SEARCHED_PLAIN}},
+    {"a ZIP member that begins as gzip and is none",
+     {"zip"},
+     "printf '\\037\\213\\010\\000' >G.gz && cat S.XMI >>G.gz && zip -q A.zip G.gz && "
+     "mv A.zip A",
+     {"G.gz"},
+     1,
+     {"Error reading input file!", "sngcut: A/G.gz: *" SEARCHED_PLAIN}},
+    // gzip's trailer, which libarchive leaves unchecked: the songs kept, the damage told.
+    {"gzip with a wrong CRC",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8),
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"gzip with a wrong length",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(4),
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip length mismatch: *; its songs may be damaged"}},
+    {"gzip with a wrong CRC and zero bytes after it",
+     {"gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8) " && head -c 3000 /dev/zero >>A",
+     {"."},
+     1,
+     {"Error reading input file!", "sngcut: A: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"a ZIP member in gzip with a wrong CRC",
+     {"zip", "gzip"},
+     "gzip -c S.XMI >A" GZIP_TRAILER(8) " && mv A M.gz && zip -q0 A.zip M.gz && mv A.zip A",
+     {"M.gz"},
+     1,
+     {"Error reading input file!",
+      "sngcut: A/M.gz: gzip CRC mismatch: *; its songs may be damaged"}},
+    {"two gzip streams one after the other, each whole",
+     {"gzip"},
+     "gzip -c S.XMI >A && gzip -c S.XMI >>A && head -c 100 /dev/zero >>A",
+     {"."},
+     0,
+     {},
+     2},
+    // A decoder takes the memory its stream's dictionary declares: past 256 MiB, refused.
+    {"xz declaring a 384 MiB dictionary",
+     {"xz"},
+     "xz --lzma2=dict=300MiB -c S.XMI >A",
+     {},
+     1,
+     {"sngcut: A: declares a 384 MiB LZMA dictionary, *" NOT_SEARCHED}},
+    {"a ZIP member in .lzma declaring 3 GiB",
+     {"lzma", "zip"},
+     "lzma -c S.XMI >M.lzma && printf '\\000\\000\\000\\300' | dd of=M.lzma bs=1 seek=1 "
+     "conv=notrunc 2>/dev/null && zip -q A.zip M.lzma S.XMI && mv A.zip A",
+     {"S.XMI"},
+     1,
+     {"sngcut: A/M.lzma: declares a 3072 MiB LZMA dictionary, *; passed over"}},
+    // The bytes of no member are the file's own: songs in front of a ZIP or after a stream.
+    {"a self-extractor: a program, songs, a ZIP appended with zip -A",
+     {"zip"},
+     "head -c 3000 /dev/urandom >P && zip -qj Z.zip S.XMI && cat P S.XMI Z.zip >A && zip -qA A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"songs followed by a ZIP, its offsets not moved",
+     {"zip"},
+     "zip -qj Z.zip S.XMI && cat S.XMI Z.zip >A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"MZ, songs and a ZIP",
+     {"zip"},
+     "zip -qj Z.zip S.XMI && { printf MZ; cat S.XMI Z.zip; } >A",
+     {"S.XMI", "."},
+     0,
+     {}},
+    {"a self-extractor's stored member, its songs found once",
+     {"zip"},
+     "head -c 3000 /dev/urandom >P && zip -qj0 Z.zip S.XMI && cat P Z.zip >A && zip -qA A",
+     {"S.XMI"},
+     0,
+     {}},
+    {"a gzip stream followed by songs",
+     {"gzip"},
+     "gzip -c S.XMI >A && cat S.XMI >>A",
+     {"."},
+     0,
+     {},
+     2},
+    // A source on a pipe is read as one: held while libarchive looks at its first bytes.
+    {"a ZIP on a pipe",
+     {"zip"},
+     "zip -qj A.zip S.XMI && mv A.zip A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out -",
+     true},
+    {"a tar.gz on a pipe", {"tar"}, "tar czf A S.XMI", {"S.XMI"}, 0, {}, 1, "-q -o out -", true},
+    {"a 7z on a pipe, spilled to seek in",
+     {"7z"},
+     "7z a -bd A.7z S.XMI >/dev/null && mv A.7z A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out -",
+     true},
+    {"plain bytes on a pipe", {}, "cp S.XMI A", {"."}, 0, {}, 1, "-q -o out -", true},
+    {"gzip on a pipe", {"gzip"}, "gzip -c S.XMI >A", {"."}, 0, {}, 1, "-q -o out -", true},
+    {"an archive on a pipe with no -o DIR",
+     {"zip"},
+     "zip -qj A.zip S.XMI && mv A.zip A",
+     {},
+     1,
+     {"sngcut: standard input: is an archive: its members' songs need -o DIR *"},
+     1,
+     "-q -",
+     true},
+    {"a tar in a named pipe",
+     {"tar", "mkfifo"},
+     "tar cf T S.XMI && mkfifo A",
+     {"S.XMI"},
+     0,
+     {},
+     1,
+     "-q -o out A & cat T >A; wait $!",
+     false},
     // The songs, a hole of 1 GiB, the songs again: the hole is searched as zero bytes, in
     // blocks, not a few at a time (the run's bound is `timeout` below).
     {"a GNU tar sparse member with a 1 GiB hole",
@@ -162,13 +360,16 @@ const Case kCases[] = {
      2},
 };
 
-// Whether `line` matches `pattern`, whose one '*' stands for any text.
+// Whether `line` matches `pattern`, whose every '*' stands for any text.
 bool matches(const std::string& line, const std::string& pattern) {
   const size_t star = pattern.find('*');
   if (star == std::string::npos) return line == pattern;
-  const std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
-  return line.size() >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
-         line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  if (line.compare(0, star, pattern, 0, star) != 0) return false;
+  const std::string rest = pattern.substr(star + 1);
+  for (size_t at = star; at <= line.size(); ++at) {
+    if (matches(line.substr(at), rest)) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -206,9 +407,9 @@ TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
 
     // In the C locale, as the tool runs for most, and bound in time: a hole searched a few
     // bytes at a time would take minutes.
-    const Result run =
-        shell(root, scratch.path(),
-              std::string("LC_ALL=C timeout 60 '") + SNGCUT_BINARY + "' -q -o out A");
+    const Result run = shell(root, scratch.path(),
+                             std::string(c.piped ? "cat A | " : "") + "LC_ALL=C timeout 60 '" +
+                                 SNGCUT_BINARY + "' " + c.run);
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::vector<std::string> errors = lines_of(run.err);
     EXPECT_EQ(errors.size(), c.messages.size()) << run.err;

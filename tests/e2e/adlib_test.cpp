@@ -116,12 +116,19 @@ TEST_F(EndToEnd, TheAdlibPlaysTheSongAsLongAsItLasts) {
       work_, {"-q", "-o", "out", "--audio=wav", "--synth=adlib", "--bank=SAMPLE.AD", "MUSIC.DAT"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Bytes wav = read_file(work_ / "out" / "MUSIC000.wav");
-  ASSERT_GT(wav.size(), 44u);
-  const size_t frames = (wav.size() - 44) / 4;
+  // The samples: the data chunk's bytes, after the header's chunks.
+  size_t data = 12;
+  uint32_t size = 0;
+  for (; data + 8 <= wav.size(); data += 8 + size + (size & 1)) {
+    size = le32(wav, data + 4);
+    if (std::string(wav.begin() + data, wav.begin() + data + 4) == "data") break;
+  }
+  ASSERT_LE(data + 8 + size, wav.size());
+  const size_t frames = size / 4;
   EXPECT_GE(frames, 2 * 44100u - 200);
   EXPECT_LE(frames, 3 * 44100u) << "a second of release at the most";
   double energy = 0;
-  for (size_t i = 44; i + 1 < 44 + 4 * 44100; i += 2) {
+  for (size_t i = data + 8; i + 1 < data + 8 + 4 * 44100; i += 2) {
     const double sample = int16_t(wav[i] | wav[i + 1] << 8);
     energy += sample * sample;
   }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/disk.h"
+#include "platform/real_disk_posix.h"
 #include "test_helpers.h"
 
 namespace sngcut {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "archive/archive_source.h"
@@ -82,7 +83,8 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
     }
     const std::string tree = (root / "tree").string();
     const std::string out = (root / "out").string();
-    RealDisk disk;
+    const std::unique_ptr<Disk> real_disk = make_real_disk();
+    Disk& disk = *real_disk;
     const ToolRun run = run_with_change(disk, {"-q", "-r", "-o", out.c_str(), tree.c_str()}, [&] {
       c.swap(root / "tree" / "sub" / "B.DAT", root / "OUTSIDE.DAT");
     });
@@ -95,6 +97,97 @@ TEST(RealDiskWalk, PassesOverWhatWasSwappedInAfterTheListing) {
   }
 }
 
+// The song files' folder is opened and listed once: a look at a name elsewhere (a source, an
+// archive a member comes from) leaves it as it was, so that the names listed at its first use
+// still tell which were free then.
+TEST(RealDiskSongFolder, LooksElsewhereLeaveItsListingAlone) {
+  TemporaryFolder folder("sngcut-cache");
+  const fs::path out = folder.path() / "out";
+  fs::create_directories(out);
+  fs::create_directories(folder.path() / "in");
+  write_song_file(folder.path() / "in" / "GAME.DAT");
+  const std::unique_ptr<Disk> real_disk = make_real_disk();
+  Disk& disk = *real_disk;
+  ASSERT_TRUE(disk.was_absent((out / "A000.xmi").string()));  // opens and lists out/
+  std::ofstream((out / "B000.xmi").string()) << "made since";
+  FileIdentity identity;
+  ASSERT_TRUE(disk.identify((folder.path() / "in" / "GAME.DAT").string(), &identity));
+  ASSERT_TRUE(disk.identify_entry((folder.path() / "in" / "GAME.DAT").string(), &identity));
+  // Listed again, out/ would show B000.xmi taken.
+  EXPECT_TRUE(disk.was_absent((out / "B000.xmi").string()));
+  EXPECT_TRUE(disk.identify((out / "B000.xmi").string(), &identity));
+}
+
+// TMPDIR for the length of a test, and as it was after.
+class TmpdirSetting {
+ public:
+  explicit TmpdirSetting(const char* value) {
+    if (const char* was = std::getenv("TMPDIR")) was_ = was;
+    if (value != nullptr) {
+      setenv("TMPDIR", value, 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  ~TmpdirSetting() {
+    if (was_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", was_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string was_;
+};
+
+// A temporary file is made in TMPDIR (else /tmp) with no name there, and reads back what was
+// written; a TMPDIR that can't take one is named in the run's message for the member spilled.
+TEST(RealDiskTemporary, IsMadeInTmpdir) {
+  TemporaryFolder folder("sngcut-tmpdir");
+  const std::string none = (folder.path() / "none").string();
+  const std::unique_ptr<Disk> disk = make_real_disk();
+  FileHandle file;
+  std::string where;
+  {
+    const TmpdirSetting tmpdir(nullptr);
+    ASSERT_TRUE(disk->create_temporary(&file, &where)) << std::strerror(disk->last_error());
+    EXPECT_EQ(where, "/tmp");
+    EXPECT_TRUE(disk->close(file));
+  }
+  {
+    const TmpdirSetting tmpdir(folder.path().c_str());
+    ASSERT_TRUE(disk->create_temporary(&file, &where)) << std::strerror(disk->last_error());
+    EXPECT_EQ(where, "TMPDIR (" + folder.path().string() + ")");
+    const uint8_t bytes[] = {'7', 'z', 0xBC, 0xAF};
+    EXPECT_TRUE(disk->write(file, bytes, sizeof bytes));
+    uint8_t back[8] = {};
+    int error = 0;
+    EXPECT_EQ(disk->read_at(file, back, sizeof back, 1, &error), 3);
+    EXPECT_EQ(std::memcmp(back, bytes + 1, 3), 0);
+    EXPECT_TRUE(fs::is_empty(folder.path()));  // no name, even while open
+    EXPECT_TRUE(disk->close(file));
+  }
+  const TmpdirSetting tmpdir(none.c_str());
+  EXPECT_FALSE(disk->create_temporary(&file, &where));
+  EXPECT_EQ(disk->last_error(), ENOENT);
+  EXPECT_EQ(where, "TMPDIR (" + none + ")");
+
+  if (!reads_archives()) return;
+  REQUIRE_PROGRAM("7z", "p7zip-full");
+  REQUIRE_PROGRAM("zip", "zip");
+  write_song_file(folder.path() / "GAME.DAT");
+  const std::string make = "cd '" + folder.path().string() +
+                           "' && 7z a -bd IN.7Z GAME.DAT >/dev/null && zip -q OUT.ZIP IN.7Z";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  const std::string archive = (folder.path() / "OUT.ZIP").string();
+  const std::string out = (folder.path() / "out").string();
+  const ToolRun run = run_with_change(*disk, {"-q", "-o", out.c_str(), archive.c_str()}, [] {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "sngcut: " + archive + "/IN.7Z: no temporary copy can be made in TMPDIR (" +
+                         none + "): No such file or directory; passed over\n");
+}
+
 // Each call that takes a path reaches one past PATH_MAX as it does a short one: folders made
 // a piece at a time, and files made, named, looked at, read and removed in them.
 TEST(RealDiskPaths, ReachPastPathMax) {
@@ -103,7 +196,8 @@ TEST(RealDiskPaths, ReachPastPathMax) {
   for (int i = 0; i < 25; ++i) deep += "/" + std::string(200, 'd');
   const std::string out = deep + "/out";
   const std::string file = out + "/S000.xmi";
-  RealDisk disk;
+  const std::unique_ptr<Disk> real_disk = make_real_disk();
+  Disk& disk = *real_disk;
   ASSERT_TRUE(disk.create_folders(out)) << std::strerror(disk.last_error());
   EXPECT_TRUE(disk.is_folder(out));
   EXPECT_FALSE(disk.make_folder(out));

@@ -1,0 +1,80 @@
+// The check libarchive's gzip reader leaves out: a gzip stream's CRC-32 and length, taken with
+// zlib's crc32 as the decompressed bytes go by to the scanner, against the trailer its
+// compressed bytes end in. Only the archive reader built with libarchive includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/byte_stream.h"
+#include "archive/entry_stream.h"
+#include "archive/libarchive_session.h"
+
+namespace sngcut {
+
+class GzipTrailerCheck {
+ public:
+  // The next compressed bytes handed to libarchive, in order from the first.
+  void handed(const uint8_t* data, size_t size);
+  // The next decompressed bytes, in order from the first.
+  void decompressed(const uint8_t* data, size_t size);
+  // From the first byte again.
+  void reset() { *this = GzipTrailerCheck(); }
+  // Why the trailer ending at `consumed` (libarchive's count of compressed bytes it took, once
+  // the stream is read to its end) disagrees with the bytes, or "". A trailer of which neither
+  // the CRC nor the length is theirs is taken for the last of several gzip streams, which are
+  // not checked.
+  std::string mismatch(int64_t consumed) const;
+
+ private:
+  std::vector<uint8_t> recent_;  // the last compressed bytes, kRecent of them, as a ring
+  int64_t handed_ = 0;           // -1: the bytes begin no gzip stream
+  uint32_t crc_ = 0;
+  uint64_t length_ = 0;
+};
+
+// An Input whose bytes are also handed to a GzipTrailerCheck.
+class GzipCheckedInput : public Input {
+ public:
+  explicit GzipCheckedInput(Input& inner) : inner_(inner) {}
+  la_ssize_t read(archive* archive, const void** block) override;
+  la_int64_t seek(la_int64_t offset, int whence) override {
+    seeked_ = true;  // the bytes no longer come in order: nothing to check
+    return inner_.seek(offset, whence);
+  }
+  bool seekable() const override { return inner_.seekable(); }
+  bool restart() override;
+  void stop_keeping() override { inner_.stop_keeping(); }
+  GzipTrailerCheck& check() { return check_; }
+  bool seeked() const { return seeked_; }
+
+ private:
+  Input& inner_;
+  GzipTrailerCheck check_;
+  bool seeked_ = false;
+};
+
+// A compressed stream's decompressed bytes on their way to the scanner, its trailer checked
+// once they have all gone by.
+class GzipCheckedStream : public ByteStream {
+ public:
+  GzipCheckedStream(EntryStream& bytes, archive* session, GzipCheckedInput& input)
+      : bytes_(bytes), session_(session), input_(input) {}
+  int64_t read(uint8_t* data, size_t size) override;
+  std::string error() const override { return bytes_.error(); }
+  // Why the trailer disagrees with the bytes, or "" (also where they were not all read, or
+  // ended in damage libarchive told).
+  std::string mismatch() const;
+  // Whether the stream was read to its end, with no damage.
+  bool whole() const { return ended_ && !bytes_.damaged(); }
+
+ private:
+  EntryStream& bytes_;
+  archive* session_;
+  GzipCheckedInput& input_;
+  bool ended_ = false;
+};
+
+}  // namespace sngcut

@@ -239,12 +239,14 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   if (!options.json && !run.batch.lines.report(classic_report_line(record.song)) && options.list) {
     return run.batch.lines.output_failure();
   }
+  // A song --songs leaves out is reported as a listed one is, and gets no file of any kind.
+  const bool writes = !options.list && wants_song(options, record.index);
   SongBuffer buffer;
-  const bool audio = run.batch.audio != nullptr && !options.list;
-  SongBuffer* keeps = describes || ((options.midi || audio) && !options.list) ? &buffer : nullptr;
-  Failure failure = options.list ? list_song(run, scanner, record, keeps)
-                                 : write_song(run, scanner, record, keeps);
-  bool written = !options.list;
+  const bool audio = run.batch.audio != nullptr && writes;
+  SongBuffer* keeps = describes || ((options.midi || audio) && writes) ? &buffer : nullptr;
+  Failure failure =
+      writes ? write_song(run, scanner, record, keeps) : list_song(run, scanner, record, keeps);
+  bool written = writes;
   if (refused(run, failure)) {
     // Nothing of it is written; its details are still told.
     written = false;

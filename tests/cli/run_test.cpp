@@ -260,4 +260,38 @@ TEST(Run, ADashIsStandardInput) {
 
 }  // namespace
 
+// --songs: only the songs listed get files, numbered as without it; every song is reported.
+TEST(RunOptions, SongsWritesOnlyTheSongsListed) {
+  fixture::Blob blob;
+  for (uint32_t length = 256; length < 256 + 5 * 10; length += 10) {
+    blob.filler(20).song(fixture::song_of_length(length));
+  }
+  std::string reports;
+  for (size_t i = 0; i < 5; ++i) reports += report(blob.markers()[i], 256 + 10 * i);
+  struct {
+    std::vector<const char*> args;
+    std::vector<std::string> files;  // besides the source
+  } const cases[] = {
+      {{"--songs=0,3-", "G.DAT"}, {"G000.xmi", "G003.xmi", "G004.xmi"}},
+      {{"--songs=2", "--midi", "G.DAT"}, {"G002.xmi", "G002.mid"}},
+      {{"--songs=7", "G.DAT"}, {}},
+      {{"--songs=1", "-o", "out", "G.DAT", "H.DAT"}, {"out/G001.xmi", "out/H001.xmi"}},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.add_file("H.DAT", blob.data());
+    const ToolRun output = run_tool(disk, c.args);
+    const std::string context = c.args[0] + std::string(" ") + c.args[1];
+    EXPECT_EQ(output.status, 0) << context << output.err;
+    if (c.args.back() == std::string("G.DAT")) {
+      EXPECT_EQ(output.out, reports) << context;
+    }
+    EXPECT_EQ(disk.files.size(), 2 + c.files.size()) << context;
+    for (const std::string& name : c.files) {
+      EXPECT_TRUE(disk.exists(name)) << context << " " << name;
+    }
+  }
+}
+
 }  // namespace sngcut

@@ -19,6 +19,7 @@ struct RunTotals {
   uint64_t songs = 0;            // written, or found when listing
   uint64_t songs_met = 0;        // found over the minimum, whatever became of them
   uint64_t songs_held_back = 0;  // not over the minimum, so not found
+  uint64_t files_kept = 0;       // song files already there, kept (--no-clobber)
   uint64_t sources_read = 0;
   uint64_t sources_failed = 0;  // that could not be opened or read, or were refused
   uint64_t songs_refused = 0;   // whose song file would have replaced a source

@@ -131,7 +131,9 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   const std::string name = output_name(run.names, record.index);
   if (Failure failure = claim(run, name)) return failure;
   SongFile file(run.batch.disk);
+  file.keep_existing(run.batch.options.no_clobber);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
+  // A file kept is read through all the same, for the warnings, the .mid and the details.
   const auto header = xmi_header(song.form_length);
   if (!file.take(header.data(), header.size())) return file.write_failure();
   ByteSinks sinks{&file};
@@ -147,6 +149,8 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   }
   if (Failure failure = file.commit()) return failure;
   record.file = name;
+  record.kept = file.kept();
+  if (record.kept) ++run.batch.totals.files_kept;
   return {};
 }
 
@@ -164,10 +168,12 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
   }
   const std::string name = output_name(run.names, record.index, ".mid");
   SongFile file(run.batch.disk);
+  file.keep_existing(run.batch.options.no_clobber);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
-  if (!write_smf(*smf, file)) return file.write_failure();
+  if (!file.kept() && !write_smf(*smf, file)) return file.write_failure();
   if (Failure failure = file.commit()) return failure;
   record.midi_file = name;
+  if (file.kept()) ++run.batch.totals.files_kept;
   return {};
 }
 
@@ -196,6 +202,14 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
     song->form_data = buffer.bytes();
   }
   song->name = output_name(run.names, record.index, audio_extension(*options.audio));
+  FileIdentity existing;
+  if (options.no_clobber && run.batch.disk.identify_entry(song->name, &existing)) {
+    // Kept, and not rendered again: a run again after one cut short renders only what is
+    // missing.
+    ++run.batch.totals.files_kept;
+    if (options.json) tell_details(run.batch, record);
+    return {};
+  }
   song->sources = &run.batch.sources;
   song->source = run.source.path;
   song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);

@@ -83,7 +83,9 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     record.index = number++;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
-    if ((batch.options.list && !record.changed) || record.file) ++batch.totals.songs;
+    if ((batch.options.list && !record.changed) || (record.file && !record.kept)) {
+      ++batch.totals.songs;
+    }
   }
 }
 

@@ -21,6 +21,7 @@ struct SongRecord {
   bool truncated = false;                 // runs past the end of the source
   bool changed = false;                   // the source changed while it was read: no files
   std::optional<std::string> file;        // the .xmi written
+  bool kept = false;                      // `file` was there already, and kept (--no-clobber)
   std::optional<std::string> midi_file;   // the .mid written
   std::optional<std::string> audio_file;  // the audio file written (--audio)
   std::optional<SongDetails> details;     // none for a song too large to keep in memory

@@ -59,6 +59,7 @@ struct Run {
   NameRule names;
   ArchivePlace in;
   bool folder_made = false;
+  bool folder_failed = false;  // its output folder could not be made: the failure is its own
   // Its number among the run's writers of song files, from its first song file's name on.
   std::optional<size_t> writer;
   // The bytes whose songs are not this run's, being its members' (an archive's own bytes).

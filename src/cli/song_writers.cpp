@@ -102,6 +102,7 @@ Failure make_output_folder(Run& run) {
   const std::string& folder = run.source.output_folder;
   if (run.folder_made || folder.empty()) return {};
   if (!run.batch.disk.create_folders(folder)) {
+    run.folder_failed = true;
     return {RunFailure::kCreateFailed, folder, run.batch.disk.last_error()};
   }
   run.folder_made = true;

@@ -112,11 +112,16 @@ class MemberRun : public MemberVisitor {
     numbered_ = run.numbered;
     // Read, as a file of a folder given with -r would be, unless it failed as a source of its own.
     if (member.inside && failure.kind != RunFailure::kReadFailed &&
-        failure.kind != RunFailure::kSongFilesTaken) {
+        failure.kind != RunFailure::kSongFilesTaken && !run.folder_failed) {
       ++batch_.totals.sources_read;
     }
-    if (member.inside && failure.kind == RunFailure::kSongFilesTaken) {
-      // Refused as a source of its own would be; the archive's other members are still done.
+    // Refused as a source of its own would be, or its folder can't be made where a file, a
+    // name too long or another member's song file stands: the archive's other members are
+    // still done.
+    if (member.inside && (failure.kind == RunFailure::kSongFilesTaken || run.folder_failed)) {
+      if (run.folder_failed) {
+        failure.detail = platform::error_text(failure.error) + "; " + member.name + " passed over";
+      }
       member_failed(failure);
       failure = {};
     }

@@ -282,6 +282,55 @@ TEST_F(EndToEnd, KeepsArchivesOfOneNameApart) {
   }
 }
 
+// A member whose folder can't be made (a file of its name there, a name too long, another
+// member's song file) is passed over with why; the archive's other members are still done.
+TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
+  SKIP_FOR_WINDOWS_BUILD();
+  if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
+  REQUIRE_PROGRAM("zip", "zip");
+  REQUIRE_PROGRAM("tar", "tar");
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(300, 3));
+  const std::string long_name(300, 'L');
+  const struct {
+    const char* what;
+    std::string make;  // run in work_, where GAME.DAT and OTHER.DAT hold a song each
+    std::vector<std::string> args;
+    std::string err;  // in part
+  } cases[] = {
+      {"a file where the member's folder goes",
+       "zip -q GAME.ZIP GAME.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", ".", "GAME.ZIP"},
+       "Error creating output file!\nsngcut: ./GAME.DAT: File exists; GAME.ZIP/GAME.DAT passed "
+       "over\n"},
+      {"a name too long",
+       "tar cf GAME.TAR --transform 's,^GAME.DAT,x/" + long_name +
+           "/M.DAT,' GAME.DAT OTHER.DAT "
+           "&& rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "File name too long; GAME.TAR/x/" + long_name + "/M.DAT passed over\n"},
+      {"a member where another's song file is",
+       "cp GAME.DAT B.DAT && tar cf GAME.TAR --transform "
+       "'s,^GAME.DAT,pre,;s,^B.DAT,pre/pre000.xmi,' "
+       "GAME.DAT B.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "sngcut: out/pre/pre000.xmi: File exists; GAME.TAR/pre/pre000.xmi passed over\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directory(work_);
+    write_file(work_ / "GAME.DAT", blob.data());
+    write_file(work_ / "OTHER.DAT", blob.data());
+    ASSERT_EQ(run_in(work_, {"sh", "-c", c.make}).status, 0) << c.what;
+    const Result result = sngcut(work_, c.args);
+    EXPECT_EQ(result.status, 1) << c.what << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_NE(result.err.find("passed over"), std::string::npos) << c.what << "\n" << result.err;
+    // The member after it was searched, and its songs written.
+    EXPECT_TRUE(fs::exists(work_ / c.args[2] / "OTHER.DAT" / "OTHER000.xmi")) << c.what;
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

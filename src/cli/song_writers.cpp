@@ -10,6 +10,7 @@
 #include "audio/audio_format.h"
 #include "audio/audio_writer.h"
 #include "cli/adlib_notes.h"
+#include "cli/folders_below.h"
 #include "cli/run_failure.h"
 #include "find/song.h"
 #include "midi/song_details.h"
@@ -101,9 +102,16 @@ Failure failure_of(const Run& run, const SongScanner& scanner, const CopyResult&
 Failure make_output_folder(Run& run) {
   const std::string& folder = run.source.output_folder;
   if (run.folder_made || folder.empty()) return {};
-  if (!run.batch.disk.create_folders(folder)) {
+  Disk& disk = run.batch.disk;
+  const std::string& base = run.folder_below.empty() ? folder : run.folder_base;
+  Failure failure;
+  if (!disk.create_folders(base)) failure = {RunFailure::kCreateFailed, base, disk.last_error()};
+  if (!failure && !run.folder_below.empty()) {
+    failure = make_folders_below(disk, base, run.folder_below);
+  }
+  if (failure) {
     run.folder_failed = true;
-    return {RunFailure::kCreateFailed, folder, run.batch.disk.last_error()};
+    return failure;
   }
   run.folder_made = true;
   return {};

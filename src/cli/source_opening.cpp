@@ -89,6 +89,17 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
 }
 
+// The folders along a member's folder path, whose parts are between '/'.
+std::vector<std::string> member_folders(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  for (size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+    if (end > start) names.push_back(path.substr(start, end - start));
+  }
+  if (start < path.size()) names.push_back(path.substr(start));
+  return names;
+}
+
 // Each member of an archive, or a compressed stream's bytes, searched as a source of its own.
 class MemberRun : public MemberVisitor {
  public:
@@ -104,6 +115,12 @@ class MemberRun : public MemberVisitor {
     ArchivePlace in{&bytes, std::nullopt, member.inside};
     if (member.inside) in.archive = source_.path;
     Run run(batch_, as_source, member.name, std::move(in));
+    if (!member.folder.empty()) {
+      // Made below the source's output folder without following links: a link already there
+      // leads nowhere.
+      run.folder_base = source_.output_folder.empty() ? "." : source_.output_folder;
+      run.folder_below = member_folders(member.folder);
+    }
     // Each member of an archive is headed by its name, as a source of its own would be.
     LinePrinter& lines = batch_.lines;
     const std::string* unheaded = lines.next_head();
@@ -120,7 +137,9 @@ class MemberRun : public MemberVisitor {
     // still done.
     if (member.inside && (failure.kind == RunFailure::kSongFilesTaken || run.folder_failed)) {
       if (run.folder_failed) {
-        failure.detail = platform::error_text(failure.error) + "; " + member.name + " passed over";
+        const std::string reason =
+            failure.detail.empty() ? platform::error_text(failure.error) : failure.detail;
+        failure.detail = reason + "; " + member.name + " passed over";
       }
       member_failed(failure);
       failure = {};

@@ -283,7 +283,8 @@ TEST_F(EndToEnd, KeepsArchivesOfOneNameApart) {
 }
 
 // A member whose folder can't be made (a file of its name there, a name too long, another
-// member's song file) is passed over with why; the archive's other members are still done.
+// member's song file, a symbolic link) is passed over with why; the archive's other members are
+// still done.
 TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
   SKIP_FOR_WINDOWS_BUILD();
   if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
@@ -301,8 +302,9 @@ TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
       {"a file where the member's folder goes",
        "zip -q GAME.ZIP GAME.DAT OTHER.DAT && rm OTHER.DAT",
        {"-q", "-o", ".", "GAME.ZIP"},
-       "Error creating output file!\nsngcut: ./GAME.DAT: File exists; GAME.ZIP/GAME.DAT passed "
-       "over\n"},
+       "Error creating output file!\nsngcut: ./GAME.DAT: is a file, not a folder; "
+       "GAME.ZIP/GAME.DAT "
+       "passed over\n"},
       {"a name too long",
        "tar cf GAME.TAR --transform 's,^GAME.DAT,x/" + long_name +
            "/M.DAT,' GAME.DAT OTHER.DAT "
@@ -314,7 +316,14 @@ TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
        "'s,^GAME.DAT,pre,;s,^B.DAT,pre/pre000.xmi,' "
        "GAME.DAT B.DAT OTHER.DAT && rm OTHER.DAT",
        {"-q", "-o", "out", "GAME.TAR"},
-       "sngcut: out/pre/pre000.xmi: File exists; GAME.TAR/pre/pre000.xmi passed over\n"},
+       "sngcut: out/pre/pre000.xmi: is a file, not a folder; GAME.TAR/pre/pre000.xmi passed "
+       "over\n"},
+      // A link in DIR leads nowhere: its member's folder is not made through it.
+      {"a link where the member's folder goes",
+       "mkdir -p out elsewhere && ln -s ../elsewhere out/link && tar cf GAME.TAR --transform "
+       "'s,^GAME.DAT,link/M.DAT,' GAME.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "sngcut: out/link: is a symbolic link, not followed; GAME.TAR/link/M.DAT passed over\n"},
   };
   for (const auto& c : cases) {
     fs::remove_all(work_);
@@ -326,6 +335,7 @@ TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
     EXPECT_EQ(result.status, 1) << c.what << "\n" << result.err;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << c.what << "\n" << result.err;
     EXPECT_NE(result.err.find("passed over"), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_FALSE(fs::exists(work_ / "elsewhere" / "M.DAT")) << c.what;
     // The member after it was searched, and its songs written.
     EXPECT_TRUE(fs::exists(work_ / c.args[2] / "OTHER.DAT" / "OTHER000.xmi")) << c.what;
   }

@@ -66,7 +66,10 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   }
   std::optional<ProgressWatcher> progress;
   const bool heads_sources = sources.size() > 1 && !options.quiet && !options.json;
-  if (shows_progress(options.progress, total, err)) {
+  // A run that renders audio may take minutes on the smallest files: shown on a terminal
+  // whatever their size, unless quiet.
+  const bool renders = audio != nullptr && !options.quiet;
+  if (shows_progress(options.progress, renders ? -1 : total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
     lines.set_progress(batch.progress);
@@ -99,6 +102,9 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
     }
   }
   if (audio != nullptr) {
+    // What is left to render can take minutes after the scan: the line says how far it is,
+    // unless quiet.
+    if (progress && !options.quiet) progress->start_rendering();
     // The songs' audio files, the last of them still being rendered, are part of the run.
     const Failure failure = audio->finish();
     if (!outcome.failure) outcome.failure = failure;

@@ -223,8 +223,10 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
   song->source = run.source.path;
   song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
   Batch& batch = run.batch;
+  if (batch.progress != nullptr) batch.progress->count_queued();
   return batch.audio->add(std::move(*song), [&batch, record, position, source = run.source_name](
                                                 const AudioOutcome& outcome) {
+    if (batch.progress != nullptr) batch.progress->count_rendered(outcome.seconds);
     LinePrinter& lines = batch.lines;
     if (outcome.unplayable) lines.warn(source, position, "can't be played, no audio written");
     if (outcome.cut) {

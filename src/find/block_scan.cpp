@@ -16,6 +16,7 @@ void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
   scan->error = 0;
   scan->markers.clear();
   scan->chain_songs.clear();
+  scan->chain_song_held.clear();
   // Markers never overlap (none has an end that begins one), so each search goes on after the
   // last marker. Which of them are songs only the scanning thread knows, which alone knows
   // where the songs before end; the chain, followed as they are found, saves it looking at
@@ -33,15 +34,15 @@ void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
     const int64_t marker = offset + static_cast<int64_t>(at);
     chain_begun = chain_begun || known;
     const bool on_chain = chain_begun && marker >= next;
-    const uint32_t held_before = held;
     if (on_chain) {
       if (is_song(marker, length, minimum_length, &next, &song)) {
         scan->chain_songs.push_back(static_cast<uint32_t>(markers.size()));
+        scan->chain_song_held.push_back(held);
       } else if (held_back_at(marker)) {
         ++held;
       }
     }
-    markers.push_back({static_cast<uint32_t>(at), length, on_chain, held_before});
+    markers.push_back({static_cast<uint32_t>(at), length, on_chain});
     return static_cast<uint64_t>(at + kMarkerSize);
   });
   scan->chain_end = next;

@@ -310,7 +310,7 @@ class Walker {
       visitor_.member_failed(failure);
       return {};
     }
-    if (!failure && source.damaged()) visitor_.member_failed(damaged(member.name, source.error()));
+    if (!failure && source.damaged()) visitor_.member_damaged(damaged(member.name, source.error()));
     return failure;
   }
 
@@ -332,7 +332,7 @@ class Walker {
     const Failure failure = search(member, checked, bytes);
     stream_end_ = checked.whole() ? archive_filter_bytes(a, -1) : -1;
     const std::string mismatch = checked.mismatch();
-    if (!failure && !mismatch.empty()) visitor_.member_failed(damaged(member.name, mismatch));
+    if (!failure && !mismatch.empty()) visitor_.member_damaged(damaged(member.name, mismatch));
     return failure;
   }
 

@@ -41,6 +41,9 @@ class MemberVisitor {
   // A member that was not searched, or whose bytes ended in damage, and why: a failure of the
   // run.
   virtual void member_failed(const Failure& failure) = 0;
+  // The member just searched failed its check at its end (a bad CRC): its songs were kept, and
+  // any of them may be damaged, since the check can't say where.
+  virtual void member_damaged(const Failure& failure) { member_failed(failure); }
 };
 
 // The bytes of a source that its members or its compressed stream take; the rest (a

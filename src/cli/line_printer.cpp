@@ -50,8 +50,30 @@ bool LinePrinter::describe(const std::string& line) {
 }
 
 bool LinePrinter::tell_details(const SongRecord& record) {
+  if (json_ && holding_) {
+    if (held_.size() < kMostHeld) {
+      held_.push_back(record);
+      return !out_failed();
+    }
+    release_json(false);
+  }
   if (json_) return describe(json_record(record));
   return report(record.details ? details_line(*record.details) : "  (too large to read)\n");
+}
+
+void LinePrinter::hold_json() {
+  holding_ = json_;
+}
+
+bool LinePrinter::release_json(bool damaged) {
+  holding_ = false;
+  std::vector<SongRecord> held;
+  held.swap(held_);
+  for (SongRecord& record : held) {
+    record.damaged = damaged;
+    describe(json_record(record));
+  }
+  return !out_failed();
 }
 
 Failure LinePrinter::output_failure() const {

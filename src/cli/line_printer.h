@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/progress_watcher.h"
 #include "describe/song_record.h"
@@ -46,6 +47,15 @@ class LinePrinter {
   // output has failed.
   bool tell_details(const SongRecord& record);
 
+  // Holds the JSON lines of the songs told from here until release_json(): a member's damage is
+  // known only at its end, and then its songs' lines say so. At most kMostHeld are held; past
+  // that they go out as they come, unmarked (the member's warning still names it).
+  void hold_json();
+  // Prints the lines held, each marked "damaged" where `damaged`. False once standard output
+  // has failed.
+  bool release_json(bool damaged);
+  static constexpr size_t kMostHeld = 65536;
+
   // Standard output failed (its reader went away, its disk is full): no more lines go there,
   // but the songs are still written, and the run ends with this failure.
   bool out_failed() const { return out_error_ >= 0; }
@@ -63,6 +73,8 @@ class LinePrinter {
   int out_error_ = -1;  // the system's code for why standard output failed, once it has
   const std::string* unheaded_ = nullptr;
   bool headed_any_ = false;
+  bool holding_ = false;
+  std::vector<SongRecord> held_;
 };
 
 }  // namespace sngcut

@@ -104,6 +104,10 @@ std::vector<std::string> member_folders(const std::string& path) {
 class MemberRun : public MemberVisitor {
  public:
   MemberRun(Batch& batch, const Source& source) : batch_(batch), source_(source) {}
+  // The last member's lines, once the walk is over.
+  ~MemberRun() override { batch_.lines.release_json(false); }
+  MemberRun(const MemberRun&) = delete;
+  MemberRun& operator=(const MemberRun&) = delete;
 
   Failure search(const Member& member, ByteStream& bytes) override {
     const std::string folder = member.folder.empty() || source_.output_folder.empty()
@@ -123,6 +127,9 @@ class MemberRun : public MemberVisitor {
     }
     // Each member of an archive is headed by its name, as a source of its own would be.
     LinePrinter& lines = batch_.lines;
+    // The last member's lines, its check passed; this one's held until its check is told.
+    lines.release_json(false);
+    lines.hold_json();
     const std::string* unheaded = lines.next_head();
     if (member.inside && !lines.quiet() && !lines.json()) lines.head_next(&as_source.path);
     Failure failure = extract_songs(run, -1, -1);
@@ -152,7 +159,13 @@ class MemberRun : public MemberVisitor {
   // How many songs the last member or stream searched numbered.
   uint64_t numbered() const { return numbered_; }
 
+  void member_damaged(const Failure& failure) override {
+    batch_.lines.release_json(true);
+    member_failed(failure);
+  }
+
   void member_failed(const Failure& failure) override {
+    batch_.lines.release_json(false);
     batch_.lines.tell(message_for(failure));
     ++batch_.totals.sources_failed;
   }

@@ -81,6 +81,8 @@ std::string json_record(const SongRecord& record) {
       .field("midi_file", record.midi_file)
       .field("audio_file", record.audio_file)
       .field("truncated", record.truncated);
+  // Only where it is so: the lines of every other song stay as they were.
+  if (record.damaged) line.field("damaged", true);
   add_details_fields(line, record.details);
   return line.text();
 }

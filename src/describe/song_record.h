@@ -18,8 +18,9 @@ struct SongRecord {
   std::optional<std::string> member;   // its path inside it, through nested archives
   uint64_t index = 0;                  // the nnn of its file names
   Song song;
-  bool truncated = false;                 // runs past the end of the source
-  bool changed = false;                   // the source changed while it was read: no files
+  bool truncated = false;  // runs past the end of the source
+  bool damaged = false;    // its member failed its check (a bad CRC): its bytes may be wrong
+  bool changed = false;    // the source changed while it was read: no files
   std::optional<std::string> file;        // the .xmi written
   bool kept = false;                      // `file` was there already, and kept (--no-clobber)
   std::optional<std::string> midi_file;   // the .mid written

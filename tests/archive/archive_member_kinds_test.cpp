@@ -428,6 +428,31 @@ TEST(ArchiveMemberKinds, EveryMemberWithBytesIsSearchedUnderItsName) {
   }
 }
 
+// The JSON lines of a member whose check failed say so, each of them (the check can't say
+// where the damage is); the next member's don't.
+TEST(ArchiveMemberKinds, ADamagedMembersJsonLinesSaySo) {
+  if (!have({"zip"})) return;
+  const TemporaryFolder scratch("sngcut-damaged-json-output");
+  const TemporaryFolder folder("sngcut-damaged-json");
+  const fs::path root = folder.path();
+  fixture::Blob songs(23);
+  songs.filler(300).song(fixture::song({})).filler(40).song(fixture::song({})).filler(20);
+  write_file(root / "S.XMI", songs.data());
+  write_file(root / "T.XMI", songs.data());
+  ASSERT_EQ(shell(root, scratch.path(), "zip -qj A.zip S.XMI T.XMI && mv A.zip A" WRONG_CRC).status,
+            0);
+  const Result run =
+      shell(root, scratch.path(), std::string("'") + SNGCUT_BINARY + "' --json -n A");
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool first = lines[i].find("\"member\":\"S.XMI\"") != std::string::npos;
+    EXPECT_EQ(first, i < 2) << lines[i];
+    EXPECT_EQ(lines[i].find("\"damaged\":true") != std::string::npos, first) << lines[i];
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

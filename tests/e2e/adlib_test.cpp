@@ -61,9 +61,12 @@ uint32_t le32(const Bytes& bytes, size_t at) {
          static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-#define REQUIRE_AUDIO_BUILD()                                       \
-  do {                                                              \
-    if (!kAudioBuilt) GTEST_SKIP() << "built without SNGCUT_AUDIO"; \
+// The VGM files and the chip's sound go through --audio's workers, which the Windows build
+// has none of.
+#define REQUIRE_AUDIO_BUILD()                                                          \
+  do {                                                                                 \
+    if (!kAudioBuilt) GTEST_SKIP() << "built without SNGCUT_AUDIO";                    \
+    if (windows_build() != nullptr) GTEST_SKIP() << "no audio in " << windows_build(); \
   } while (false)
 
 TEST_F(EndToEnd, VgmFilesHoldTheChipsWritesForEitherChip) {
@@ -160,7 +163,7 @@ TEST_F(EndToEnd, ABankThatIsNoneStopsTheRunBeforeAnythingIsSearched) {
     std::string message;
   } cases[] = {
       {{"--audio=vgm", "--bank=NOTABANK.AD"}, "sngcut: NOTABANK.AD: is not a timbre bank"},
-      {{"--audio=vgm", "--bank=MISSING.AD"}, "sngcut: MISSING.AD: No such file or directory"},
+      {{"--audio=vgm", "--bank=MISSING.AD"}, "sngcut: MISSING.AD: "},  // the system's reason
       {{"--audio=vgm", "--bank=FOLDER.AD"}, "sngcut: FOLDER.AD: is a folder"},
       {{"--audio=wav", "--synth=adlib"}, "sngcut: option '--synth=adlib' needs --bank=FILE"},
       {{"--audio=vgm"}, "sngcut: option '--audio=vgm' needs --bank=FILE"},

@@ -7,6 +7,7 @@ _sngcut() {
   local -a table=(
     "-o --output-dir dir"
     "-s --min-size number"
+    "- --keep-apart -"
     "- --songs list"
     "-r --recursive -"
     "-n --list -"

@@ -50,8 +50,10 @@ bool is_marker(const Bytes& source, int64_t at, bool all) {
 
 }  // namespace
 
-std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum, bool all) {
+std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum, bool all,
+                                 uint64_t* held_back) {
   std::vector<ModelSong> songs;
+  uint64_t held = 0;
   const int64_t size = static_cast<int64_t>(source.size());
   int64_t at = 0;
   while (at + 8 <= size) {
@@ -71,23 +73,31 @@ std::vector<ModelSong> model_run(const Bytes& source, int64_t minimum, bool all)
                        source.begin() + std::min(end, size));
       if (!song.cut_short && length % 2 == 1) song.file.push_back(0);
       songs.push_back(song);
+    } else {
+      ++held;
     }
     at = length == 0 ? at + 1 : end;
   }
+  if (held_back != nullptr) *held_back = held;
   return songs;
 }
 
 std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSetting& setting) {
-  const std::vector<ModelSong> songs = model_run(source, minimum, setting.all);
+  uint64_t held = 0;
+  const std::vector<ModelSong> songs = model_run(source, minimum, setting.all, &held);
+  const std::string held_text = held > 0 ? ", " + std::to_string(held) + " under the minimum" : "";
   std::string out, err;
   for (const ModelSong& song : songs) {
     out += "Found xmi-song at position: " + std::to_string(song.position) +
            ", length: " + std::to_string(song.reported_length) + " Bytes\n";
     if (song.cut_short) {
-      err += "Warning: song at position " + std::to_string(song.position) +
-             " runs past the end of the input file!\n";
+      const std::string warning = "song at position " + std::to_string(song.position) +
+                                  " runs past the end of the input file";
+      err += "Warning: " + warning + "!\nsngcut: S.DAT: " + warning + "\n";
     }
   }
+
+  if (songs.empty()) err += "sngcut: no song found in S.DAT" + held_text + "\n";
 
   FakeDisk disk;
   disk.max_read = setting.max_read;
@@ -117,6 +127,21 @@ std::string compare_with_model(const Bytes& source, int64_t minimum, const RunSe
     if (disk.contents(name) != songs[i].file) return "the bytes of " + name + " differ";
   }
   if (disk.contents("S.DAT") != source) return "the source changed";
+
+  // Beside a file with nothing in it, its list ends in the count of what the minimum held back.
+  disk.add_file("E.DAT", {});
+  std::vector<const char*> listed{"--raw", threads.c_str(), "-n", "-s", minimum_text.c_str(),
+                                  "S.DAT", "E.DAT"};
+  if (setting.all) listed.push_back("--all");
+  const std::string found = songs.empty()       ? "no song found"
+                            : songs.size() == 1 ? "1 song found"
+                                                : std::to_string(songs.size()) + " songs found";
+  const std::string summary = "sngcut: " + found + held_text + ", 2 sources read\n";
+  const std::string list_err = run_tool(disk, listed, tuning).err;
+  if (list_err.size() < summary.size() ||
+      list_err.compare(list_err.size() - summary.size(), summary.size(), summary) != 0) {
+    return describe("the list's summary", summary, list_err);
+  }
   return "";
 }
 

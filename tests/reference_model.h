@@ -19,8 +19,10 @@ struct ModelSong {
 };
 
 // Every song a run over `source` with that minimum writes, found byte by byte; with `all`
-// (--all), those whose first chunk is EVNT or RBRN too.
-std::vector<ModelSong> model_run(const fixture::Bytes& source, int64_t minimum, bool all = false);
+// (--all), those whose first chunk is EVNT or RBRN too. `held_back`, if given, is set to the
+// number of songs the search met that were not longer than the minimum.
+std::vector<ModelSong> model_run(const fixture::Bytes& source, int64_t minimum, bool all = false,
+                                 uint64_t* held_back = nullptr);
 
 // How the tool runs on the in-memory disk.
 struct RunSetting {

@@ -171,6 +171,7 @@ void AudioPool::write_vgm(DiskWriter& disk, Job& job) {
   }
   if ((outcome.failure = file.commit())) return;
   outcome.file = song.name;
+  outcome.seconds = static_cast<double>(play.end_tick) / 120;  // XMIDI's ticks
 }
 
 void AudioPool::render(Instrument& instrument, DiskWriter& disk, Job& job) {
@@ -186,10 +187,14 @@ void AudioPool::render(Instrument& instrument, DiskWriter& disk, Job& job) {
     if (!outcome.failure.error) outcome.failure.detail = "can't be encoded";
     return;
   }
+  const int32_t rate = audio_sample_rate(settings_.format);
+  uint64_t written = 0;
   SongEnding ending(
-      plan_ending(job.song, audio_sample_rate(settings_.format), settings_.fade_seconds,
-                  settings_.max_length_seconds),
-      [&](const float* samples, size_t frames) { return encoder.write(samples, frames); });
+      plan_ending(job.song, rate, settings_.fade_seconds, settings_.max_length_seconds),
+      [&](const float* samples, size_t frames) {
+        written += frames;
+        return encoder.write(samples, frames);
+      });
   const FrameOutput to_ending = [&](const float* samples, size_t frames) {
     return ending.take(samples, frames);
   };
@@ -221,6 +226,7 @@ void AudioPool::render(Instrument& instrument, DiskWriter& disk, Job& job) {
   outcome.cut = ending.cut();
   if ((outcome.failure = file.commit())) return;
   outcome.file = job.song.name;
+  outcome.seconds = static_cast<double>(written) / rate;
 }
 
 bool AudioPool::hand_out_oldest(bool wait) {

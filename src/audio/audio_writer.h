@@ -36,6 +36,7 @@ struct AudioOutcome {
   std::optional<std::string> file;  // the name written, where the song was
   bool unplayable = false;          // the synthesizer's player refused the file
   bool cut = false;                 // it was cut at the longest a render may last
+  double seconds = 0;               // of sound written, for the progress line
   // Played on the AdLib: the timbres it asked for that the bank lacks, and whether it lists
   // the timbres it needs (a TIMB chunk).
   std::vector<adlib::TimbreKey> missing_timbres;

@@ -58,7 +58,12 @@ struct Run {
   std::string source_name;
   NameRule names;
   ArchivePlace in;
+  // An archive member's folder: its output folder is `folder_base` (the source's, the user's)
+  // and the folders `folder_below` in it, made without following links. Empty for a source's.
+  std::string folder_base;
+  std::vector<std::string> folder_below;
   bool folder_made = false;
+  bool folder_failed = false;  // its output folder could not be made: the failure is its own
   // Its number among the run's writers of song files, from its first song file's name on.
   std::optional<size_t> writer;
   // The bytes whose songs are not this run's, being its members' (an archive's own bytes).

@@ -11,11 +11,13 @@
 #include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
 #include "cli/help_text.h"
+#include "cli/keep_apart.h"
 #include "cli/options.h"
 #include "cli/output_folder_check.h"
 #include "cli/run.h"
 #include "cli/settings.h"
 #include "cli/source_plan.h"
+#include "cli/terminal_text.h"
 #include "cli/timbre_bank_file.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
@@ -25,7 +27,8 @@ namespace sngcut {
 namespace {
 
 int usage_error(FILE* err, const std::string& problem) {
-  std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", problem.c_str());
+  // A problem can quote a name or an argument, shown as a terminal can take it.
+  std::fprintf(err, "sngcut: %s\nTry 'sngcut --help'.\n", printable(problem).c_str());
   return 1;
 }
 
@@ -59,14 +62,14 @@ bool start_audio(Disk& disk, const Options& options, FILE* err,
   if (settings.synth == Synth::kAdlib) {
     settings.bank = read_timbre_bank(disk, options.bank, &problem);
     if (settings.bank == nullptr) {
-      std::fprintf(err, "sngcut: %s\n", problem.c_str());
+      std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
       return false;
     }
     if (options.opl == 0)
       settings.chip = adlib::default_chip(*settings.bank, named_opl(options.bank));
   }
   *audio = AudioWriter::start(disk, settings, &problem);
-  if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", problem.c_str());
+  if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
   return *audio != nullptr;
 }
 
@@ -109,6 +112,9 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     const std::string unclassified =
         classify_sources(disk, archive_settings_for(options), &sources);
     if (!unclassified.empty()) return usage_error(err, unclassified);
+    // An archive among several was given its own folder by its file name: --keep-apart's
+    // folder, the same where the name is the archive's alone, holds it instead.
+    keep_sources_apart(options, &sources);
     // The audio workers once the command line stands, so that a usage error costs nothing, and
     // before any song is searched: a SoundFont that can't be loaded stops the run there.
     std::unique_ptr<AudioWriter> audio;
@@ -118,8 +124,12 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.
     if (options.list && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;
     std::fputs(message_for(outcome.failure).c_str(), err);
-    if (sources.size() > 1 && !options.quiet) {
+    // Standard output keeps the classic lines; what the run came to goes to standard error.
+    // Files kept are worth a word even where one source is read.
+    if (!options.quiet && (has_summary(sources) || outcome.totals.files_kept > 0)) {
       std::fputs(summary_line(outcome.totals, options.list).c_str(), err);
+    } else if (!options.quiet && !outcome.failure && sources.size() == 1) {
+      std::fputs(no_song_line(outcome.totals, sources[0]).c_str(), err);
     }
   }
   // Lines that never reached their reader are a failure, not a success.

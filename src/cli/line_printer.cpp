@@ -1,6 +1,7 @@
 // Prints a run's lines in order, each flushed at once, each source's under its header.
 #include "cli/line_printer.h"
 
+#include "cli/terminal_text.h"
 #include "platform/platform.h"
 
 namespace sngcut {
@@ -19,7 +20,7 @@ bool LinePrinter::head_source() {
   const std::string* source = unheaded_;
   if (source == nullptr) return !out_failed();
   unheaded_ = nullptr;
-  const bool printed = print((headed_any_ ? "\n" : "") + *source + ":\n");
+  const bool printed = print((headed_any_ ? "\n" : "") + printable(*source) + ":\n");
   headed_any_ = true;
   return printed;
 }
@@ -29,8 +30,13 @@ void LinePrinter::tell(const std::string& message) {
   std::fputs(message.c_str(), err_);
 }
 
-void LinePrinter::warn(int64_t position, const char* what) {
-  tell("Warning: song at position " + std::to_string(position) + " " + what + "\n");
+void LinePrinter::warn(const std::string& source, int64_t position, const std::string& what) {
+  const std::string song = "song at position " + std::to_string(position) + " " + what;
+  // The classic line ends in '!' where the classic tool's did; the line that names the source
+  // reads as the failures' do.
+  const bool exclaims = !what.empty() && what.back() == '!';
+  tell("Warning: " + song + "\n" + "sngcut: " + printable(source) + ": " +
+       printable(exclaims ? song.substr(0, song.size() - 1) : song) + "\n");
 }
 
 bool LinePrinter::report(const std::string& line) {

@@ -34,8 +34,9 @@ class LinePrinter {
   bool head_source();
   // Puts `message` on standard error, on lines of its own, under the source's header.
   void tell(const std::string& message);
-  // A warning about the song at `position`, on a line of its own.
-  void warn(int64_t position, const char* what);
+  // A warning about the song at `position` of `source` (as messages name it): the classic
+  // line, then one naming the source as a failure's message does.
+  void warn(const std::string& source, int64_t position, const std::string& what);
   // Prints `line` of a song's report, for people: not when quiet. False once standard output
   // has failed.
   bool report(const std::string& line);

@@ -61,6 +61,10 @@ const OptionRule kRules[] = {
     {'s', "min-size", "N", "a number", set_minimum,
      "write only songs whose FORM length is over N bytes;\n"
      "every operand is then a source"},
+    {0, "keep-apart", nullptr, nullptr, set_flag<&Options::keep_apart>,
+     "with -o, each source's songs into a folder of its own,\n"
+     "DIR/SOURCE/ (sources of one name from different\n"
+     "folders by their path below the folder they share)"},
     {0, "songs", "LIST", "a list", set_songs,
      "write, convert and render only the songs of these\n"
      "numbers, as the files number them: 0,3-5 or 7-"},

@@ -71,6 +71,14 @@ std::string progress_line(int64_t scanned, int64_t total, uint64_t songs, double
   return fit_to_width(lines.back(), columns);
 }
 
+std::string rendering_line(uint64_t rendered, uint64_t queued, double seconds, int columns) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%llu of %llu song%s rendered, %.0f s of audio",
+                static_cast<unsigned long long>(rendered), static_cast<unsigned long long>(queued),
+                queued == 1 ? "" : "s", seconds);
+  return fit_to_width(line, columns);
+}
+
 std::string fit_to_width(std::string line, int columns) {
   // The line is ASCII: a byte is a column.
   if (columns > 0 && line.size() > static_cast<size_t>(columns - 1)) line.resize(columns - 1);
@@ -91,8 +99,17 @@ void ProgressDisplay::update(int64_t scanned, uint64_t songs) {
   const Clock::time_point now = Clock::now();
   if (now - last_draw_ < kRedrawInterval) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  const int columns = columns_of_(terminal_);
-  std::string line = progress_line(scanned, total_, songs, seconds, columns);
+  draw(progress_line(scanned, total_, songs, seconds, columns_of_(terminal_)), now);
+}
+
+void ProgressDisplay::update_rendering(uint64_t rendered, uint64_t queued, double seconds,
+                                       bool first) {
+  const Clock::time_point now = Clock::now();
+  if (!first && now - last_draw_ < kRedrawInterval) return;
+  draw(rendering_line(rendered, queued, seconds, columns_of_(terminal_)), now);
+}
+
+void ProgressDisplay::draw(std::string line, Clock::time_point now) {
   if (erases_lines_) {
     std::fprintf(terminal_, "%s%s", kEraseLine, line.c_str());
   } else {

@@ -16,6 +16,10 @@ namespace sngcut {
 std::string progress_line(int64_t scanned, int64_t total, uint64_t songs, double seconds,
                           int columns = 0);
 
+// The line once the scan is done and audio is still being rendered: `rendered` of `queued`
+// songs, and the `seconds` of sound in their files, cut to fit as progress_line() is.
+std::string rendering_line(uint64_t rendered, uint64_t queued, double seconds, int columns = 0);
+
 // `line` cut to `columns` less one, so that the terminal never wraps it onto a new row; a width
 // of 0 or less is unknown and cuts nothing.
 std::string fit_to_width(std::string line, int columns);
@@ -34,11 +38,17 @@ class ProgressDisplay {
   // Redraws the line, at most ten times a second; for a source of unknown size only once it
   // has read enough for the figures to mean something.
   void update(int64_t scanned, uint64_t songs);
+  // Redraws the line as the rendering after the scan stands, at most ten times a second but
+  // where `first`: the line the scan left is replaced at once.
+  void update_rendering(uint64_t rendered, uint64_t queued, double seconds, bool first = false);
   // Takes the line off the terminal, so that what is printed next starts a clean line.
   void erase();
   bool shown() const { return shown_; }
 
  private:
+  // Draws `line` (built for the columns `columns_of_` gave) at `now`.
+  void draw(std::string line, Clock::time_point now);
+
   FILE* terminal_;
   int64_t total_;
   ColumnsOf columns_of_;

@@ -27,10 +27,28 @@ class ProgressWatcher : public ReadObserver {
     read_ = 0;
   }
   void count_song() { ++songs_; }
+  // A song handed to the audio workers, and one whose audio is written (or given up), with the
+  // seconds of sound in it.
+  void count_queued() { ++queued_; }
+  void count_rendered(double seconds) {
+    ++rendered_;
+    audio_seconds_ += seconds;
+    if (rendering_) display_.update_rendering(rendered_, queued_, audio_seconds_);
+  }
+  // The scan is done: from now on the line counts the songs rendered, while there are any to
+  // wait for.
+  void start_rendering() {
+    rendering_ = rendered_ < queued_;
+    if (rendering_) display_.update_rendering(rendered_, queued_, audio_seconds_, true);
+  }
   void erase() { display_.erase(); }
 
  private:
   ProgressDisplay display_;
+  bool rendering_ = false;
+  uint64_t queued_ = 0;
+  uint64_t rendered_ = 0;
+  double audio_seconds_ = 0;
   int64_t done_ = 0;  // bytes of the sources before this one
   int64_t read_ = 0;  // of this one
   uint64_t songs_ = 0;

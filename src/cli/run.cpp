@@ -12,6 +12,7 @@
 #include "cli/progress_watcher.h"
 #include "cli/settings.h"
 #include "cli/source_opening.h"
+#include "cli/terminal_text.h"
 #include "find/scan_choice.h"
 #include "platform/platform.h"
 
@@ -65,7 +66,10 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   }
   std::optional<ProgressWatcher> progress;
   const bool heads_sources = sources.size() > 1 && !options.quiet && !options.json;
-  if (shows_progress(options.progress, total, err)) {
+  // A run that renders audio may take minutes on the smallest files: shown on a terminal
+  // whatever their size, unless quiet.
+  const bool renders = audio != nullptr && !options.quiet;
+  if (shows_progress(options.progress, renders ? -1 : total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
     lines.set_progress(batch.progress);
@@ -79,21 +83,28 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
       lines.head_next(source.kind != SourceKind::kArchive ? &source.path : nullptr);
     if (given_before[i] != nullptr) {
       // Nothing is lost, and each song file is written once: a note, not a failure.
-      lines.tell("sngcut: " + source.path + ": given twice (also as '" + *given_before[i] +
-                 "'), read once\n");
+      lines.tell("sngcut: " + printable(source.path) + ": given twice (also as '" +
+                 printable(*given_before[i]) + "'), read once\n");
       continue;
     }
+    const RunTotals before = batch.totals;
     Failure failure = run_over_source(batch, source);
     if (progress) progress->next_source();
+    // An archive's members are each counted, read or failed, in its place.
+    const bool members_counted = batch.totals.sources_read != before.sources_read ||
+                                 batch.totals.sources_failed != before.sources_failed;
     if (is_the_sources_own(failure)) {
       lines.tell(message_for(failure));
       ++batch.totals.sources_failed;
     } else {
-      ++batch.totals.sources_read;
+      if (!members_counted) ++batch.totals.sources_read;
       outcome.failure = failure;
     }
   }
   if (audio != nullptr) {
+    // What is left to render can take minutes after the scan: the line says how far it is,
+    // unless quiet.
+    if (progress && !options.quiet) progress->start_rendering();
     // The songs' audio files, the last of them still being rendered, are part of the run.
     const Failure failure = audio->finish();
     if (!outcome.failure) outcome.failure = failure;
@@ -104,15 +115,41 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   return outcome;
 }
 
+namespace {
+
+// What the minimum held back, where it held back any, to follow the songs' count.
+std::string held_back(const RunTotals& totals) {
+  if (totals.songs_held_back == 0) return "";
+  return ", " + std::to_string(totals.songs_held_back) + " under the minimum";
+}
+
+}  // namespace
+
 std::string summary_line(const RunTotals& totals, bool listed) {
   const auto count = [](uint64_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
-  std::string line = "sngcut: " + count(totals.songs, "song") + (listed ? " found" : " written") +
-                     ", " + count(totals.sources_read, "source") + " read";
+  // A run that met no song says so in those words, not as "0 songs written".
+  std::string line =
+      "sngcut: " +
+      (totals.songs_met == 0 ? std::string("no song found")
+                             : count(totals.songs, "song") + (listed ? " found" : " written")) +
+      held_back(totals) +
+      (totals.files_kept > 0 ? ", " + std::to_string(totals.files_kept) + " kept" : "") + ", " +
+      count(totals.sources_read, "source") + " read";
   if (totals.sources_failed > 0) line += ", " + std::to_string(totals.sources_failed) + " failed";
   if (totals.songs_refused > 0) line += ", " + count(totals.songs_refused, "song") + " refused";
   return line + "\n";
+}
+
+bool has_summary(const std::vector<Source>& sources) {
+  return sources.size() > 1 || (sources.size() == 1 && sources[0].kind != SourceKind::kPlain);
+}
+
+std::string no_song_line(const RunTotals& totals, const Source& source) {
+  if (totals.songs_met > 0 || totals.sources_read == 0) return "";
+  const std::string name = source.path == "-" ? "standard input" : printable(source.path);
+  return "sngcut: no song found in " + name + held_back(totals) + "\n";
 }
 
 }  // namespace sngcut

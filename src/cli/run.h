@@ -16,7 +16,10 @@ namespace sngcut {
 class AudioWriter;
 
 struct RunTotals {
-  uint64_t songs = 0;  // written, or found when listing
+  uint64_t songs = 0;            // written, or found when listing
+  uint64_t songs_met = 0;        // found over the minimum, whatever became of them
+  uint64_t songs_held_back = 0;  // not over the minimum, so not found
+  uint64_t files_kept = 0;       // song files already there, kept (--no-clobber)
   uint64_t sources_read = 0;
   uint64_t sources_failed = 0;  // that could not be opened or read, or were refused
   uint64_t songs_refused = 0;   // whose song file would have replaced a source
@@ -43,5 +46,13 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
 // The closing line of a run over several sources: songs written or found, sources read, and
 // those that failed.
 std::string summary_line(const RunTotals& totals, bool listed);
+
+// Whether a run over `sources` closes with its summary: one over several files, or over an
+// archive's or a stream's members, as the same files given with -r would.
+bool has_summary(const std::vector<Source>& sources);
+
+// What a run over one plain source that met no song says instead, naming it; "" where the run
+// met a song.
+std::string no_song_line(const RunTotals& totals, const Source& source);
 
 }  // namespace sngcut

@@ -10,6 +10,7 @@
 #include "audio/audio_format.h"
 #include "audio/audio_writer.h"
 #include "cli/adlib_notes.h"
+#include "cli/folders_below.h"
 #include "cli/run_failure.h"
 #include "find/song.h"
 #include "midi/song_details.h"
@@ -49,11 +50,8 @@ class SongBuffer : public ByteSink {
   bool too_large_ = false;
 };
 
-void warn(Batch& batch, int64_t position, const char* what) {
-  batch.lines.warn(position, what);
-}
 void warn(const Run& run, int64_t position, const char* what) {
-  warn(run.batch, position, what);
+  run.batch.lines.warn(run.source_name, position, what);
 }
 bool tell_details(Batch& batch, const SongRecord& record) {
   return batch.lines.tell_details(record);
@@ -74,9 +72,15 @@ Failure claim(Run& run, const std::string& name) {
   if (!run.writer) run.writer = batch.written.add_writer(run.source.path);
   const std::string* writer = batch.written.claim(name, *run.writer);
   if (writer == nullptr) return {};
+  // What works from here: a folder of its own for each, or a run of its own.
+  const Options& options = batch.options;
+  const char* advice = options.output_folder.empty() ? "give each its own folder with -o DIR"
+                       : options.keep_apart
+                           ? "give them separate runs"
+                           : "--keep-apart gives each a folder of its own below DIR, or give "
+                             "them separate runs";
   return {RunFailure::kSongFilesTaken, run.source_name, 0,
-          "its song files would replace those of '" + *writer + "' (" + name +
-              ", ...); give each its own folder with -o DIR"};
+          "its song files would replace those of '" + *writer + "' (" + name + ", ...); " + advice};
 }
 
 // What a copy into `file` came to, as a failure of the run: a read of the source, or a write.
@@ -98,8 +102,16 @@ Failure failure_of(const Run& run, const SongScanner& scanner, const CopyResult&
 Failure make_output_folder(Run& run) {
   const std::string& folder = run.source.output_folder;
   if (run.folder_made || folder.empty()) return {};
-  if (!run.batch.disk.create_folders(folder)) {
-    return {RunFailure::kCreateFailed, folder, run.batch.disk.last_error()};
+  Disk& disk = run.batch.disk;
+  const std::string& base = run.folder_below.empty() ? folder : run.folder_base;
+  Failure failure;
+  if (!disk.create_folders(base)) failure = {RunFailure::kCreateFailed, base, disk.last_error()};
+  if (!failure && !run.folder_below.empty()) {
+    failure = make_folders_below(disk, base, run.folder_below);
+  }
+  if (failure) {
+    run.folder_failed = true;
+    return failure;
   }
   run.folder_made = true;
   return {};
@@ -128,7 +140,9 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   const std::string name = output_name(run.names, record.index);
   if (Failure failure = claim(run, name)) return failure;
   SongFile file(run.batch.disk);
+  file.keep_existing(run.batch.options.no_clobber);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
+  // A file kept is read through all the same, for the warnings, the .mid and the details.
   const auto header = xmi_header(song.form_length);
   if (!file.take(header.data(), header.size())) return file.write_failure();
   ByteSinks sinks{&file};
@@ -144,6 +158,8 @@ Failure write_song(Run& run, SongScanner& scanner, SongRecord& record, SongBuffe
   }
   if (Failure failure = file.commit()) return failure;
   record.file = name;
+  record.kept = file.kept();
+  if (record.kept) ++run.batch.totals.files_kept;
   return {};
 }
 
@@ -161,10 +177,12 @@ Failure write_midi(const Run& run, SongRecord& record, const SongBuffer& buffer)
   }
   const std::string name = output_name(run.names, record.index, ".mid");
   SongFile file(run.batch.disk);
+  file.keep_existing(run.batch.options.no_clobber);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
-  if (!write_smf(*smf, file)) return file.write_failure();
+  if (!file.kept() && !write_smf(*smf, file)) return file.write_failure();
   if (Failure failure = file.commit()) return failure;
   record.midi_file = name;
+  if (file.kept()) ++run.batch.totals.files_kept;
   return {};
 }
 
@@ -193,23 +211,34 @@ Failure queue_audio(Run& run, SongRecord& record, const SongBuffer& buffer) {
     song->form_data = buffer.bytes();
   }
   song->name = output_name(run.names, record.index, audio_extension(*options.audio));
+  FileIdentity existing;
+  if (options.no_clobber && run.batch.disk.identify_entry(song->name, &existing)) {
+    // Kept, and not rendered again: a run again after one cut short renders only what is
+    // missing.
+    ++run.batch.totals.files_kept;
+    if (options.json) tell_details(run.batch, record);
+    return {};
+  }
   song->sources = &run.batch.sources;
   song->source = run.source.path;
   song->tags = audio_tags(record.source, record.member, record.index, position, figures.length);
   Batch& batch = run.batch;
-  return batch.audio->add(
-      std::move(*song), [&batch, record, position](const AudioOutcome& outcome) {
-        if (outcome.unplayable) warn(batch, position, "can't be played, no audio written");
-        if (outcome.cut) {
-          warn(batch, position, "plays longer than --max-length, its audio cut there");
-        }
-        for (const std::string& note : adlib_notes(outcome)) warn(batch, position, note.c_str());
-        if (!batch.options.json) return Failure{};
-        SongRecord described = record;
-        described.audio_file = outcome.file;
-        tell_details(batch, described);
-        return Failure{};
-      });
+  if (batch.progress != nullptr) batch.progress->count_queued();
+  return batch.audio->add(std::move(*song), [&batch, record, position, source = run.source_name](
+                                                const AudioOutcome& outcome) {
+    if (batch.progress != nullptr) batch.progress->count_rendered(outcome.seconds);
+    LinePrinter& lines = batch.lines;
+    if (outcome.unplayable) lines.warn(source, position, "can't be played, no audio written");
+    if (outcome.cut) {
+      lines.warn(source, position, "plays longer than --max-length, its audio cut there");
+    }
+    for (const std::string& note : adlib_notes(outcome)) lines.warn(source, position, note);
+    if (!batch.options.json) return Failure{};
+    SongRecord described = record;
+    described.audio_file = outcome.file;
+    tell_details(batch, described);
+    return Failure{};
+  });
 }
 
 // Reads a listed song through, to learn whether it is whole, into `buffer` if given.
@@ -235,12 +264,14 @@ Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   if (!options.json && !run.batch.lines.report(classic_report_line(record.song)) && options.list) {
     return run.batch.lines.output_failure();
   }
+  // A song --songs leaves out is reported as a listed one is, and gets no file of any kind.
+  const bool writes = !options.list && wants_song(options, record.index);
   SongBuffer buffer;
-  const bool audio = run.batch.audio != nullptr && !options.list;
-  SongBuffer* keeps = describes || ((options.midi || audio) && !options.list) ? &buffer : nullptr;
-  Failure failure = options.list ? list_song(run, scanner, record, keeps)
-                                 : write_song(run, scanner, record, keeps);
-  bool written = !options.list;
+  const bool audio = run.batch.audio != nullptr && writes;
+  SongBuffer* keeps = describes || ((options.midi || audio) && writes) ? &buffer : nullptr;
+  Failure failure =
+      writes ? write_song(run, scanner, record, keeps) : list_song(run, scanner, record, keeps);
+  bool written = writes;
   if (refused(run, failure)) {
     // Nothing of it is written; its details are still told.
     written = false;

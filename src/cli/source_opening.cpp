@@ -53,6 +53,16 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
   }
   SongScanner& scanner = *chosen;
   scanner.set_observer(batch.progress);
+  // What the minimum held back is counted however the search ends; not for an archive's own
+  // bytes, where it would count again the members' stored songs that it passes over.
+  struct HeldBack {
+    const SongScanner& scanner;
+    RunTotals& totals;
+    bool counts;
+    ~HeldBack() {
+      if (counts) totals.songs_held_back += scanner.held_back();
+    }
+  } const held_back{scanner, batch.totals, run.skipped == nullptr};
   for (uint64_t& number = run.numbered;;) {
     Song song;
     switch (scanner.next(&song)) {
@@ -65,6 +75,7 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     }
     if (run.skipped != nullptr && in_ranges(*run.skipped, song.form_offset)) continue;
     if (batch.progress != nullptr) batch.progress->count_song();
+    ++batch.totals.songs_met;
     SongRecord record;
     record.source = run.source.path;
     record.archive = run.in.archive;
@@ -72,8 +83,21 @@ Failure extract_songs(Run& run, FileHandle source, int64_t size) {
     record.index = number++;
     record.song = song;
     if (Failure failure = handle_song(run, scanner, record)) return failure;
-    if ((batch.options.list && !record.changed) || record.file) ++batch.totals.songs;
+    if ((batch.options.list && !record.changed) || (record.file && !record.kept)) {
+      ++batch.totals.songs;
+    }
   }
+}
+
+// The folders along a member's folder path, whose parts are between '/'.
+std::vector<std::string> member_folders(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  for (size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+    if (end > start) names.push_back(path.substr(start, end - start));
+  }
+  if (start < path.size()) names.push_back(path.substr(start));
+  return names;
 }
 
 // Each member of an archive, or a compressed stream's bytes, searched as a source of its own.
@@ -95,6 +119,12 @@ class MemberRun : public MemberVisitor {
     ArchivePlace in{&bytes, std::nullopt, member.inside};
     if (member.inside) in.archive = source_.path;
     Run run(batch_, as_source, member.name, std::move(in));
+    if (!member.folder.empty()) {
+      // Made below the source's output folder without following links: a link already there
+      // leads nowhere.
+      run.folder_base = source_.output_folder.empty() ? "." : source_.output_folder;
+      run.folder_below = member_folders(member.folder);
+    }
     // Each member of an archive is headed by its name, as a source of its own would be.
     LinePrinter& lines = batch_.lines;
     // The last member's lines, its check passed; this one's held until its check is told.
@@ -104,8 +134,20 @@ class MemberRun : public MemberVisitor {
     if (member.inside && !lines.quiet() && !lines.json()) lines.head_next(&as_source.path);
     Failure failure = extract_songs(run, -1, -1);
     numbered_ = run.numbered;
-    if (member.inside && failure.kind == RunFailure::kSongFilesTaken) {
-      // Refused as a source of its own would be; the archive's other members are still done.
+    // Read, as a file of a folder given with -r would be, unless it failed as a source of its own.
+    if (member.inside && failure.kind != RunFailure::kReadFailed &&
+        failure.kind != RunFailure::kSongFilesTaken && !run.folder_failed) {
+      ++batch_.totals.sources_read;
+    }
+    // Refused as a source of its own would be, or its folder can't be made where a file, a
+    // name too long or another member's song file stands: the archive's other members are
+    // still done.
+    if (member.inside && (failure.kind == RunFailure::kSongFilesTaken || run.folder_failed)) {
+      if (run.folder_failed) {
+        const std::string reason =
+            failure.detail.empty() ? platform::error_text(failure.error) : failure.detail;
+        failure.detail = reason + "; " + member.name + " passed over";
+      }
       member_failed(failure);
       failure = {};
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "cli/keep_apart.h"
 #include "cli/output_folder_check.h"
 #include "platform/path_rules.h"
 #include "platform/platform.h"
@@ -127,6 +128,8 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
   for (Source& source : *sources) {
     if (source.output_folder.empty()) source.output_folder = options.output_folder;
   }
+  const std::string apart = keep_sources_apart(options, sources);
+  if (!apart.empty()) return apart;
   // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
   std::set<std::string> checked;
   for (const Source& source : *sources) {

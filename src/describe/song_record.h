@@ -22,6 +22,7 @@ struct SongRecord {
   bool damaged = false;    // its member failed its check (a bad CRC): its bytes may be wrong
   bool changed = false;    // the source changed while it was read: no files
   std::optional<std::string> file;        // the .xmi written
+  bool kept = false;                      // `file` was there already, and kept (--no-clobber)
   std::optional<std::string> midi_file;   // the .mid written
   std::optional<std::string> audio_file;  // the audio file written (--audio)
   std::optional<SongDetails> details;     // none for a song too large to keep in memory

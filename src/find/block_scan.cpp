@@ -16,6 +16,7 @@ void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
   scan->error = 0;
   scan->markers.clear();
   scan->chain_songs.clear();
+  scan->chain_song_held.clear();
   // Markers never overlap (none has an end that begins one), so each search goes on after the
   // last marker. Which of them are songs only the scanning thread knows, which alone knows
   // where the songs before end; the chain, followed as they are found, saves it looking at
@@ -25,6 +26,7 @@ void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
   const int64_t offset = scan->offset;
   int64_t next = offset;
   bool chain_begun = false;
+  uint32_t held = 0;
   Song song;
   MarkerFinder(data, size, search).visit_markers(0, [&](size_t at) {
     const bool known = at >= kLengthSize || offset == 0;
@@ -32,13 +34,19 @@ void scan_block(const uint8_t* data, size_t size, const MarkerSearch& search,
     const int64_t marker = offset + static_cast<int64_t>(at);
     chain_begun = chain_begun || known;
     const bool on_chain = chain_begun && marker >= next;
-    if (on_chain && is_song(marker, length, minimum_length, &next, &song)) {
-      scan->chain_songs.push_back(static_cast<uint32_t>(markers.size()));
+    if (on_chain) {
+      if (is_song(marker, length, minimum_length, &next, &song)) {
+        scan->chain_songs.push_back(static_cast<uint32_t>(markers.size()));
+        scan->chain_song_held.push_back(held);
+      } else if (held_back_at(marker)) {
+        ++held;
+      }
     }
     markers.push_back({static_cast<uint32_t>(at), length, on_chain});
     return static_cast<uint64_t>(at + kMarkerSize);
   });
   scan->chain_end = next;
+  scan->chain_held = held;
   std::memcpy(scan->head.data(), data, std::min(size, BlockScan::kHeadSize));
   if (size >= BlockScan::kTailSize) {
     std::memcpy(scan->tail.data(), data + size - BlockScan::kTailSize, BlockScan::kTailSize);

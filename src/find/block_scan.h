@@ -39,6 +39,10 @@ struct BlockScan {
   // `markers`), then goes on from where the chain ends.
   std::vector<uint32_t> chain_songs;
   int64_t chain_end = 0;
+  // For each of chain_songs, the chain's markers before it that the minimum held back; and
+  // those of the whole chain. Kept by song, not by marker, so that dense markers cost no more.
+  std::vector<uint32_t> chain_song_held;
+  uint32_t chain_held = 0;
   std::array<uint8_t, kHeadSize> head{};  // as far as the block holds them
   std::array<uint8_t, kTailSize> tail{};  // the last bytes of a block that holds as many
 };

@@ -37,6 +37,7 @@ void ParallelScanner::advance() {
   marker_ = 0;
   on_chain_ = false;
   chain_song_ = 0;
+  chain_seen_ = 0;
   across_taken_ = false;
 }
 
@@ -59,11 +60,16 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
   // load them again, until the pass takes one of the chain's...
   const BlockMarker* const markers = scan.markers.data();
   int64_t next = next_;
+  uint64_t held = 0;
+  uint32_t chain_seen = chain_seen_;
   size_t i = marker_;
   for (; i < count && !on_chain_; ++i) {
     const BlockMarker& found = markers[i];
     const int64_t at = base + found.at;
-    if (at < next) continue;  // inside the song before
+    if (at < next) {  // inside the song before
+      chain_seen += found.on_chain && held_back_at(at) ? 1 : 0;
+      continue;
+    }
     if (found.on_chain) {
       on_chain_ = true;
       break;
@@ -71,11 +77,16 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
     if (is_song(at, length_of(scan, found), minimum_length_, &next, song)) {
       marker_ = i + 1;
       next_ = next;
+      held_back_ += held;
+      chain_seen_ = chain_seen;
       return true;
     }
+    held += held_back_at(at) ? 1 : 0;
   }
   marker_ = i;
   next_ = next;
+  held_back_ += held;
+  chain_seen_ = chain_seen;
   if (!on_chain_) return false;
   // ...which it follows from there: to its next song, or to its end.
   const std::vector<uint32_t>& songs = scan.chain_songs;
@@ -83,12 +94,24 @@ bool ParallelScanner::next_in_block(const BlockScan& scan, Song* song) {
       static_cast<size_t>(std::lower_bound(songs.begin() + static_cast<std::ptrdiff_t>(chain_song_),
                                            songs.end(), static_cast<uint32_t>(marker_)) -
                           songs.begin());
+  if (chain_seen_ != kChainEntered) {
+    // Just met: what the chain held back before this marker the pass skipped or counted, so
+    // that only what it holds back from here on is counted as it is followed. Its markers
+    // before this one are those the pass skipped, and its songs among them.
+    chain_held_ = chain_seen_ - static_cast<uint32_t>(chain_song_);
+    chain_seen_ = kChainEntered;
+  }
   if (chain_song_ == songs.size()) {
     next_ = scan.chain_end;
     marker_ = count;
+    held_back_ += scan.chain_held - chain_held_;
+    chain_held_ = scan.chain_held;
     return false;
   }
   const BlockMarker& found = markers[songs[chain_song_]];
+  const uint32_t held_before = scan.chain_song_held[chain_song_];
+  held_back_ += held_before - chain_held_;
+  chain_held_ = held_before;
   marker_ = songs[chain_song_] + size_t{1};
   return is_song(base + found.at, found.length, minimum_length_, &next_, song);
 }
@@ -108,9 +131,9 @@ ScanResult ParallelScanner::next(Song* song) {
       across_taken_ = true;
       int64_t at;
       uint32_t length;
-      if (marker_across(scan, after, markers_, &at, &length) && at >= next_ &&
-          is_song(at, length, minimum_length_, &next_, song)) {
-        return ScanResult::kFound;
+      if (marker_across(scan, after, markers_, &at, &length) && at >= next_) {
+        if (is_song(at, length, minimum_length_, &next_, song)) return ScanResult::kFound;
+        held_back_ += held_back_at(at) ? 1 : 0;
       }
     }
     advance();

@@ -64,7 +64,12 @@ class ParallelScanner : public SongScanner {
   size_t marker_ = 0;                // its next marker to take
   bool on_chain_ = false;            // whether the pass has taken one of its chain's markers
   size_t chain_song_ = 0;            // the chain's songs before this one are taken
-  bool across_taken_ = false;        // whether the marker cut by its end was taken
+  uint32_t chain_held_ = 0;          // the chain's markers held back that are counted
+  // Before the pass meets the chain, its markers passed inside songs that the minimum would
+  // hold back; kChainEntered once met.
+  uint32_t chain_seen_ = 0;
+  static constexpr uint32_t kChainEntered = UINT32_MAX;
+  bool across_taken_ = false;  // whether the marker cut by its end was taken
   std::array<uint8_t, BlockScan::kTailSize> tail_before_{};  // of the block before it
   int64_t next_ = 0;    // source offset where the next search begins
   bool ended_ = false;  // a copy found the source shorter than its blocks were

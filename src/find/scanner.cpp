@@ -61,14 +61,17 @@ ScanResult SequentialScanner::next(Song* song) {
     // In locals, so that the stores to next_ and *song don't make each marker load them again.
     const int64_t base = base_;
     const uint8_t* const window = window_;
+    uint64_t held = 0;
     const bool found = finder_.visit_markers(
         static_cast<size_t>(std::min(next_ - base, static_cast<int64_t>(held_))), [&](size_t at) {
           const int64_t marker = base + static_cast<int64_t>(at);
           const bool room = marker >= static_cast<int64_t>(kLengthSize);
           const uint32_t length = room ? length_before(window + at) : 0;
           if (is_song(marker, length, minimum_length_, &next_, song)) return MarkerFinder::kStop;
+          held += room ? 1 : 0;
           return static_cast<uint64_t>(next_ - base);
         });
+    held_back_ += held;
     if (found) return ScanResult::kFound;
     switch (refill()) {
       case Fill::kMore:

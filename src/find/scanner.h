@@ -56,15 +56,29 @@ class SongScanner {
   // The reader's code for why the last read that failed did.
   int read_error() const { return read_error_; }
 
+  // The songs the search met so far that were not longer than the minimum, so not found: what
+  // the minimum held back.
+  uint64_t held_back() const { return held_back_; }
+
  protected:
   ReadObserver* observer_ = nullptr;
   int read_error_ = 0;
+  uint64_t held_back_ = 0;
 };
 
 // The pass rule for a marker at `marker` whose song is `length` bytes long: moves `*next`, where
 // the search goes on, past the song's data, or past the marker where the song is empty, and
 // says whether the song is longer than `minimum_length`, filling `*song` if so. A marker with no
 // room for a length in front of it is no song; its `length` is not looked at.
+inline bool is_song(int64_t marker, uint32_t length, int64_t minimum_length, int64_t* next,
+                    Song* song);
+
+// Whether a marker that is_song() found no song is one the minimum held back: any with room for
+// a length in front of it.
+inline bool held_back_at(int64_t marker) {
+  return marker >= static_cast<int64_t>(kLengthSize);
+}
+
 inline bool is_song(int64_t marker, uint32_t length, int64_t minimum_length, int64_t* next,
                     Song* song) {
   if (marker < static_cast<int64_t>(kLengthSize)) {

@@ -57,6 +57,13 @@ Failure SongFile::create(const std::string& name, const SourceFiles& sources,
   // A name that was free at the start is no source's, unless one is linked to it meanwhile,
   // which commit() finds: it needs no look.
   bool free = disk_.was_absent(name);
+  if (!free && keeps_existing_) {
+    // Whatever is there stays, a source too: nothing is replaced.
+    FileIdentity existing;
+    kept_ = disk_.identify_entry(name, &existing);
+    if (kept_) return {};
+    free = true;
+  }
   if (!free) {
     bool exists;
     if (Failure failure = source_named(&exists)) return failure;
@@ -83,6 +90,7 @@ bool SongFile::write_out(const uint8_t* data, size_t size) {
 }
 
 bool SongFile::take(const uint8_t* data, size_t size) {
+  if (kept_) return true;  // the file there stays: the bytes go nowhere
   if (!open_ || write_error_ != 0) return false;
   if (held_size_ + size <= kHoldSize) {
     std::memcpy(held_ + held_size_, data, size);
@@ -93,6 +101,7 @@ bool SongFile::take(const uint8_t* data, size_t size) {
 }
 
 bool SongFile::write_at(int64_t offset, const uint8_t* data, size_t size) {
+  if (kept_) return true;
   if (!open_ || write_error_ != 0) return false;
   // What is held back is behind the bytes to write over, or among them.
   if (held_size_ > 0 && !write_out(nullptr, 0)) return false;
@@ -106,6 +115,7 @@ Failure SongFile::write_failure() const {
 }
 
 Failure SongFile::commit() {
+  if (kept_) return {};
   if (!open_ || write_error_ != 0) return write_failure();
   if (held_size_ > 0 && !write_out(nullptr, 0)) return write_failure();
   if (unnamed_) {
@@ -120,6 +130,12 @@ Failure SongFile::commit() {
           return failure;
         }
       case CreateResult::kExists: {
+        if (keeps_existing_) {
+          // Taken since create(), and kept: this one goes, never named.
+          kept_ = true;
+          discard();
+          return {};
+        }
         // The name was taken since create(): replaced as a name taken before is, unless it is
         // the source's.
         bool exists;
@@ -138,6 +154,12 @@ Failure SongFile::commit() {
   }
   open_ = false;
   if (!disk_.close(file_)) return {RunFailure::kWriteFailed, name_, disk_.last_error()};
+  FileIdentity existing;
+  if (keeps_existing_ && disk_.identify_entry(name_, &existing)) {
+    kept_ = true;  // taken since create(): the temporary goes
+    discard();
+    return {};
+  }
   InterruptBlock block;
   if (!disk_.rename(temporary_, name_)) {
     return {RunFailure::kCreateFailed, name_, disk_.last_error()};

@@ -24,13 +24,19 @@ class SongFile : public ByteSink {
   SongFile(const SongFile&) = delete;
   SongFile& operator=(const SongFile&) = delete;
 
+  // With `keeps` (--no-clobber), a file already under the name, or put there before commit(),
+  // is kept, and this one never named: kept() says so. Before create().
+  void keep_existing(bool keeps) { keeps_existing_ = keeps; }
+  // Whether the name was taken and kept: create() made nothing, or commit() named nothing.
+  bool kept() const { return kept_; }
+
   // Starts the file `name` with a song of `source`. The name must be none of `sources` (both
   // outlive this): kWouldOverwriteSource if it is (a symbolic link of that name is not the file
   // it leads to, and is replaced), kCreateFailed if it can't be made.
   Failure create(const std::string& name, const SourceFiles& sources, const std::string& source);
-  // Writes the bytes; false once a write has failed, whose failure write_failure() gives. A few
-  // bytes are held back to go out with the next ones, so that a song's header and its data
-  // take one write.
+  // Writes the bytes (none where the name is kept); false once a write has failed, whose failure
+  // write_failure() gives. A few bytes are held back to go out with the next ones, so that a song's
+  // header and its data take one write.
   bool take(const uint8_t* data, size_t size) override;
   // Writes over `size` bytes at `offset`, which take() has written before: a header filled in
   // once the rest is known. False once a write has failed.
@@ -60,6 +66,8 @@ class SongFile : public ByteSink {
   FileHandle file_ = 0;
   bool open_ = false;
   bool unnamed_ = false;  // made with no name, not linked yet
+  bool keeps_existing_ = false;
+  bool kept_ = false;
   int write_error_ = 0;
   uint8_t held_[kHoldSize];
   size_t held_size_ = 0;

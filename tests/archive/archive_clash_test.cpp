@@ -55,38 +55,40 @@ const Clash kClashes[] = {
      "(cd DISK1 && zip -q INSTALL.ZIP MUSIC.DAT) && (cd DISK2 && zip -q INSTALL.ZIP MUSIC.DAT)",
      "-o out DISK1/INSTALL.ZIP DISK2/INSTALL.ZIP EXTRA.DAT", "out/INSTALL.ZIP/MUSIC.DAT", "A.DAT",
      "sngcut: DISK2/INSTALL.ZIP/MUSIC.DAT: its song files would replace those of "
-     "'DISK1/INSTALL.ZIP/MUSIC.DAT' (out/INSTALL.ZIP/MUSIC.DAT/MUSIC000.xmi, ...); give each "
-     "its own folder with -o DIR\n",
-     "sngcut: 6 songs written, 3 sources read, 1 failed\n", "out/EXTRA000.xmi"},
+     "'DISK1/INSTALL.ZIP/MUSIC.DAT' (out/INSTALL.ZIP/MUSIC.DAT/MUSIC000.xmi, ...); --keep-apart "
+     "gives each a folder of its own below DIR, or give them separate runs\n",
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
     {"a tar with a member appended again under its name",
      "cp A.DAT MUSIC.DAT && tar cf GAME.TAR MUSIC.DAT && cp B.DAT MUSIC.DAT && "
      "tar rf GAME.TAR MUSIC.DAT && cp EXTRA.DAT OTHER.DAT && tar rf GAME.TAR OTHER.DAT",
      "-o out GAME.TAR", "out/MUSIC.DAT", "A.DAT",
      "sngcut: GAME.TAR/MUSIC.DAT: its song files would replace those of 'GAME.TAR/MUSIC.DAT' "
-     "(out/MUSIC.DAT/MUSIC000.xmi, ...); give each its own folder with -o DIR\n",
-     "", "out/OTHER.DAT/OTHER000.xmi"},
+     "(out/MUSIC.DAT/MUSIC000.xmi, ...); --keep-apart gives each a "
+     "folder of its own below DIR, or give them separate runs\n",
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/OTHER.DAT/OTHER000.xmi"},
     {"two compressed disk images of one name",
      "mkdir a b && cp A.DAT a/DISK.IMG && cp B.DAT b/DISK.IMG && gzip a/DISK.IMG b/DISK.IMG",
      "-o out a/DISK.IMG.gz b/DISK.IMG.gz EXTRA.DAT", "out/DISK.IMG.gz", "A.DAT",
      "sngcut: b/DISK.IMG.gz: its song files would replace those of 'a/DISK.IMG.gz' "
-     "(out/DISK.IMG.gz/DISK000.xmi, ...); give each its own folder with -o DIR\n",
+     "(out/DISK.IMG.gz/DISK000.xmi, ...); --keep-apart gives each a "
+     "folder of its own below DIR, or give them separate runs\n",
      "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
     {"a file found by -r after a member of its names",
      "mkdir -p tree/ARCHIVE.ZIP && cp A.DAT MEMBER.DAT && zip -q ARCHIVE.ZIP MEMBER.DAT && "
      "cp B.DAT tree/ARCHIVE.ZIP/MEMBER.DAT",
      "-r -o out ARCHIVE.ZIP tree EXTRA.DAT", "out/ARCHIVE.ZIP/MEMBER.DAT", "A.DAT",
      "sngcut: tree/ARCHIVE.ZIP/MEMBER.DAT: its song files would replace those of "
-     "'ARCHIVE.ZIP/MEMBER.DAT' (out/ARCHIVE.ZIP/MEMBER.DAT/MEMBE000.xmi, ...); give each its "
-     "own folder with -o DIR\n",
+     "'ARCHIVE.ZIP/MEMBER.DAT' (out/ARCHIVE.ZIP/MEMBER.DAT/MEMBE000.xmi, ...); --keep-apart "
+     "gives each a folder of its own below DIR, or give them separate runs\n",
      "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
     {"a member after a file found by -r of its names",
      "mkdir -p tree/ARCHIVE.ZIP && cp A.DAT MEMBER.DAT && zip -q ARCHIVE.ZIP MEMBER.DAT && "
      "cp B.DAT tree/ARCHIVE.ZIP/MEMBER.DAT",
      "-r -o out tree ARCHIVE.ZIP EXTRA.DAT", "out/ARCHIVE.ZIP/MEMBER.DAT", "B.DAT",
      "sngcut: ARCHIVE.ZIP/MEMBER.DAT: its song files would replace those of "
-     "'tree/ARCHIVE.ZIP/MEMBER.DAT' (out/ARCHIVE.ZIP/MEMBER.DAT/MEMBE000.xmi, ...); give each "
-     "its own folder with -o DIR\n",
-     "sngcut: 6 songs written, 3 sources read, 1 failed\n", "out/EXTRA000.xmi"},
+     "'tree/ARCHIVE.ZIP/MEMBER.DAT' (out/ARCHIVE.ZIP/MEMBER.DAT/MEMBE000.xmi, ...); --keep-apart "
+     "gives each a folder of its own below DIR, or give them separate runs\n",
+     "sngcut: 6 songs written, 2 sources read, 1 failed\n", "out/EXTRA000.xmi"},
 };
 
 }  // namespace

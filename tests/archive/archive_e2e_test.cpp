@@ -233,7 +233,7 @@ TEST_F(Archives, ArchivesNestedTooDeepArePassedOverWithAWarning) {
   EXPECT_EQ(listed.out.find("L5.ZIP/S.XMI"), std::string::npos);
   EXPECT_EQ(listed.err,
             "sngcut: L1.ZIP/L2.ZIP/L3.ZIP/L4.ZIP/L5.ZIP: an archive nested more than 4 deep; "
-            "passed over\n");
+            "passed over\nsngcut: 12 songs found, 4 sources read, 1 failed\n");
 }
 
 TEST_F(Archives, AnArchivesSongsNeedAnOutputFolder) {
@@ -289,6 +289,7 @@ TEST_F(Archives, HostileArchivesWriteNothingOutsideTheOutputFolder) {
        "", 0, 3},
       {"a truncated archive", "zip -q0j Z tree/SOUND/MUSIC.XMI && head -c 40000 Z.zip > A",
        "Warning: song at position 4715 runs past the end of the input file!\n"
+       "sngcut: A/MUSIC.XMI: song at position 4715 runs past the end of the input file\n"
        "Error reading input file!\nsngcut: A/MUSIC.XMI: ",
        1, 2},
       {"a bad CRC, then a whole member",

@@ -119,6 +119,24 @@ TEST(ProgressDisplay, WithoutEscapesOverwritesWithSpaces) {
   }
 }
 
+// Once the scan is done and audio is still being rendered: the songs rendered of those queued,
+// and the seconds of sound, cut to the terminal as the scan's line is.
+TEST(ProgressLine, CountsTheSongsRendered) {
+  const struct {
+    uint64_t rendered, queued;
+    double seconds;
+    int columns;
+    const char* line;
+  } cases[] = {
+      {0, 1, 0, 0, "0 of 1 song rendered, 0 s of audio"},
+      {12, 40, 431.4, 80, "12 of 40 songs rendered, 431 s of audio"},
+      {12, 40, 431.4, 20, "12 of 40 songs rend"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rendering_line(c.rendered, c.queued, c.seconds, c.columns), c.line);
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

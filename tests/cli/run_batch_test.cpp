@@ -74,6 +74,7 @@ TEST(Batch, HeadsOnlySourcesWithSomethingToSay) {
       {{"E.DAT", "T.DAT"},
        "T.DAT:\n" + cut,
        "Warning: song at position 16 runs past the end of the input file!\n"
+       "sngcut: T.DAT: song at position 16 runs past the end of the input file\n"
        "sngcut: 1 song found, 2 sources read\n"},
       {{"E.DAT", "MISSING.DAT", "A.DAT"},
        "MISSING.DAT:\n\nA.DAT:\n" + found,
@@ -151,7 +152,8 @@ TEST(Batch, SongFilesNeverShareANameNorReplaceASource) {
       {{"-o", "out", "MUSIC.XMI", "MUSIC.AD"},
        1,
        "sngcut: MUSIC.AD: its song files would replace those of 'MUSIC.XMI' (out/MUSIC000.xmi, "
-       "...); give each its own folder with -o DIR\n"
+       "...); --keep-apart gives each a folder of its own below DIR, or give them separate "
+       "runs\n"
        "sngcut: 1 song written, 1 source read, 1 failed\n",
        {{"out/MUSIC000.xmi", 300}}},
       // A source without songs clashes with nothing.
@@ -313,6 +315,44 @@ TEST(Batch, RecursiveFindsEveryFileBelowAFolder) {
   const ToolRun listed = run(tree, {"-r", "--list", "GAME"});  // nothing written: no -o needed
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, "sngcut: 3 songs found, 4 sources read\n");
+}
+
+// A run that met no song says so; the summary counts what the minimum held back. One source
+// keeps standard output as it was, the classic report lines.
+TEST(Batch, SaysWhatTheRunCameTo) {
+  fixture::Blob songs;  // FORM lengths 256 and 300
+  songs.filler(100)
+      .song(fixture::song_of_length(256))
+      .filler(20)
+      .song(fixture::song_of_length(300));
+  const std::string both = report(songs.markers()[0], 256) + report(songs.markers()[1], 300);
+  struct {
+    std::vector<const char*> args;
+    std::string out, err;
+  } const cases[] = {
+      {{"FAT.AD"}, "", "sngcut: no song found in FAT.AD\n"},
+      {{"-q", "FAT.AD"}, "", ""},
+      {{"--json", "FAT.AD"}, "", "sngcut: no song found in FAT.AD\n"},
+      {{"-"}, "", "sngcut: no song found in standard input\n"},
+      {{"SONGS.DAT", "1000"}, "", "sngcut: no song found in SONGS.DAT, 2 under the minimum\n"},
+      {{"SONGS.DAT"}, both, ""},
+      {{"-n", "-s", "256", "SONGS.DAT", "FAT.AD"},
+       "SONGS.DAT:\n" + report(songs.markers()[1], 300),
+       "sngcut: 1 song found, 1 under the minimum, 2 sources read\n"},
+      {{"-s", "1000", "SONGS.DAT", "FAT.AD"},
+       "",
+       "sngcut: no song found, 2 under the minimum, 2 sources read\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("FAT.AD", Bytes(3000, 'f'));
+    disk.add_file("SONGS.DAT", songs.data());
+    const ToolRun output = run(disk, c.args);
+    const std::string context = c.args[0] + std::string(" ") + c.args.back();
+    EXPECT_EQ(output.status, 0) << context;
+    EXPECT_EQ(output.out, c.out) << context;
+    EXPECT_EQ(output.err, c.err) << context;
+  }
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST(Run, ASongThatChangedWhileItWasReadGetsNoFileAndEndsItsSource) {
     // Not counted: no file was written.
     EXPECT_EQ(output.err,
               "Warning: song at position 16 changed while it was read\n"
+              "sngcut: A.DAT: song at position 16 changed while it was read\n"
               "sngcut: 1 song written, 2 sources read\n")
         << c.name;
     EXPECT_EQ(output.out,

@@ -32,11 +32,12 @@ TEST(Midi, EachSongGetsAMidiFileBesideIt) {
   const ToolRun output = run(disk, {"--midi", "-o", "out", "G.DAT"});
   EXPECT_EQ(output.status, 0);
   // The song cut short is converted as far as its events go.
-  EXPECT_EQ(output.err, "Warning: song at position " + std::to_string(not_a_song - 2) +
-                            " has no playable XMIDI sequence, no MIDI written\n"
-                            "Warning: song at position " +
-                            std::to_string(cut_marker - 2) +
-                            " runs past the end of the input file!\n");
+  const std::string unplayable = "song at position " + std::to_string(not_a_song - 2) +
+                                 " has no playable XMIDI sequence, no MIDI written";
+  const std::string cut_short =
+      "song at position " + std::to_string(cut_marker - 2) + " runs past the end of the input file";
+  EXPECT_EQ(output.err, "Warning: " + unplayable + "\nsngcut: G.DAT: " + unplayable +
+                            "\nWarning: " + cut_short + "!\nsngcut: G.DAT: " + cut_short + "\n");
   const Bytes first_data = form_data(first), second_data = form_data(second);
   const Bytes cut_data(cut.begin() + 8, cut.begin() + 300);
   EXPECT_EQ(disk.contents("out/G000.mid"), *xmidi_to_smf(first_data.data(), first_data.size()));
@@ -92,7 +93,9 @@ TEST(Midi, ASongTooLargeToConvertIsToldSo) {
   disk.add_file("BIG.DAT", std::move(source));
   const ToolRun output = run(disk, {"--midi", "BIG.DAT"});
   EXPECT_EQ(output.status, 0);
-  EXPECT_EQ(output.err, "Warning: song at position 6 is larger than 64 MiB, no MIDI written\n");
+  EXPECT_EQ(output.err,
+            "Warning: song at position 6 is larger than 64 MiB, no MIDI written\n"
+            "sngcut: BIG.DAT: song at position 6 is larger than 64 MiB, no MIDI written\n");
   EXPECT_TRUE(disk.exists("BIG000.xmi"));
   EXPECT_FALSE(disk.exists("BIG000.mid"));
 }

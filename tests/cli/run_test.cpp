@@ -104,7 +104,9 @@ TEST(Run, ASongCutShortIsWrittenWithAWarning) {
   const ToolRun output = run(disk, {"CUT.DAT"});
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.out, report(8, 1000));
-  EXPECT_EQ(output.err, "Warning: song at position 6 runs past the end of the input file!\n");
+  EXPECT_EQ(output.err,
+            "Warning: song at position 6 runs past the end of the input file!\n"
+            "sngcut: CUT.DAT: song at position 6 runs past the end of the input file\n");
   EXPECT_EQ(disk.contents("CUT000.xmi").size(), 40u + 594);
 }
 
@@ -184,8 +186,9 @@ TEST(RunOptions, ChangeWhereAndWhetherSongsAreWritten) {
   const int64_t cut_marker = static_cast<int64_t>(blob.data().size()) + 8;
   blob.bytes(Bytes(cut.begin(), cut.begin() + 500));
   const std::string reports = report(blob.markers()[0], 256) + report(cut_marker, 1000);
-  const std::string warning = "Warning: song at position " + std::to_string(cut_marker - 2) +
-                              " runs past the end of the input file!\n";
+  const std::string song =
+      "song at position " + std::to_string(cut_marker - 2) + " runs past the end of the input file";
+  const std::string warning = "Warning: " + song + "!\nsngcut: d/G.DAT: " + song + "\n";
   struct {
     std::vector<const char*> args;
     std::string out;
@@ -256,5 +259,39 @@ TEST(Run, ADashIsStandardInput) {
 }
 
 }  // namespace
+
+// --songs: only the songs listed get files, numbered as without it; every song is reported.
+TEST(RunOptions, SongsWritesOnlyTheSongsListed) {
+  fixture::Blob blob;
+  for (uint32_t length = 256; length < 256 + 5 * 10; length += 10) {
+    blob.filler(20).song(fixture::song_of_length(length));
+  }
+  std::string reports;
+  for (size_t i = 0; i < 5; ++i) reports += report(blob.markers()[i], 256 + 10 * i);
+  struct {
+    std::vector<const char*> args;
+    std::vector<std::string> files;  // besides the source
+  } const cases[] = {
+      {{"--songs=0,3-", "G.DAT"}, {"G000.xmi", "G003.xmi", "G004.xmi"}},
+      {{"--songs=2", "--midi", "G.DAT"}, {"G002.xmi", "G002.mid"}},
+      {{"--songs=7", "G.DAT"}, {}},
+      {{"--songs=1", "-o", "out", "G.DAT", "H.DAT"}, {"out/G001.xmi", "out/H001.xmi"}},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk;
+    disk.add_file("G.DAT", blob.data());
+    disk.add_file("H.DAT", blob.data());
+    const ToolRun output = run_tool(disk, c.args);
+    const std::string context = c.args[0] + std::string(" ") + c.args[1];
+    EXPECT_EQ(output.status, 0) << context << output.err;
+    if (c.args.back() == std::string("G.DAT")) {
+      EXPECT_EQ(output.out, reports) << context;
+    }
+    EXPECT_EQ(disk.files.size(), 2 + c.files.size()) << context;
+    for (const std::string& name : c.files) {
+      EXPECT_TRUE(disk.exists(name)) << context << " " << name;
+    }
+  }
+}
 
 }  // namespace sngcut

@@ -148,9 +148,10 @@ TEST_F(EndToEnd, ATimbreTheBankLacksIsSaidAndItsNotesAreSilent) {
       sngcut(work_, {"-q", "-o", "out", "--audio=vgm", "--bank=OTHER.AD", "MUSIC.DAT"});
   EXPECT_EQ(result.status, 0);
   // Its TIMB chunk lists program 0; channel 2 plays its first program, 68. Said once each.
-  EXPECT_EQ(result.err,
-            "Warning: song at position 6 asks for timbres the bank lacks (patch 0 bank 0, patch 68 "
-            "bank 0): their notes are silent\n");
+  const std::string lacks =
+      "song at position 6 asks for timbres the bank lacks (patch 0 bank 0, patch 68 bank 0): "
+      "their notes are silent\n";
+  EXPECT_EQ(result.err, "Warning: " + lacks + "sngcut: MUSIC.DAT: " + lacks);
 }
 
 TEST_F(EndToEnd, ABankThatIsNoneStopsTheRunBeforeAnythingIsSearched) {

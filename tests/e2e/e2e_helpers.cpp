@@ -49,6 +49,10 @@ Result sngcut(const fs::path& folder, std::vector<std::string> args) {
   return run_in(folder, command(args));
 }
 
+bool reads_archives(const fs::path& folder) {
+  return sngcut(folder, {"--version"}).out.find("archives: yes") != std::string::npos;
+}
+
 bool appears(const fs::path& path) {
   for (int tries = 0; tries < 500; ++tries) {
     if (fs::exists(path)) return true;

@@ -36,6 +36,9 @@ testing::AssertionResult is_failure_message(const std::string& err, const std::s
 
 Result sngcut(const std::filesystem::path& folder, std::vector<std::string> args);
 
+// Whether the build reads archives, as its --version says.
+bool reads_archives(const std::filesystem::path& folder);
+
 // Waits up to five seconds for `path` to appear.
 bool appears(const std::filesystem::path& path);
 

@@ -40,14 +40,18 @@ TEST_F(EndToEnd, RipsWholeFoldersWithNoNameWrittenTwice) {
        {std::vector<std::string>{"-o", "out", "GAME/MUSIC.XMI", "GAME/MUSIC.AD"},
         {"GAME/MUSIC.XMI", "GAME/MUSIC.AD"}}) {
     const std::string folder = args[0] == "-o" ? "out/" : "GAME/";
+    // What works: with -o given, --keep-apart or separate runs; without, -o itself.
+    const std::string advice =
+        args[0] == "-o"
+            ? "--keep-apart gives each a folder of its own below DIR, or give them separate runs"
+            : "give each its own folder with -o DIR";
     const Result clash = sngcut(work_, args);
     EXPECT_EQ(clash.status, 1) << folder;
     EXPECT_EQ(clash.err,
               "sngcut: GAME/MUSIC.AD: its song files would replace those of "
               "'GAME/MUSIC.XMI' (" +
-                  folder +
-                  "MUSIC000.xmi, ...); give each its own folder with -o DIR\n"
-                  "sngcut: 1 song written, 1 source read, 1 failed\n");
+                  folder + "MUSIC000.xmi, ...); " + advice +
+                  "\nsngcut: 1 song written, 1 source read, 1 failed\n");
     EXPECT_EQ(read_file(work_ / folder / "MUSIC000.xmi"), fixture::standalone_xmi(first));
     EXPECT_FALSE(fs::exists(work_ / folder / "MUSIC001.xmi"));
   }
@@ -252,6 +256,89 @@ TEST_F(EndToEnd, RefusesOutputFoldersInsideTheTreeOrThatCantBeMade) {
   EXPECT_EQ(names_in(work_), (std::set<std::string>{"tree", "GAME", "S.DAT", "afile"}));
   EXPECT_EQ(names_in(work_ / "tree"), std::set<std::string>{"A.DAT"});
   EXPECT_EQ(names_in(work_ / "GAME"), std::set<std::string>{"GAME"});
+}
+
+// Two installer disks, each with an archive of one name: kept apart by the disks' folders, each
+// member's songs below its archive's folder.
+TEST_F(EndToEnd, KeepsArchivesOfOneNameApart) {
+  SKIP_FOR_WINDOWS_BUILD();
+  if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
+  REQUIRE_PROGRAM("zip", "zip");
+  const Bytes song = fixture::song_of_length(300, 3);
+  fixture::Blob blob;
+  blob.filler(10).song(song);
+  for (const char* disk : {"DISK1", "DISK2"}) {
+    fs::create_directory(work_ / disk);
+    write_file(work_ / disk / "MUSIC.DAT", blob.data());
+    ASSERT_EQ(run_in(work_ / disk, {"zip", "-q", "INSTALL.ZIP", "MUSIC.DAT"}).status, 0);
+  }
+  const Result result =
+      sngcut(work_, {"-q", "--keep-apart", "-o", "out", "DISK1/INSTALL.ZIP", "DISK2/INSTALL.ZIP"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const char* disk : {"DISK1", "DISK2"}) {
+    EXPECT_EQ(read_file(work_ / "out" / disk / "INSTALL.ZIP" / "MUSIC.DAT" / "MUSIC000.xmi"),
+              fixture::standalone_xmi(song))
+        << disk;
+  }
+}
+
+// A member whose folder can't be made (a file of its name there, a name too long, another
+// member's song file, a symbolic link) is passed over with why; the archive's other members are
+// still done.
+TEST_F(EndToEnd, AMemberWhoseFolderCantBeMadeIsPassedOver) {
+  SKIP_FOR_WINDOWS_BUILD();
+  if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
+  REQUIRE_PROGRAM("zip", "zip");
+  REQUIRE_PROGRAM("tar", "tar");
+  fixture::Blob blob;
+  blob.filler(10).song(fixture::song_of_length(300, 3));
+  const std::string long_name(300, 'L');
+  const struct {
+    const char* what;
+    std::string make;  // run in work_, where GAME.DAT and OTHER.DAT hold a song each
+    std::vector<std::string> args;
+    std::string err;  // in part
+  } cases[] = {
+      {"a file where the member's folder goes",
+       "zip -q GAME.ZIP GAME.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", ".", "GAME.ZIP"},
+       "Error creating output file!\nsngcut: ./GAME.DAT: is a file, not a folder; "
+       "GAME.ZIP/GAME.DAT "
+       "passed over\n"},
+      {"a name too long",
+       "tar cf GAME.TAR --transform 's,^GAME.DAT,x/" + long_name +
+           "/M.DAT,' GAME.DAT OTHER.DAT "
+           "&& rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "File name too long; GAME.TAR/x/" + long_name + "/M.DAT passed over\n"},
+      {"a member where another's song file is",
+       "cp GAME.DAT B.DAT && tar cf GAME.TAR --transform "
+       "'s,^GAME.DAT,pre,;s,^B.DAT,pre/pre000.xmi,' "
+       "GAME.DAT B.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "sngcut: out/pre/pre000.xmi: is a file, not a folder; GAME.TAR/pre/pre000.xmi passed "
+       "over\n"},
+      // A link in DIR leads nowhere: its member's folder is not made through it.
+      {"a link where the member's folder goes",
+       "mkdir -p out elsewhere && ln -s ../elsewhere out/link && tar cf GAME.TAR --transform "
+       "'s,^GAME.DAT,link/M.DAT,' GAME.DAT OTHER.DAT && rm OTHER.DAT",
+       {"-q", "-o", "out", "GAME.TAR"},
+       "sngcut: out/link: is a symbolic link, not followed; GAME.TAR/link/M.DAT passed over\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directory(work_);
+    write_file(work_ / "GAME.DAT", blob.data());
+    write_file(work_ / "OTHER.DAT", blob.data());
+    ASSERT_EQ(run_in(work_, {"sh", "-c", c.make}).status, 0) << c.what;
+    const Result result = sngcut(work_, c.args);
+    EXPECT_EQ(result.status, 1) << c.what << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_NE(result.err.find("passed over"), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_FALSE(fs::exists(work_ / "elsewhere" / "M.DAT")) << c.what;
+    // The member after it was searched, and its songs written.
+    EXPECT_TRUE(fs::exists(work_ / c.args[2] / "OTHER.DAT" / "OTHER000.xmi")) << c.what;
+  }
 }
 
 }  // namespace

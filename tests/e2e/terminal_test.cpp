@@ -173,6 +173,38 @@ TEST_F(EndToEnd, TheProgressLineNeverPrintsEscapesTheConsoleIgnores) {
   EXPECT_EQ(read_text(root_ / "stdout"), report(8, 300));
 }
 
+// With --audio, once the scan is done, the line counts the songs rendered and the seconds of
+// sound, however small the sources; -q keeps it off.
+TEST_F(EndToEnd, CountsTheSongsRenderedOnceTheScanIsDone) {
+  SKIP_FOR_WINDOWS_BUILD();
+#ifndef SNGCUT_AUDIO_BUILT
+  GTEST_SKIP() << "this build renders no audio";
+#endif
+  const char* soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!fs::exists(soundfont)) {
+    if (in_ci()) FAIL() << soundfont << " is missing (Debian package timgm6mb-soundfont)";
+    GTEST_SKIP() << soundfont << " is missing (Debian package timgm6mb-soundfont)";
+  }
+  write_file(work_ / "GAME.DAT", fixture::sample_source());
+  const fs::path out_path = root_ / "stdout";
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> args = {"--audio=wav", std::string("--soundfont=") + soundfont, "-o",
+                                     quiet ? "quiet" : "out", "GAME.DAT"};
+    if (quiet) args.insert(args.begin(), "-q");
+    int status = -1;
+    const std::string shown = shown_on_terminal(work_, out_path, args, 120, "xterm", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    if (quiet) {
+      EXPECT_EQ(shown, "");
+      continue;
+    }
+    EXPECT_NE(shown.find(" of 4 songs rendered, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" s of audio"), std::string::npos) << shown;
+    // Erased at the end: the terminal is left as it was found.
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

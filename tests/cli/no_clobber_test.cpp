@@ -1,0 +1,87 @@
+// --no-clobber: a song file already there, or put there while the run writes it, is kept and
+// counted; the rest are written, so that a run again after one cut short writes what is missing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_test_helpers.h"
+#include "xmi_fixture.h"
+
+namespace sngcut {
+
+namespace {
+
+using fixture::Bytes;
+
+TEST(NoClobber, KeepsTheSongFilesThereAndWritesTheRest) {
+  fixture::Blob blob;
+  for (uint32_t length : {256, 300, 400}) blob.filler(20).song(fixture::song_of_length(length));
+  const Bytes old(7, 'o');
+  struct {
+    const char* what;
+    std::vector<const char*> args;
+    bool appears;  // G001's file is put there while the run goes, not before
+    std::vector<std::string> kept;
+    std::string err;
+  } const cases[] = {
+      {"a file there before",
+       {"G.DAT"},
+       false,
+       {"G001.xmi"},
+       "sngcut: 2 songs written, 1 kept, 1 source read\n"},
+      {"a file put there meanwhile",
+       {"G.DAT"},
+       true,
+       {"G001.xmi"},
+       "sngcut: 2 songs written, 1 kept, 1 source read\n"},
+      {"a .mid there, its .xmi not",
+       {"--midi", "G.DAT"},
+       false,
+       {"G001.mid"},
+       "sngcut: 3 songs written, 1 kept, 1 source read\n"},
+      {"both there",
+       {"--midi", "G.DAT"},
+       false,
+       {"G001.xmi", "G001.mid"},
+       "sngcut: 2 songs written, 2 kept, 1 source read\n"},
+      {"quiet", {"-q", "G.DAT"}, false, {"G001.xmi"}, ""},
+  };
+  for (const bool unnamed : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string context = std::string(c.what) + (unnamed ? ", unnamed files" : "");
+      FakeDisk disk;
+      disk.unnamed_files = unnamed;
+      disk.lists_folders = unnamed;
+      disk.add_file("G.DAT", blob.data());
+      int creations = 0;
+      if (c.appears) {
+        // The second song file's name is taken just before it is made: after the folder was
+        // listed, so that only the making of it finds the name taken.
+        disk.before_create = [&] {
+          if (++creations == 2) disk.add_file("G001.xmi", old);
+        };
+      } else {
+        for (const std::string& name : c.kept) disk.add_file(name, old);
+      }
+      std::vector<const char*> args = {"--no-clobber"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const ToolRun output = run(disk, args);
+      EXPECT_EQ(output.status, 0) << context;
+      EXPECT_EQ(output.err, c.err) << context;
+      for (const std::string& name : c.kept) EXPECT_EQ(disk.contents(name), old) << context << name;
+      for (const char* name : {"G000.xmi", "G001.xmi", "G002.xmi"}) {
+        EXPECT_TRUE(disk.exists(name)) << context << name;
+      }
+      EXPECT_EQ(disk.contents("G002.xmi"), fixture::standalone_xmi(fixture::song_of_length(400)))
+          << context;
+      for (const auto& file : disk.files) {
+        EXPECT_EQ(file.first.find(".tmp"), std::string::npos) << context << file.first;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace sngcut

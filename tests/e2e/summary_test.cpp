@@ -1,0 +1,44 @@
+// What a run over an archive says it came to: the same as a run over the same files, given
+// with -r, says.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "e2e_helpers.h"
+
+namespace sngcut {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+
+namespace {
+
+TEST_F(EndToEnd, AnArchiveIsSummedUpAsItsFilesAre) {
+  SKIP_FOR_WINDOWS_BUILD();
+  if (!reads_archives(work_)) GTEST_SKIP() << "this build reads no archives";
+  REQUIRE_PROGRAM("zip", "zip");
+  fs::create_directories(work_ / "GAME" / "SOUND");
+  fixture::Blob songs;  // FORM lengths 256 and 2000
+  songs.filler(100)
+      .song(fixture::song_of_length(256))
+      .filler(20)
+      .song(fixture::song_of_length(2000));
+  write_file(work_ / "GAME" / "SOUND" / "MUSIC.DAT", songs.data());
+  write_file(work_ / "GAME" / "FAT.AD", Bytes(3000, 'f'));
+  ASSERT_EQ(run_in(work_ / "GAME", {"zip", "-qr", "../GAME.ZIP", "SOUND", "FAT.AD"}).status, 0);
+  const std::string summary = "sngcut: 1 song found, 1 under the minimum, 2 sources read\n";
+  for (const char* source : {"GAME.ZIP", "GAME"}) {
+    const Result listed = sngcut(work_, {"-n", "-r", "-s", "1000", source});
+    EXPECT_EQ(listed.status, 0) << source;
+    EXPECT_EQ(listed.err, summary) << source;
+  }
+  // Nothing found in it: said, not left to be guessed from an empty list.
+  const Result none = sngcut(work_, {"-n", "-s", "5000", "GAME.ZIP"});
+  EXPECT_EQ(none.err, "sngcut: no song found, 2 under the minimum, 2 sources read\n");
+}
+
+}  // namespace
+
+}  // namespace sngcut

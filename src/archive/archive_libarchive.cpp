@@ -216,6 +216,24 @@ bool has_bytes(archive_entry* entry) {
   return archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0;
 }
 
+// What a member without bytes of its own is, as a message says it; null for a folder (which
+// is no member to pass over) and a hard link to a file searched under another name.
+const char* kind_without_bytes(archive_entry* entry) {
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFLNK:
+      return "a symbolic link";
+    case AE_IFCHR:
+    case AE_IFBLK:
+      return "a device";
+    case AE_IFIFO:
+      return "a named pipe";
+    case AE_IFSOCK:
+      return "a socket";
+    default:
+      return nullptr;
+  }
+}
+
 // The member's path in UTF-8, whatever the archive stored it as (UTF-16 in 7z, say), as
 // libarchive converts it under the walk's UTF-8 locale; bytes it can't convert escaped; ""
 // where there is none.
@@ -357,8 +375,13 @@ class Walker {
   }
 
   Failure member(archive* a, archive_entry* entry, const Member& place, int depth, bool* stop) {
-    // Folders, links, devices: nothing of theirs is searched, and nothing made for them.
-    if (!has_bytes(entry)) return {};
+    // Folders, links, devices: nothing of theirs is searched, and nothing made for them; all
+    // but a folder are named.
+    if (!has_bytes(entry)) {
+      const char* kind = kind_without_bytes(entry);
+      if (kind != nullptr) visitor_.member_noted(place.name + "/" + path_of(entry), kind);
+      return {};
+    }
     const std::string given = path_of(entry);
     const MemberPath path = check_member_path(given);
     if (!path.safe) {

@@ -12,6 +12,7 @@
 #include "cli/archive_plan.h"
 #include "cli/disk_source.h"
 #include "cli/song_writers.h"
+#include "cli/terminal_text.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
 #include "platform/interrupt.h"
@@ -158,6 +159,10 @@ class MemberRun : public MemberVisitor {
 
   // How many songs the last member or stream searched numbered.
   uint64_t numbered() const { return numbered_; }
+
+  void member_noted(const std::string& name, const std::string& what) override {
+    batch_.lines.tell("sngcut: " + printable(name) + ": " + what + ", not searched\n");
+  }
 
   void member_damaged(const Failure& failure) override {
     batch_.lines.release_json(true);

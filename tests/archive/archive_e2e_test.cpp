@@ -286,7 +286,7 @@ TEST_F(Archives, HostileArchivesWriteNothingOutsideTheOutputFolder) {
       {"a link, then a member through it",
        "ln -s /tmp link && tar cf A link && tar rf A --transform 's,^tree/SOUND,link,' "
        "tree/SOUND/MUSIC.XMI",
-       "", 0, 3},
+       "sngcut: A/link: a symbolic link, not searched\n", 0, 3},
       {"a truncated archive", "zip -q0j Z tree/SOUND/MUSIC.XMI && head -c 40000 Z.zip > A",
        "Warning: song at position 4715 runs past the end of the input file!\n"
        "sngcut: A/MUSIC.XMI: song at position 4715 runs past the end of the input file\n"

@@ -1,0 +1,100 @@
+// The page's archives against the command line: a folder of the sample and a couple of files made
+// from it (one gzip-compressed, one a stored ZIP inside) packed by zip, by tar and gzip, and by
+// xorriso into an ISO 9660 image, with a gzip-compressed file and ZIPs nested five deep beside
+// them. The table against `sngcut --json --list` of the same files (each member a source named
+// ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
+// the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
+// the archive nested too deep named; a 7z, which the page doesn't read, named with why in the
+// table, not said to hold no songs; the files without songs summed up in one line.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { check, env, filesBelow, messagesOf, native, onPath, pick, rowsOf, sample, skip, startBrowser, zipEntries } from "./page_harness.mjs";
+
+const testDir = `${env.SNGCUT_TEST_DIR}-archives`;
+const harness = await startBrowser(testDir);
+const work = path.join(testDir, "work");
+const tree = path.join(work, "tree");
+fs.mkdirSync(path.join(tree, "SOUND"), { recursive: true });
+const missing = ["zip", "tar", "gzip", "xorriso"].filter((tool) => !onPath(tool));
+if (missing.length > 0) skip(`${missing.join(", ")} missing: the archives can't be made`);
+const run = (tool, args, cwd = work) => execFileSync(tool, args, { cwd, stdio: ["ignore", "pipe", "pipe"] });
+
+// The tree packed: the sample, the sample behind 500 other bytes, the sample gzip-compressed,
+// a stored ZIP of the sample, and a file without songs.
+const bytes = fs.readFileSync(sample);
+let seed = 99;
+const random = (n) => Buffer.from(Array.from({ length: n }, () => ((seed = (seed * 1103515245 + 12345) >>> 0) >>> 16) & 0xff));
+fs.copyFileSync(sample, path.join(tree, "GAME.DAT"));
+fs.writeFileSync(path.join(tree, "SOUND/MUSIC.XMI"), Buffer.concat([random(500), bytes, random(100)]));
+fs.writeFileSync(path.join(tree, "SOUND/TUNE.XMI.gz"), run("gzip", ["-c", sample]));
+fs.writeFileSync(path.join(tree, "README.TXT"), "no songs here\n");
+run("zip", ["-q", "-0", "INNER.ZIP", "GAME.DAT"], tree);
+run("zip", ["-q", "-r", "../GAME.ZIP", "."], tree);
+run("tar", ["czf", "GAME.TGZ", "-C", "tree", "."]);
+run("xorriso", ["-as", "mkisofs", "-R", "-o", "GAME.ISO", "tree"]);
+fs.writeFileSync(path.join(work, "DISK.IMG.gz"), run("gzip", ["-c", path.join(tree, "SOUND/MUSIC.XMI")]));
+// ZIPs five deep: the fourth's songs are read, the fifth is one too many.
+fs.mkdirSync(path.join(work, "deep"));
+fs.copyFileSync(sample, path.join(work, "deep/GAME.DAT"));
+let inner = "GAME.DAT";
+for (let level = 5; level >= 1; --level) {
+  run("zip", ["-q", `L${level}.ZIP`, inner, ...(level === 4 ? ["GAME.DAT"] : [])], path.join(work, "deep"));
+  inner = `L${level}.ZIP`;
+}
+fs.copyFileSync(path.join(work, "deep/L1.ZIP"), path.join(work, "DEEP.ZIP"));
+// In the order the page reads them, that of their names.
+const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP"];
+const archives = names.map((name) => path.join(work, name));
+fs.writeFileSync(path.join(work, "EMPTY.BIN"), random(5000));
+
+// The command line ends with status 1 over the archive nested too deep: its output is still all.
+const sngcut = (...args) => spawnSync(native, args, { cwd: work, encoding: "utf8" });
+const listed = sngcut("--json", "--list", ...names);
+const expected = listed.stdout.trim().split("\n").map((line) => JSON.parse(line));
+const outDir = path.join(work, "out");
+sngcut("--midi", "--gm", "-q", "-o", outDir, ...names);
+const expectedFiles = filesBelow(outDir).sort();
+
+{
+  const page = await harness.openPage("?slice=97");
+  await pick(page, archives);
+  const rows = await rowsOf(page);
+  check(expected.length > 40 && rows.length === expected.length, `${rows.length} rows from the archives, the command line lists ${expected.length} songs`);
+  expected.forEach((song, i) => {
+    const row = rows[i] || {};
+    const same = row.source === song.source && row.archive === song.archive && row.member === song.member &&
+      row.position === song.position && row.length === song.length && row.duration === song.duration;
+    check(same, `archive row ${i}: ${JSON.stringify(row)} against ${JSON.stringify(song)}`);
+  });
+  const messages = await messagesOf(page);
+  check(messages.some((text) => text.startsWith("DEEP.ZIP/L2.ZIP/L3.ZIP/L4.ZIP/L5.ZIP: an archive nested more than 4 deep")),
+    `no message names the archive nested too deep: ${messages.join(" | ")}`);
+  const empty = await page.$$eval("[data-empty] li", (items) => items.map((item) => item.textContent));
+  check(JSON.stringify(empty) === JSON.stringify(["EMPTY.BIN"]), `the files without songs: ${JSON.stringify(empty)}`);
+  check(!messages.some((text) => /no songs/.test(text)), `a message says "no songs": ${messages.join(" | ")}`);
+
+  // The zip: the songs of every member under ARCHIVE/MEMBER/, as the command line writes them.
+  const entries = await zipEntries(page, harness.downloads, work);
+  check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify(expectedFiles),
+    `the zip of the archives holds ${Object.keys(entries).sort()}, the command line writes ${expectedFiles}`);
+  for (const name of expectedFiles) {
+    check(entries[name] === fs.readFileSync(path.join(outDir, name)).toString("hex"), `zip entry ${name} differs`);
+  }
+  await page.close();
+}
+
+// A 7z, which the page can't read: its row in the table says so, and why.
+if (onPath("7z")) {
+  run("7z", ["a", "-bso0", "-bsp0", "GAME.7Z", sample]);
+  const page = await harness.openPage("");
+  await pick(page, [path.join(work, "GAME.7Z")]);
+  const unreadable = await page.$$eval("[data-unreadable]", (found) => found.map((row) => [row.dataset.unreadable, row.textContent]));
+  check(unreadable.length === 1 && unreadable[0][0] === "GAME.7Z" && /can't be read: a 7z archive/.test(unreadable[0][1]),
+    `the table's row for a 7z: ${JSON.stringify(unreadable)}`);
+  check((await page.$$("[data-empty]")).length === 0, "a 7z is said to hold no songs");
+  await page.close();
+} else if (env.CI === "true") check(false, "no 7z to make an archive the page can't read");
+else console.log("SKIP: no 7z: the archive the page can't read is not tried");
+
+await harness.finish("the page reads archives as the command line does");

@@ -66,11 +66,12 @@ export class Walk {
     this.say({ message: `${target.path}: ${reason}; passed over` });
   }
 
-  // A picked File (or a member held in a Blob) of `depth` archives around it.
-  async blob(blob, target, depth) {
+  // A picked File (or a member held in a Blob) of `depth` archives around it; `read` is its
+  // bytes where they are being read already (a small file read ahead).
+  async blob(blob, target, depth, read = null) {
     // A file of one slice is read once, for its kind and its search alike: many small files
     // cost a read each, not two.
-    const whole = blob.size <= this.sliceSize ? await readWhole(blob) : null;
+    const whole = blob.size <= this.sliceSize ? await (read ?? readWhole(blob)) : null;
     const kind = archiveKind(whole ? whole.subarray(0, kKindBytes) : await readHead(blob));
     if (kind !== null && depth === 0 && !readKinds.has(kind)) throw new UnreadableArchive(cannotRead(kind));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));

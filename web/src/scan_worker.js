@@ -7,7 +7,39 @@
 // that can't be read and why, the messages, the files without songs, then { done }.
 import { core, Scan } from "./core.js";
 import { pickedTarget, Walk } from "./archive_walk.js";
-import { ReadError } from "./read_file.js";
+import { ReadError, readWhole } from "./read_file.js";
+
+// Small files are read a few ahead of the search: Chromium takes milliseconds over each read of
+// a Blob, however small, and several reads at once take hardly longer than one.
+const kReadsAhead = 16;
+const kBytesAhead = 64 << 20;
+
+// The bytes of the sources of one slice, read ahead: `take(index)` gives the read of source
+// `index` (a promise of its bytes) and starts those after it.
+function readsAhead(sources, sliceSize) {
+  const reads = new Map();
+  let bytes = 0;
+  let next = 0;
+  const start = () => {
+    for (; next < sources.length && reads.size < kReadsAhead; ++next) {
+      const { size } = sources[next].file;
+      if (size > sliceSize) continue;
+      if (bytes + size > kBytesAhead && reads.size > 0) break;
+      const read = readWhole(sources[next].file);
+      read.catch(() => {}); // heard where it is taken
+      reads.set(next, { read, size });
+      bytes += size;
+    }
+  };
+  return (index) => {
+    next = Math.max(next, index);
+    const found = reads.get(index);
+    reads.delete(index);
+    if (found) bytes -= found.size;
+    start();
+    return found?.read ?? null;
+  };
+}
 
 // Events go out together at most this often: a message each was most of a small file's cost.
 const kBatchMs = 40;
@@ -32,6 +64,7 @@ function send(event) {
 onmessage = async (event) => {
   const { sources, minimum, all, sliceSize, first } = event.data;
   const m = await core();
+  const readAhead = readsAhead(sources, sliceSize);
   for (const [at, source] of sources.entries()) {
     const index = first + at; // in the page's list
     let found = 0;
@@ -58,7 +91,7 @@ onmessage = async (event) => {
     };
     const walk = new Walk(search, send, sliceSize);
     try {
-      await walk.blob(source.file, pickedTarget(source), 0);
+      await walk.blob(source.file, pickedTarget(source), 0, readAhead(at));
       if (found === 0) send({ empty: source.path });
     } catch (error) {
       const reason = `${error.message || error}`;

@@ -1,7 +1,7 @@
 // The page's archives against the command line: a folder of the sample and a couple of files made
 // from it (one gzip-compressed, one a stored ZIP inside) packed by zip, by tar and gzip, and by
 // xorriso into an ISO 9660 image, with a gzip-compressed file and ZIPs nested five deep beside
-// them. The table against `sngcut --json --list` of the same files (each member a source named
+// them, and a ZIP64. The table against `sngcut --json --list` of the same files (each member a source named
 // ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
 // the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
 // the archive nested too deep named; a 7z, which the page doesn't read, named with why in the
@@ -43,8 +43,12 @@ for (let level = 5; level >= 1; --level) {
   inner = `L${level}.ZIP`;
 }
 fs.copyFileSync(path.join(work, "deep/L1.ZIP"), path.join(work, "DEEP.ZIP"));
+// A ZIP64: Python's zipfile told that 1,000 bytes is the most a plain ZIP holds writes the
+// ZIP64 fields and end records a ZIP of several GiB has.
+run("python3", ["-c", "import sys,zipfile\nzipfile.ZIP64_LIMIT=1000\nwith zipfile.ZipFile('Z64.ZIP','w',zipfile.ZIP_DEFLATED) as z:\n for n in sys.argv[1:]: z.write('tree/'+n,n)",
+  "GAME.DAT", "SOUND/MUSIC.XMI", "INNER.ZIP"]);
 // In the order the page reads them, that of their names.
-const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP"];
+const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP", "Z64.ZIP"];
 const archives = names.map((name) => path.join(work, name));
 fs.writeFileSync(path.join(work, "EMPTY.BIN"), random(5000));
 

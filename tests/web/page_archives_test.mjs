@@ -1,13 +1,14 @@
 // The page's archives against the command line: a folder of the sample and a couple of files made
 // from it (one gzip-compressed, one a stored ZIP inside) packed by zip, by tar and gzip, and by
 // xorriso into an ISO 9660 image, with a gzip-compressed file and ZIPs nested five deep beside
-// them, and a ZIP64. The table against `sngcut --json --list` of the same files (each member a source named
+// them, and a ZIP64; a ZIP64 of 5 GiB. The table against `sngcut --json --list` of the same files (each member a source named
 // ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
 // the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
 // the archive nested too deep named; a 7z, which the page doesn't read, named with why in the
 // table, not said to hold no songs; the files without songs summed up in one line.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
+import zlib from "node:zlib";
 import path from "node:path";
 import { check, env, filesBelow, messagesOf, native, onPath, pick, rowsOf, sample, skip, startBrowser, zipEntries } from "./page_harness.mjs";
 
@@ -86,6 +87,56 @@ const expectedFiles = filesBelow(outDir).sort();
     check(entries[name] === fs.readFileSync(path.join(outDir, name)).toString("hex"), `zip entry ${name} differs`);
   }
   await page.close();
+}
+
+// A ZIP64 of 5 GiB (sparse): a stored member with the sample at three places, songs past 2^32,
+// and a member after it, past 4 GiB, found through the central directory's ZIP64 fields.
+{
+  const big = path.join(work, "BIG.ZIP");
+  const size = 5 * 2 ** 30;
+  const places = [0x7ffffff0, 2 ** 32 + 7, size - bytes.length];
+  let crc = 0;
+  const zeros = Buffer.alloc(1 << 24);
+  for (let at = 0, next = 0; at < size; ++next) {
+    const until = places[next] ?? size;
+    for (; at < until; at += Math.min(zeros.length, until - at)) crc = zlib.crc32(zeros.subarray(0, Math.min(zeros.length, until - at)), crc);
+    if (next < places.length) {
+      crc = zlib.crc32(bytes, crc);
+      at += bytes.length;
+    }
+  }
+  const u16 = (n) => { const b = Buffer.alloc(2); b.writeUInt16LE(n); return b; };
+  const u32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n); return b; };
+  const u64 = (n) => { const b = Buffer.alloc(8); b.writeBigUInt64LE(BigInt(n)); return b; };
+  const header = (name, length, sum, wide) => Buffer.concat([u32(0x04034b50), u16(45), u16(0), u16(0), u16(0), u16(0x21), u32(sum),
+    u32(wide ? 0xffffffff : length), u32(wide ? 0xffffffff : length), u16(name.length), u16(wide ? 20 : 0), Buffer.from(name),
+    ...(wide ? [u16(1), u16(16), u64(length), u64(length)] : [])]);
+  const central = (name, length, sum, offset) => Buffer.concat([u32(0x02014b50), u16(45), u16(45), u16(0), u16(0), u16(0), u16(0x21),
+    u32(sum), u32(0xffffffff), u32(0xffffffff), u16(name.length), u16(28), u16(0), u16(0), u16(0), u32(0), u32(0xffffffff),
+    Buffer.from(name), u16(1), u16(24), u64(length), u64(length), u64(offset)]);
+  const first = header("BIG.IMG", size, crc, true);
+  const secondAt = first.length + size;
+  const second = Buffer.concat([header("GAME.DAT", bytes.length, zlib.crc32(bytes), false), bytes]);
+  const directory = Buffer.concat([central("BIG.IMG", size, crc, 0), central("GAME.DAT", bytes.length, zlib.crc32(bytes), secondAt)]);
+  const directoryAt = secondAt + second.length;
+  const endAt = directoryAt + directory.length;
+  const end = Buffer.concat([u32(0x06064b50), u64(44), u16(45), u16(45), u32(0), u32(0), u64(2), u64(2), u64(directory.length), u64(directoryAt),
+    u32(0x07064b50), u32(0), u64(endAt), u32(1),
+    u32(0x06054b50), u16(0), u16(0), u16(0xffff), u16(0xffff), u32(0xffffffff), u32(0xffffffff), u16(0)]);
+  const fd = fs.openSync(big, "w");
+  fs.writeSync(fd, first, 0, first.length, 0);
+  for (const place of places) fs.writeSync(fd, bytes, 0, bytes.length, first.length + place);
+  fs.writeSync(fd, Buffer.concat([second, directory, end]), 0, second.length + directory.length + end.length, secondAt);
+  fs.closeSync(fd);
+  const want = sngcut("--json", "--list", "BIG.ZIP").stdout.trim().split("\n").map((line) => JSON.parse(line));
+  const page = await harness.openPage("");
+  await pick(page, [big]);
+  const rows = await rowsOf(page);
+  check(want.length === 16 && rows.length === want.length, `${rows.length} rows in the 5 GiB ZIP, the command line lists ${want.length}`);
+  want.forEach((song, i) => check(rows[i]?.member === song.member && rows[i]?.position === song.position && rows[i]?.length === song.length,
+    `5 GiB ZIP row ${i}: ${JSON.stringify(rows[i])} against ${song.member} ${song.position}, ${song.length}`));
+  await page.close();
+  fs.rmSync(big);
 }
 
 // A 7z, which the page can't read: its row in the table says so, and why.

@@ -61,8 +61,10 @@ const outDir = path.join(work, "out");
 sngcut("--midi", "--gm", "-q", "-o", outDir, ...names);
 const expectedFiles = filesBelow(outDir).sort();
 
-{
-  const page = await harness.openPage("?slice=97");
+// Read 97 bytes at a time, members' edges and songs' crossing slices; then in the page's own
+// slices, each small archive read once and its members cut from its bytes.
+for (const query of ["?slice=97", ""]) {
+  const page = await harness.openPage(query);
   await pick(page, archives);
   const rows = await rowsOf(page);
   check(expected.length > 40 && rows.length === expected.length, `${rows.length} rows from the archives, the command line lists ${expected.length} songs`);
@@ -70,7 +72,7 @@ const expectedFiles = filesBelow(outDir).sort();
     const row = rows[i] || {};
     const same = row.source === song.source && row.archive === song.archive && row.member === song.member &&
       row.position === song.position && row.length === song.length && row.duration === song.duration;
-    check(same, `archive row ${i}: ${JSON.stringify(row)} against ${JSON.stringify(song)}`);
+    check(same, `archive row ${i} (${query}): ${JSON.stringify(row)} against ${JSON.stringify(song)}`);
   });
   const messages = await messagesOf(page);
   check(messages.some((text) => text.startsWith("DEEP.ZIP/L2.ZIP/L3.ZIP/L4.ZIP/L5.ZIP: an archive nested more than 4 deep")),

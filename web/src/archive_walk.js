@@ -8,6 +8,7 @@
 // disk).
 import { archiveKind, kKindBytes, readKinds, withoutCompressionSuffix } from "./archive_kind.js";
 import { ByteReader, inPieces } from "./byte_reader.js";
+import { BytesBlob } from "./bytes_blob.js";
 import { checkMemberPath } from "./member_path.js";
 import { isoMembers } from "./iso_members.js";
 import { readInSlices, readWhole, ReadError } from "./read_file.js";
@@ -75,8 +76,10 @@ export class Walk {
     const kind = archiveKind(whole ? whole.subarray(0, kKindBytes) : await readHead(blob));
     if (kind !== null && depth === 0 && !readKinds.has(kind)) throw new UnreadableArchive(cannotRead(kind));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));
-    if (kind === "gzip") return this.stream(gunzipped(blob.stream()), decompressed(target), depth);
+    if (kind === "gzip") return this.stream(gunzipped((whole ? new BytesBlob(whole) : blob).stream()), decompressed(target), depth);
     if (kind !== null && depth >= kMaxArchiveDepth) return this.passedOver(target, `an archive nested more than ${kMaxArchiveDepth} deep`);
+    // A small archive's members are cut from the bytes read, not read again one by one.
+    if (kind !== null && whole) blob = new BytesBlob(whole);
     if (kind === "zip") return this.zip(blob, target, depth + 1);
     if (kind === "iso") return this.members(isoMembers(blob), target, (file) => ({ blob: blob.slice(file.start, file.start + file.size) }), depth + 1);
     if (kind === "tar") return this.tar(new BlobCursor(blob), target, depth + 1);

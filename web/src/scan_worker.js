@@ -83,6 +83,7 @@ onmessage = async (event) => {
         send({ progress: end, index, path: target.path });
       };
       from = target.archive === null || keep ? undefined : target.blob;
+      if (from?.toBlob) from = from.toBlob(); // a member of a small archive read whole
       try {
         await feed(take);
       } finally {

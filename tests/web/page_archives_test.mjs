@@ -4,7 +4,8 @@
 // them, and a ZIP64; a ZIP64 of 5 GiB. The table against `sngcut --json --list` of the same files (each member a source named
 // ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
 // the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
-// the archive nested too deep named; a 7z, which the page doesn't read, named with why in the
+// the archive nested too deep named; a damaged and an encrypted member named, the others
+// listed; a 7z, which the page doesn't read, named with why in the
 // table, not said to hold no songs; the files without songs summed up in one line.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -139,6 +140,35 @@ for (const query of ["?slice=97", ""]) {
     `5 GiB ZIP row ${i}: ${JSON.stringify(rows[i])} against ${song.member} ${song.position}, ${song.length}`));
   await page.close();
   fs.rmSync(big);
+}
+
+// A damaged member (its deflated bytes overwritten) and an encrypted one: each named, with
+// why, and the other members' songs listed as the command line lists them.
+{
+  const folder = path.join(work, "damaged");
+  fs.mkdirSync(folder);
+  fs.copyFileSync(sample, path.join(folder, "GAME.DAT"));
+  fs.writeFileSync(path.join(folder, "MUSIC.XMI"), Buffer.concat([bytes, bytes, bytes]));
+  run("zip", ["-q", "BAD.ZIP", "GAME.DAT", "MUSIC.XMI"], folder);
+  run("zip", ["-q", "-P", "secret", "LOCKED.ZIP", "GAME.DAT"], folder);
+  fs.copyFileSync(sample, path.join(folder, "OPEN.DAT"));
+  run("zip", ["-q", "LOCKED.ZIP", "OPEN.DAT"], folder);
+  const bad = fs.readFileSync(path.join(folder, "BAD.ZIP"));
+  const music = bad.indexOf("MUSIC.XMI") + "MUSIC.XMI".length; // its local header's name
+  bad.fill(0xff, music + 1500, music + 1700);
+  fs.writeFileSync(path.join(folder, "BAD.ZIP"), bad);
+  const want = spawnSync(native, ["--json", "--list", "BAD.ZIP", "LOCKED.ZIP"], { cwd: folder, encoding: "utf8" })
+    .stdout.trim().split("\n").map((line) => JSON.parse(line)).filter((song) => !song.source.endsWith("MUSIC.XMI"));
+  const page = await harness.openPage("");
+  await pick(page, ["BAD.ZIP", "LOCKED.ZIP"].map((name) => path.join(folder, name)));
+  const rows = (await rowsOf(page)).filter((row) => !row.source.endsWith("MUSIC.XMI"));
+  check(want.length === 8 && JSON.stringify(rows.map((row) => [row.source, row.position])) === JSON.stringify(want.map((song) => [song.source, song.position])),
+    `the undamaged members' rows: ${JSON.stringify(rows)}`);
+  const messages = await messagesOf(page);
+  check(messages.some((text) => text.startsWith("BAD.ZIP/MUSIC.XMI: ") && text.endsWith("its songs may be damaged")),
+    `no message names the damaged member: ${messages.join(" | ")}`);
+  check(messages.includes("LOCKED.ZIP/GAME.DAT: it is encrypted; passed over"), `no message names the encrypted member: ${messages.join(" | ")}`);
+  await page.close();
 }
 
 // A 7z, which the page can't read: its row in the table says so, and why.

@@ -1,6 +1,6 @@
 // The page's archives against the command line: a folder of the sample and a couple of files made
 // from it (one gzip-compressed, one a stored ZIP inside) packed by zip, by tar and gzip, and by
-// xorriso into an ISO 9660 image, with a gzip-compressed file and ZIPs nested five deep beside
+// xorriso into ISO 9660 images (Rock Ridge's names and Joliet's), with a gzip-compressed file and ZIPs nested five deep beside
 // them, and a ZIP64; a ZIP64 of 5 GiB. The table against `sngcut --json --list` of the same files (each member a source named
 // ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
 // the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
@@ -31,10 +31,16 @@ fs.copyFileSync(sample, path.join(tree, "GAME.DAT"));
 fs.writeFileSync(path.join(tree, "SOUND/MUSIC.XMI"), Buffer.concat([random(500), bytes, random(100)]));
 fs.writeFileSync(path.join(tree, "SOUND/TUNE.XMI.gz"), run("gzip", ["-c", sample]));
 fs.writeFileSync(path.join(tree, "README.TXT"), "no songs here\n");
+// A path past tar's 100 bytes, and a name in Latin-1, no UTF-8 (written caf%E9.DAT).
+const deep = path.join(tree, "SOUND", "a_folder_name_of_fifty_letters_abcdefghijklmnopqrs", "and_another_one_of_fifty_letters_abcdefghijklmnopq");
+fs.mkdirSync(deep, { recursive: true });
+fs.copyFileSync(sample, path.join(deep, "long_music_file_name.xmi"));
+fs.copyFileSync(sample, Buffer.concat([Buffer.from(`${tree}/caf`), Buffer.from([0xe9]), Buffer.from(".DAT")]));
 run("zip", ["-q", "-0", "INNER.ZIP", "GAME.DAT"], tree);
 run("zip", ["-q", "-r", "../GAME.ZIP", "."], tree);
 run("tar", ["czf", "GAME.TGZ", "-C", "tree", "."]);
 run("xorriso", ["-as", "mkisofs", "-R", "-o", "GAME.ISO", "tree"]);
+run("xorriso", ["-outdev", "GAMEJ.ISO", "-rockridge", "off", "-joliet", "on", "-map", "tree", "/"]); // Joliet's names
 fs.writeFileSync(path.join(work, "DISK.IMG.gz"), run("gzip", ["-c", path.join(tree, "SOUND/MUSIC.XMI")]));
 // ZIPs five deep: the fourth's songs are read, the fifth is one too many.
 fs.mkdirSync(path.join(work, "deep"));
@@ -50,7 +56,7 @@ fs.copyFileSync(path.join(work, "deep/L1.ZIP"), path.join(work, "DEEP.ZIP"));
 run("python3", ["-c", "import sys,zipfile\nzipfile.ZIP64_LIMIT=1000\nwith zipfile.ZipFile('Z64.ZIP','w',zipfile.ZIP_DEFLATED) as z:\n for n in sys.argv[1:]: z.write('tree/'+n,n)",
   "GAME.DAT", "SOUND/MUSIC.XMI", "INNER.ZIP"]);
 // In the order the page reads them, that of their names.
-const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP", "Z64.ZIP"];
+const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP", "GAMEJ.ISO", "Z64.ZIP"];
 const archives = names.map((name) => path.join(work, name));
 fs.writeFileSync(path.join(work, "EMPTY.BIN"), random(5000));
 

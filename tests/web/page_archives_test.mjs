@@ -1,12 +1,14 @@
-// The page's archives against the command line: a folder of the sample and a couple of files made
-// from it (one gzip-compressed, one a stored ZIP inside) packed by zip, by tar and gzip, and by
-// xorriso into ISO 9660 images (Rock Ridge's names and Joliet's), with a gzip-compressed file and ZIPs nested five deep beside
-// them, and a ZIP64; a ZIP64 of 5 GiB. The table against `sngcut --json --list` of the same files (each member a source named
-// ARCHIVE/MEMBER, with the same archive, member, positions, lengths and durations), the zip of
-// the songs against `sngcut --midi --gm -o`, byte for byte, under the same ARCHIVE/MEMBER/ paths;
-// the archive nested too deep named; a damaged and an encrypted member named, the others
-// listed; a 7z, which the page doesn't read, named with why in the
-// table, not said to hold no songs; the files without songs summed up in one line.
+// The page's archives against the command line. A folder of the sample, files made from it
+// (behind other bytes, gzip-compressed, in a stored ZIP, under a path past tar's 100 bytes, with
+// a Latin-1 name) packed by zip, by tar and gzip, by xorriso (Rock Ridge's names, and Joliet's
+// only) and by Python's zipfile as a ZIP64, beside a .gz, ZIPs nested five deep and a file
+// without songs: the table against `sngcut --json --list` of the same files (each member a
+// source ARCHIVE/MEMBER with the same archive, member, positions, lengths and durations), in
+// slices of 97 bytes and in the page's own; the zip of the songs against `sngcut --midi --gm -o`
+// byte for byte, under the same ARCHIVE/MEMBER/ paths; the archive nested too deep named, the
+// file without songs in the one line that sums them up. Then a sparse ZIP64 of 5 GiB (songs past
+// 2^32, a member past 4 GiB); a damaged and an encrypted member named, the others listed; a 7z,
+// which the page doesn't read, named in the table with why, not said to hold no songs.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import zlib from "node:zlib";

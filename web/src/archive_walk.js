@@ -17,11 +17,12 @@ import { zipMembers, zipMemberBytes } from "./zip_members.js";
 
 const kMaxArchiveDepth = 4;
 
-const cannotRead = (kind) => `a ${kind} ${["bzip2", "xz", "zstd", "lz4"].includes(kind) ? "file" : "archive"}, ` +
-  "which the page can't read (the command line can)";
+// Why a file of a format the page doesn't read is not searched.
+const cannotRead = (kind) => {
+  const what = ["bzip2", "xz", "zstd", "lz4"].includes(kind) ? `${kind}-compressed file` : `${kind} archive`;
+  return `${/^(ar|LHA|xz)\b/.test(kind) ? "an" : "a"} ${what}, which the page can't read (the command line can)`;
+};
 
-// What a search is of: its name in the table and the JSON, the zip folder of its songs, and for
-// a member the archive and its path in it.
 // The bytes `next()` gives as a stream, for the browser's inflater.
 const streamOf = (next) => new ReadableStream({
   pull: async (controller) => {
@@ -40,6 +41,8 @@ async function readHead(blob) {
   }
 }
 
+// What a search is of: its name in the table and the JSON, the zip folder of its songs, and for
+// a member the archive and its path in it.
 const pickedTarget = (source) => ({ path: source.path, folder: source.folder, archive: null, member: null, namedAfter: null });
 
 function memberTarget(outer, name) {

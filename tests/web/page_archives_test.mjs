@@ -1,7 +1,7 @@
 // The page's archives against the command line. A folder of the sample, files made from it
 // (behind other bytes, gzip-compressed, in a stored ZIP, under a path past tar's 100 bytes, with
 // a Latin-1 name) packed by zip, by tar and gzip, by xorriso (Rock Ridge's names, and Joliet's
-// only) and by Python's zipfile as a ZIP64, beside a .gz, ZIPs nested five deep and a file
+// only) and by Python's zipfile as a ZIP64, beside a .gz, a ZIP of 223 bytes, ZIPs nested five deep and a file
 // without songs: the table against `sngcut --json --list` of the same files (each member a
 // source ARCHIVE/MEMBER with the same archive, member, positions, lengths and durations), in
 // slices of 97 bytes and in the page's own; the zip of the songs against `sngcut --midi --gm -o`
@@ -57,8 +57,12 @@ fs.copyFileSync(path.join(work, "deep/L1.ZIP"), path.join(work, "DEEP.ZIP"));
 // ZIP64 fields and end records a ZIP of several GiB has.
 run("python3", ["-c", "import sys,zipfile\nzipfile.ZIP64_LIMIT=1000\nwith zipfile.ZipFile('Z64.ZIP','w',zipfile.ZIP_DEFLATED) as z:\n for n in sys.argv[1:]: z.write('tree/'+n,n)",
   "GAME.DAT", "SOUND/MUSIC.XMI", "INNER.ZIP"]);
+// A ZIP of a few slices of 97 bytes, one song in it: read whole through the readers.
+fs.mkdirSync(path.join(work, "tiny"));
+fs.writeFileSync(path.join(work, "tiny/S.DAT"), bytes.subarray(713, 713 + 63));
+run("zip", ["-q", "-0", "../TINY.ZIP", "S.DAT"], path.join(work, "tiny"));
 // In the order the page reads them, that of their names.
-const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP", "GAMEJ.ISO", "Z64.ZIP"];
+const names = ["DEEP.ZIP", "DISK.IMG.gz", "EMPTY.BIN", "GAME.ISO", "GAME.TGZ", "GAME.ZIP", "GAMEJ.ISO", "TINY.ZIP", "Z64.ZIP"];
 const archives = names.map((name) => path.join(work, name));
 fs.writeFileSync(path.join(work, "EMPTY.BIN"), random(5000));
 

@@ -16,6 +16,9 @@ import { BlobCursor, StreamCursor, tarMembers } from "./tar_members.js";
 import { zipMembers, zipMemberBytes } from "./zip_members.js";
 
 const kMaxArchiveDepth = 4;
+// An archive of up to this many slices (64 MiB) is read whole, once, and its members cut from
+// its bytes: every read of a File costs milliseconds, and a member costs two.
+const kWholeArchiveSlices = 4;
 
 // Why a file of a format the page doesn't read is not searched.
 const cannotRead = (kind) => {
@@ -75,7 +78,8 @@ export class Walk {
   async blob(blob, target, depth, read = null) {
     // A file of one slice is read once, for its kind and its search alike: many small files
     // cost a read each, not two.
-    const whole = blob.size <= this.sliceSize ? await (read ?? readWhole(blob)) : null;
+    // A member of an archive read whole is a view of its bytes, not copied.
+    const whole = blob instanceof BytesBlob ? blob.bytes : blob.size <= this.sliceSize ? await (read ?? readWhole(blob)) : null;
     const kind = archiveKind(whole ? whole.subarray(0, kKindBytes) : await readHead(blob));
     if (kind !== null && depth === 0 && !readKinds.has(kind)) throw new UnreadableArchive(cannotRead(kind));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));
@@ -83,12 +87,25 @@ export class Walk {
     if (kind !== null && depth >= kMaxArchiveDepth) return this.passedOver(target, `an archive nested more than ${kMaxArchiveDepth} deep`);
     // A small archive's members are cut from the bytes read, not read again one by one.
     if (kind !== null && whole) blob = new BytesBlob(whole);
+    else if (kind !== null && blob.size <= kWholeArchiveSlices * this.sliceSize) blob = new BytesBlob(await this.readAll(blob));
     if (kind === "zip") return this.zip(blob, target, depth + 1);
     if (kind === "iso") return this.members(isoMembers(blob), target, (file) => ({ blob: blob.slice(file.start, file.start + file.size) }), depth + 1);
     if (kind === "tar") return this.tar(new BlobCursor(blob), target, depth + 1);
     const searched = { ...target, blob }; // the songs are cut from it
-    if (whole) return this.search(searched, async (take) => whole.length > 0 && take(whole, whole.length), false);
+    if (whole) {
+      return this.search(searched, async (take) => {
+        for (let at = 0; at < whole.length; at += this.sliceSize) {
+          await take(whole.subarray(at, at + this.sliceSize), Math.min(whole.length, at + this.sliceSize));
+        }
+      }, false);
+    }
     return this.search(searched, (take) => readInSlices(blob, take, this.sliceSize), false);
+  }
+
+  async readAll(blob) {
+    const bytes = new Uint8Array(blob.size);
+    await readInSlices(blob, (slice, end) => bytes.set(slice, end - slice.length), this.sliceSize);
+    return bytes;
   }
 
   // Decompressed bytes: a tar's members, a nested ZIP or ISO gathered first, or the bytes.

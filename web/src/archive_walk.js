@@ -19,6 +19,9 @@ const kMaxArchiveDepth = 4;
 // An archive of up to this many slices (64 MiB) is read whole, once, and its members cut from
 // its bytes: every read of a File costs milliseconds, and a member costs two.
 const kWholeArchiveSlices = 4;
+// A larger archive's members are asked for this many ahead, those of up to 1 MiB read ahead.
+const kMembersAhead = 16;
+const kSmallMember = 1 << 20;
 
 // Why a file of a format the page doesn't read is not searched.
 const cannotRead = (kind) => {
@@ -79,7 +82,7 @@ export class Walk {
     // A file of one slice is read once, for its kind and its search alike: many small files
     // cost a read each, not two.
     // A member of an archive read whole is a view of its bytes, not copied.
-    const whole = blob instanceof BytesBlob ? blob.bytes : blob.size <= this.sliceSize ? await (read ?? readWhole(blob)) : null;
+    const whole = blob instanceof BytesBlob ? blob.bytes : read ? await read : blob.size <= this.sliceSize ? await readWhole(blob) : null;
     const kind = archiveKind(whole ? whole.subarray(0, kKindBytes) : await readHead(blob));
     if (kind !== null && depth === 0 && !readKinds.has(kind)) throw new UnreadableArchive(cannotRead(kind));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));
@@ -138,11 +141,33 @@ export class Walk {
   }
 
   // Each member in turn; `bytesOf(entry)` gives { blob } or { stream } (or null: none to search).
+  // The next few members' bytes are asked for ahead, and a small one's read (`read`), as small
+  // files are: in a large archive each costs a read or two of the File, milliseconds each.
   async members(listing, target, bytesOf, depth) {
-    for (const entry of await listing) {
+    const entries = await listing;
+    const ahead = new Map();
+    const askAhead = (from) => {
+      for (let at = from; at < Math.min(entries.length, from + kMembersAhead); ++at) {
+        if (ahead.has(at)) continue;
+        const asked = Promise.resolve(bytesOf(entries[at])).then((bytes) => {
+          const small = bytes?.blob && !(bytes.blob instanceof BytesBlob) && bytes.blob.size <= kSmallMember;
+          if (small) {
+            bytes.read = readWhole(bytes.blob);
+            bytes.read.catch(() => {}); // heard where it is taken
+          }
+          return bytes;
+        });
+        asked.catch(() => {});
+        ahead.set(at, asked);
+      }
+    };
+    for (const [at, entry] of entries.entries()) {
+      askAhead(at);
+      const asked = ahead.get(at);
+      ahead.delete(at);
       let bytes;
       try {
-        bytes = await bytesOf(entry);
+        bytes = await asked;
       } catch (error) {
         this.say({ message: `${target.path}/${entry.name}: ${error.message}; passed over` });
         continue;
@@ -156,7 +181,7 @@ export class Walk {
     if (!checked.safe) return this.say({ message: `${outer.path}/${given}: it ${checked.reason}; passed over` });
     const target = memberTarget(outer, checked.path);
     try {
-      if (bytes.blob) return await this.blob(bytes.blob, target, depth);
+      if (bytes.blob) return await this.blob(bytes.blob, target, depth, bytes.read);
       return await this.stream(bytes.stream ?? streamOf(bytes.next), target, depth);
     } catch (error) {
       if (error instanceof ReadError) throw error;

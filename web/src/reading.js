@@ -23,15 +23,22 @@ function endWorker() {
   pending = null;
 }
 
+// The worker has stopped: the source it was reading is named, and those after it get a new one.
+function workerStopped(reason) {
+  const failed = pending;
+  pending = null;
+  worker?.terminate();
+  worker = null;
+  failed?.failed(reason);
+}
+
 function scanWorker() {
   if (!worker) {
     worker = new Worker(new URL("./scan_worker.js", import.meta.url), { type: "module" });
     worker.onmessage = ({ data }) => pending?.take(data.events);
     worker.onerror = (event) => {
       event.preventDefault();
-      const failed = pending;
-      endWorker(); // the next sources get a new one
-      failed?.failed(event.message || "the reader failed");
+      workerStopped(event.message || "the reader failed");
     };
   }
   return worker;
@@ -77,6 +84,7 @@ function readFrom(sources, first, options, current, empties) {
     pending = {
       resolve: () => end(),
       failed: (reason) => {
+        if (reading >= sources.length) return end(); // past the last: nothing was lost
         const { path } = sources[reading];
         $("#songs tbody").append(unreadableRow(path, reason));
         message(`${path}: can't be searched (${reason}).`);
@@ -88,7 +96,12 @@ function readFrom(sources, first, options, current, empties) {
         const empty = [];
         let progress = null;
         let done = false;
+        let stopped; // why the worker stopped, where it did
         for (const event of events) {
+          if (event.failed !== undefined) {
+            stopped = event.failed;
+            break;
+          }
           if (event.songs) {
             for (const record of event.songs) {
               let file = event.blob ?? sources[event.index].file;
@@ -112,6 +125,7 @@ function readFrom(sources, first, options, current, empties) {
         }
         $("#songs tbody").append(rows);
         empties.add(empty);
+        if (stopped !== undefined) return workerStopped(stopped);
         if (progress) {
           const source = sources[progress.index];
           const of = sources.length > 1 ? ` (file ${progress.index + 1} of ${sources.length})` : "";

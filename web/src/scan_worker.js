@@ -33,10 +33,10 @@ function readsAhead(sources, sliceSize) {
   };
   return (index) => {
     next = Math.max(next, index);
+    start();
     const found = reads.get(index);
     reads.delete(index);
     if (found) bytes -= found.size;
-    start();
     return found?.read ?? null;
   };
 }
@@ -61,8 +61,18 @@ function send(event) {
   else if (!timer) timer = setTimeout(flush, kBatchMs);
 }
 
+// Reads the sources and sends what they hold; what fails outside a source (the core's loading,
+// say) is sent as { failed }, so that the page never waits for a worker that has stopped.
 onmessage = async (event) => {
-  const { sources, minimum, all, sliceSize, first } = event.data;
+  try {
+    await readSources(event.data);
+  } catch (error) {
+    batch.push({ failed: `${error.message || error}` });
+    flush();
+  }
+};
+
+async function readSources({ sources, minimum, all, sliceSize, first }) {
   const m = await core();
   const readAhead = readsAhead(sources, sliceSize);
   for (const [at, source] of sources.entries()) {
@@ -103,4 +113,4 @@ onmessage = async (event) => {
   }
   send({ done: true });
   flush();
-};
+}

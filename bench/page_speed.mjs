@@ -1,14 +1,17 @@
 // Times the page against the command line: a 5 GiB sparse file with the sample three times in it
 // (songs past 2^32) picked in the page, from the pick to data-state=done, against `sngcut -T1
 // --list` of the same file; and the table of a 100 MiB file of songs back to back, as the time
-// it adds over a 100 MiB file with no songs. Page and command line take turns round by round, so
+// it adds over a 100 MiB file with no songs; and 300 copies of the sample picked at once against
+// one file of their bytes back to back (what a file costs beside its bytes). Page and command
+// line take turns round by round, so
 // that the other work of a shared machine weighs on both alike; each figure is the median.
 //
 // usage: node bench/page_speed.mjs [ROUNDS] [SITE...]   (5 rounds unless told)
 // after `cmake --workflow --preset web` and the default preset's build. SITEs are other builds
 // of the page (copies of build/web/site) to time in the same rounds, each after the last, to
 // compare a change with what came before it. SONG_BYTES sets the length of the songs in the
-// 100 MiB file (16384 unless told). Files go to build/page-speed/.
+// 100 MiB file (16384 unless told). CASES=many times only the 300 files. Files go to
+// build/page-speed/.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -44,6 +47,15 @@ const empty = path.join(work, "empty-100m.bin");
 fs.writeFileSync(empty, Buffer.alloc(0));
 fs.truncateSync(empty, fs.statSync(songs).size);
 const songCount = execFileSync(native, ["--list", songs], { encoding: "utf8" }).trim().split("\n").length;
+
+const manyFolder = path.join(work, "many");
+fs.mkdirSync(manyFolder, { recursive: true });
+const many = Array.from({ length: 300 }, (_, i) => path.join(manyFolder, `S${String(i).padStart(3, "0")}.DAT`));
+for (const file of many) fs.copyFileSync(sample, file);
+const joined = path.join(work, "joined-300.bin");
+fs.writeFileSync(joined, Buffer.concat(many.map(() => fs.readFileSync(sample))));
+const manyCount = execFileSync(native, ["--list", joined], { encoding: "utf8" }).trim().split("\n").length;
+const onlyMany = process.env.CASES === "many";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
 // Site N is served under /N/.
@@ -90,7 +102,7 @@ function childCpuSeconds() {
 }
 
 // Seconds from the pick to data-state=done and the frame after it drawn; the rows it shows.
-async function pageTime(file, site = 0) {
+async function pageTime(files, site = 0) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   await page.goto(`${origin}/${site}/`);
@@ -98,7 +110,7 @@ async function pageTime(file, site = 0) {
   const input = await page.$("input[type=file]");
   const cpuBefore = chromiumCpuSeconds();
   const start = performance.now();
-  await input.uploadFile(file);
+  await input.uploadFile(...[files].flat());
   await page.waitForFunction(() => document.documentElement.dataset.state === "done", { timeout: 0, polling: "mutation" });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const seconds = (performance.now() - start) / 1000;
@@ -126,13 +138,21 @@ function cpuTimes() {
 const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 const startTimes = cpuTimes();
 const startLoad = load();
-const times = sites.map(() => ({ page: [], pageCpu: [], songs: [], empty: [] }));
+const times = sites.map(() => ({ page: [], pageCpu: [], songs: [], empty: [], many: [], joined: [] }));
 const nativeTimes = [];
 const nativeCpu = [];
 nativeTime(big); // the holes' pages once into the cache
 for (let round = 0; round < rounds; ++round) {
   const line = [];
   for (const [site, mine] of times.entries()) {
+    const files = await pageTime(many, site);
+    if (files.rows !== manyCount) throw new Error(`the page lists ${files.rows} songs in ${many.length} files, not ${manyCount}`);
+    mine.many.push(files.seconds);
+    mine.joined.push((await pageTime(joined, site)).seconds);
+    if (onlyMany) {
+      line.push(`${sites.length > 1 ? `site ${site}: ` : ""}300 files ${files.seconds.toFixed(2)} s, one file ${mine.joined[round].toFixed(2)} s`);
+      continue;
+    }
     const read = await pageTime(big, site);
     if (read.rows !== 12) throw new Error(`the page lists ${read.rows} songs in ${big}, not 12`);
     mine.page.push(read.seconds);
@@ -150,7 +170,7 @@ for (let round = 0; round < rounds; ++round) {
     line.push(`${sites.length > 1 ? `site ${site}: ` : ""}page ${last("page")} s, ` +
       `songs ${last("songs")} s, no songs ${last("empty")} s`);
   }
-  console.log(`round ${round + 1}: native ${nativeTimes[round].toFixed(2)} s; ${line.join("; ")}`);
+  console.log(`round ${round + 1}: ${onlyMany ? "" : `native ${nativeTimes[round].toFixed(2)} s; `}${line.join("; ")}`);
 }
 await browser.close();
 server.close();
@@ -163,6 +183,9 @@ for (const [site, mine] of times.entries()) {
   const page = median(mine.page);
   const table = median(mine.songs.map((s, i) => s - mine.empty[i]));
   if (sites.length > 1) console.log(`site ${site}: ${sites[site]}`);
+  console.log(`${many.length} files of ${fs.statSync(sample).size} bytes: ${median(mine.many).toFixed(2)} s, ` +
+    `one file of their bytes ${median(mine.joined).toFixed(2)} s: ${(median(mine.many) / median(mine.joined)).toFixed(1)} x`);
+  if (onlyMany) continue;
   console.log(`5 GiB sparse file: page ${page.toFixed(2)} s, sngcut -T1 --list ${nat.toFixed(2)} s: ` +
     `${(page / nat).toFixed(1)} x (median of ${rounds}); CPU time: the page's ` +
     `${median(mine.pageCpu).toFixed(2)} s, sngcut's ${median(nativeCpu).toFixed(2)} s`);

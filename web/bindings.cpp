@@ -25,13 +25,18 @@ namespace {
 struct WebScan {
   std::string source;
   std::string folder;
+  std::string named_after;  // what its songs' files are named after: the source, or less ".gz"
   std::vector<std::string> records;
+  std::optional<std::string> archive;  // an archive's member: the archive as picked
+  std::optional<std::string> member;   // and the member's path in it
+  bool keep = false;                   // each song's FORM data kept (a member read from a stream)
+  std::vector<std::vector<uint8_t>> kept;
   std::unique_ptr<StreamScanner> scan;
   std::string text;  // the last string handed out
 };
 
 std::string song_file_name(const WebScan& web, uint64_t index, const char* extension) {
-  return output_name(NameRule{web.source, web.folder, "/"}, index, extension);
+  return output_name(NameRule{web.named_after, web.folder, "/"}, index, extension);
 }
 
 // What the page's .mid files are: --midi --gm.
@@ -53,7 +58,7 @@ extern "C" {
 // named into `folder`, for songs longer than `minimum`; `all` is --all.
 EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* folder,
                                               int32_t minimum, int all) {
-  auto* web = new WebScan{source, folder, {}, nullptr, {}};
+  auto* web = new WebScan{source, folder, source, {}, {}, {}, false, {}, nullptr, {}};
   web->scan = std::make_unique<StreamScanner>(
       minimum, scan_settings_for(minimum, all != 0).markers,
       [web](const StreamSong& found, const uint8_t* data, size_t size) {
@@ -62,7 +67,10 @@ EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* fo
         record.index = found.index;
         record.song = found.song;
         record.truncated = found.truncated;
+        record.archive = web->archive;
+        record.member = web->member;
         record.file = song_file_name(*web, found.index, ".xmi");
+        if (web->keep) web->kept.emplace_back(data, data + size);
         if (!found.too_large) {
           record.details = song_details(data, size, found.song.form_length);
           if (record.details->playable) {
@@ -72,6 +80,25 @@ EMSCRIPTEN_KEEPALIVE WebScan* sngcut_scan_new(const char* source, const char* fo
         web->records.push_back(json_record(record));
       });
   return web;
+}
+
+// The scan's source is `member` of `archive` (for the JSON; null for neither), its songs' files
+// named after `named_after` (a compressed file's name less its suffix; null: the source);
+// `keep` keeps each song's FORM data for sngcut_scan_kept_*, where the page has no slice of a
+// File to cut the song from (a member decompressed).
+EMSCRIPTEN_KEEPALIVE void sngcut_scan_member(WebScan* web, const char* archive, const char* member,
+                                             const char* named_after, int keep) {
+  if (archive) web->archive = archive;
+  if (member) web->member = member;
+  if (named_after) web->named_after = named_after;
+  web->keep = keep != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* sngcut_scan_kept_data(const WebScan* web, uint32_t index) {
+  return web->kept.at(index).data();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t sngcut_scan_kept_size(const WebScan* web, uint32_t index) {
+  return static_cast<uint32_t>(web->kept.at(index).size());
 }
 
 EMSCRIPTEN_KEEPALIVE void sngcut_scan_delete(WebScan* web) {

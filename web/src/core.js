@@ -19,13 +19,23 @@ function withString(m, text, use) {
   }
 }
 
-// A scan over one source, fed its slices in order.
+// A string in the core's memory for `use`, or a null pointer for null.
+const withText = (m, text, use) => (text === null || text === undefined ? use(0) : withString(m, text, use));
+
+// A scan over one source, fed its slices in order. For an archive's member, `archive` and
+// `member` name it in the JSON; `namedAfter` is what its song files are named after where not
+// the source; `keep` hands back each song's FORM data beside its record.
 export class Scan {
-  constructor(m, { source, folder, minimum, all }) {
+  constructor(m, { source, folder, minimum, all, archive = null, member = null, namedAfter = null, keep = false }) {
     this.m = m;
     this.handle = withString(m, source, (s) =>
       withString(m, folder, (f) => m._sngcut_scan_new(s, f, minimum, all ? 1 : 0)),
     );
+    if (archive !== null || namedAfter !== null || keep) {
+      withText(m, archive, (a) => withText(m, member, (p) => withText(m, namedAfter, (n) =>
+        m._sngcut_scan_member(this.handle, a, p, n, keep ? 1 : 0))));
+    }
+    this.keep = keep;
     this.taken = 0;
   }
 
@@ -50,12 +60,18 @@ export class Scan {
     this.handle = 0;
   }
 
+  // The new songs' records, and where kept their FORM data (in `kept`, in the same order).
   records() {
     const found = [];
     const count = this.m._sngcut_scan_records(this.handle);
     for (; this.taken < count; ++this.taken) {
       const text = this.m.UTF8ToString(this.m._sngcut_scan_record(this.handle, this.taken));
-      found.push(JSON.parse(text));
+      const record = JSON.parse(text);
+      if (this.keep) {
+        const at = this.m._sngcut_scan_kept_data(this.handle, this.taken);
+        record.kept = this.m.HEAPU8.slice(at, at + this.m._sngcut_scan_kept_size(this.handle, this.taken));
+      }
+      found.push(record);
     }
     return found;
   }

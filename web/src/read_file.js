@@ -11,7 +11,7 @@ export class ReadError extends Error {}
 
 // A file of one slice read in the calling thread: starting readers for it would cost more than
 // the read, many times over for a folder of small files.
-async function readWhole(file) {
+export async function readWhole(file) {
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());

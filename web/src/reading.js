@@ -1,19 +1,21 @@
-// Reading the sources: one scan worker (scan_worker.js), and so one instance of the core, for
-// every source of a reading, handed them one at a time; each slice's songs added to the table as
-// they come. A fresh worker for each source cost a WebAssembly instance each, faster than the
-// browser gave their memory back: thousands of small files ran the page out of memory.
+// Reading the sources: one scan worker (scan_worker.js), and so one instance of the core, handed
+// every source of a reading at once; its batches of songs added to the table as they come, a
+// batch's rows in one go. A fresh worker for each source cost a WebAssembly instance each,
+// faster than the browser gave their memory back, and a message and a layout each: thousands of
+// small files ran the page out of memory, and hundreds took a minute.
 import { kSliceSize } from "./read_file.js";
 import { formatBytes, plural } from "./format.js";
+import { KeptSong } from "./kept_song.js";
 import { clearTable, songRow, tableSongs, unreadableRow } from "./table.js";
 import { $, message, setState, showProgress } from "./ui.js";
 
 const sliceSize = Number(new URLSearchParams(location.search).get("slice")) || kSliceSize;
 
 let run = 0; // the reading under way; a newer one ends it
-let worker = null; // the scan worker, kept from source to source
-let pending = null; // the source it is reading: { resolve }
+let worker = null; // the scan worker, kept from reading to reading
+let pending = null; // what hears its batches: { resolve, take }
 
-// Ends the scan worker and the source it was reading.
+// Ends the scan worker and the reading it was doing.
 function endWorker() {
   worker?.terminate();
   worker = null;
@@ -21,52 +23,121 @@ function endWorker() {
   pending = null;
 }
 
+// The worker has stopped: the source it was reading is named, and those after it get a new one.
+function workerStopped(reason) {
+  const failed = pending;
+  pending = null;
+  worker?.terminate();
+  worker = null;
+  failed?.failed(reason);
+}
+
 function scanWorker() {
   if (!worker) {
     worker = new Worker(new URL("./scan_worker.js", import.meta.url), { type: "module" });
-    worker.onmessage = ({ data }) => pending?.take(data);
+    worker.onmessage = ({ data }) => pending?.take(data.events);
     worker.onerror = (event) => {
       event.preventDefault();
-      const failed = pending;
-      endWorker(); // the next source gets a new one
-      failed?.take({ error: event.message || "the reader failed" });
+      workerStopped(event.message || "the reader failed");
     };
   }
   return worker;
 }
 
-// Reads one source; resolves once it is read, failed, or a newer reading ended it.
-function readSource(source, options, current) {
-  const { file, path } = source;
+// The one line that sums up the files without songs, its list opened on a click.
+function emptyFiles() {
+  const item = document.createElement("li");
+  item.className = "info";
+  item.dataset.empty = "";
+  const details = document.createElement("details");
+  const summary = document.createElement("summary");
+  const list = document.createElement("ul");
+  details.append(summary, list);
+  item.append(details);
+  let count = 0;
+  return {
+    add(paths) {
+      if (paths.length === 0) return;
+      if (count === 0) $("#messages").append(item);
+      count += paths.length;
+      summary.textContent = `${plural(count, "file", "files")} without songs`;
+      const items = document.createDocumentFragment();
+      for (const path of paths) {
+        const entry = document.createElement("li");
+        entry.textContent = path;
+        items.append(entry);
+      }
+      list.append(items);
+    },
+  };
+}
+
+// Reads sources[first...]; resolves once they are read, the worker failed, or a newer reading
+// ended it, with the index of the source it was reading where it failed.
+function readFrom(sources, first, options, current, empties) {
   return new Promise((resolve) => {
-    let found = 0;
-    const end = () => {
+    let reading = first; // the source the last batch was about
+    const end = (failedAt) => {
       pending = null;
-      resolve();
+      resolve(failedAt);
     };
     pending = {
-      resolve,
-      take: (data) => {
+      resolve: () => end(),
+      failed: (reason) => {
+        if (reading >= sources.length) return end(); // past the last: nothing was lost
+        const { path } = sources[reading];
+        $("#songs tbody").append(unreadableRow(path, reason));
+        message(`${path}: can't be searched (${reason}).`);
+        resolve(reading);
+      },
+      take: (events) => {
         if (current !== run) return end();
-        if (data.error !== undefined) {
-          if (data.unreadable) $("#songs tbody").append(unreadableRow(path, data.error));
-          message(`${path}: can't be ${data.unreadable ? "read" : "searched"} (${data.error}).` +
-            (data.unreadable ? " Is it still there, and readable?" : ""));
-          return end();
+        const rows = document.createDocumentFragment();
+        const empty = [];
+        let progress = null;
+        let done = false;
+        let stopped; // why the worker stopped, where it did
+        for (const event of events) {
+          if (event.failed !== undefined) {
+            stopped = event.failed;
+            break;
+          }
+          if (event.songs) {
+            for (const record of event.songs) {
+              let file = event.blob ?? sources[event.index].file;
+              if (record.kept) {
+                file = new KeptSong(record, record.kept);
+                delete record.kept;
+              }
+              const row = songRow(file, event.path, record);
+              // The member's place as --json gives it, for the tests.
+              if (record.archive !== null) Object.assign(row.dataset, { archive: record.archive, member: record.member });
+              rows.append(row);
+            }
+          } else if (event.progress !== undefined) progress = event;
+          else if (event.unreadable !== undefined) {
+            rows.append(unreadableRow(event.unreadable, event.reason));
+            message(`${event.unreadable}: can't be read (${event.reason}).` + (event.read ? " Is it still there, and readable?" : ""));
+          } else if (event.message) message(event.message);
+          else if (event.empty !== undefined) empty.push(event.empty);
+          else if (event.finished !== undefined) reading = event.finished + 1;
+          else if (event.done) done = true;
         }
-        if (data.records.length > 0) {
-          const rows = document.createDocumentFragment();
-          for (const record of data.records) rows.append(songRow(file, path, record));
-          $("#songs tbody").append(rows);
-          found += data.records.length;
+        $("#songs tbody").append(rows);
+        empties.add(empty);
+        if (stopped !== undefined) return workerStopped(stopped);
+        if (progress) {
+          const source = sources[progress.index];
+          const of = sources.length > 1 ? ` (file ${progress.index + 1} of ${sources.length})` : "";
+          if (sources.length > 1) showProgress(progress.index, sources.length, `Reading ${progress.path}${of}`);
+          else if (progress.path === source.path) {
+            showProgress(progress.progress, source.file.size, `Reading ${progress.path}: ${formatBytes(progress.progress)} of ${formatBytes(source.file.size)}`);
+          } else showProgress(0, 1, `Reading ${progress.path}: ${formatBytes(progress.progress)}`);
         }
-        showProgress(data.end, file.size, `Reading ${path}: ${formatBytes(data.end)} of ${formatBytes(file.size)}`);
-        if (!data.done) return;
-        if (found === 0) message(`${path}: no songs`, "info");
-        end();
+        if (done) end();
       },
     };
-    scanWorker().postMessage({ file, source: path, folder: source.folder, ...options, sliceSize });
+    scanWorker().postMessage({ sources: sources.slice(first), ...options, sliceSize, first });
   });
 }
 
@@ -84,9 +155,11 @@ export async function readAll(sources) {
   }
   setState("working");
   const options = { minimum: Number($("#minimum").value) | 0, all: $("#all").checked };
-  for (const source of sources) {
-    if (current !== run) return;
-    await readSource(source, options, current);
+  const empties = emptyFiles();
+  // A worker that fails (out of memory, say) is started again past the source it was reading.
+  for (let first = 0; first !== undefined && first < sources.length && current === run;) {
+    const failedAt = await readFrom(sources, first, options, current, empties);
+    first = failedAt === undefined ? undefined : failedAt + 1;
   }
   if (current !== run) return;
   const songCount = tableSongs().length;

@@ -1,23 +1,116 @@
 // The worker that reads the sources and searches them (the core's scan), off the page's thread,
-// one after another with the one instance of the core: it is sent each File with the options,
-// and sends back each slice's new songs (their --json records) and how far it has read, then
-// { done } or { error } (with `unreadable` where the file itself could not be read).
+// one after another with the one instance of the core. It is sent every source of a reading at
+// once with the options (so that a folder of small files costs no round trip each), walks each
+// (archive_walk.js: an archive's members are sources of their own) and sends back, a batch at a
+// time, what the page shows: each search's new songs (their --json records, and the Blob or the
+// bytes they are cut from where that is not the picked file), how far it has read, the sources
+// that can't be read and why, the messages, the files without songs, then { done }.
 import { core, Scan } from "./core.js";
-import { readInSlices, ReadError } from "./read_file.js";
+import { pickedTarget, Walk } from "./archive_walk.js";
+import { ReadError, readWhole } from "./read_file.js";
 
+// Small files are read a few ahead of the search: Chromium takes milliseconds over each read of
+// a Blob, however small, and several reads at once take hardly longer than one.
+const kReadsAhead = 16;
+const kBytesAhead = 64 << 20;
+
+// The bytes of the sources of one slice, read ahead: `take(index)` gives the read of source
+// `index` (a promise of its bytes) and starts those after it.
+function readsAhead(sources, sliceSize) {
+  const reads = new Map();
+  let bytes = 0;
+  let next = 0;
+  const start = () => {
+    for (; next < sources.length && reads.size < kReadsAhead; ++next) {
+      const { size } = sources[next].file;
+      if (size > sliceSize) continue;
+      if (bytes + size > kBytesAhead && reads.size > 0) break;
+      const read = readWhole(sources[next].file);
+      read.catch(() => {}); // heard where it is taken
+      reads.set(next, { read, size });
+      bytes += size;
+    }
+  };
+  return (index) => {
+    next = Math.max(next, index);
+    start();
+    const found = reads.get(index);
+    reads.delete(index);
+    if (found) bytes -= found.size;
+    return found?.read ?? null;
+  };
+}
+
+// Events go out together at most this often: a message each was most of a small file's cost.
+const kBatchMs = 40;
+let batch = [];
+let timer = 0;
+let sentAt = 0;
+
+function flush() {
+  clearTimeout(timer);
+  timer = 0;
+  if (batch.length > 0) postMessage({ events: batch });
+  batch = [];
+  sentAt = performance.now();
+}
+
+function send(event) {
+  batch.push(event);
+  if (performance.now() - sentAt >= kBatchMs) flush();
+  else if (!timer) timer = setTimeout(flush, kBatchMs);
+}
+
+// Reads the sources and sends what they hold; what fails outside a source (the core's loading,
+// say) is sent as { failed }, so that the page never waits for a worker that has stopped.
 onmessage = async (event) => {
-  const { file, source, folder, minimum, all, sliceSize } = event.data;
-  let scan = null;
   try {
-    scan = new Scan(await core(), { source, folder, minimum, all });
-    await readInSlices(
-      file,
-      (bytes, end) => postMessage({ records: scan.push(bytes), end }),
-      sliceSize,
-    );
-    postMessage({ records: scan.finish(), end: file.size, done: true });
+    await readSources(event.data);
   } catch (error) {
-    scan?.close();
-    postMessage({ error: `${error.message || error}`, unreadable: error instanceof ReadError });
+    batch.push({ failed: `${error.message || error}` });
+    flush();
   }
 };
+
+async function readSources({ sources, minimum, all, sliceSize, first }) {
+  const m = await core();
+  const readAhead = readsAhead(sources, sliceSize);
+  for (const [at, source] of sources.entries()) {
+    const index = first + at; // in the page's list
+    let found = 0;
+    // A search of one picked file or member; `feed(take)` hands it the bytes in order.
+    const search = async (target, feed, keep) => {
+      const scan = new Scan(m, { ...target, source: target.path, minimum, all, keep });
+      const songs = (records, blob) => {
+        if (records.length === 0) return;
+        found += records.length;
+        send({ songs: records, index, path: target.path, blob });
+      };
+      // The blob its songs are cut from, where not the picked file.
+      let from;
+      const take = (bytes, end) => {
+        songs(scan.push(bytes), from);
+        send({ progress: end, index, path: target.path });
+      };
+      from = target.archive === null || keep ? undefined : target.blob;
+      if (from?.toBlob) from = from.toBlob(); // a member of a small archive read whole
+      try {
+        await feed(take);
+      } finally {
+        songs(scan.finish(), from); // the songs before a failure too, as the command line keeps them
+      }
+    };
+    const walk = new Walk(search, send, sliceSize);
+    try {
+      await walk.blob(source.file, pickedTarget(source), 0, readAhead(at));
+      if (found === 0) send({ empty: source.path });
+    } catch (error) {
+      const reason = `${error.message || error}`;
+      if (found === 0 || error instanceof ReadError) send({ unreadable: source.path, reason, read: error instanceof ReadError });
+      else send({ message: `${source.path}: ${reason}; its songs may be damaged` });
+    }
+    send({ finished: index });
+  }
+  send({ done: true });
+  flush();
+}

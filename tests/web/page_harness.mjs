@@ -1,0 +1,167 @@
+// What the page's tests share: skipping where Chromium, puppeteer-core or the native sngcut is
+// missing (status 77, a failure under CI=true), the checks, the site served over HTTP, a page
+// opened with no request let out of its origin, files picked, the table's rows, the messages, a
+// download and the zip's entries (read by Python's zipfile).
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+export const env = process.env;
+export const site = env.SNGCUT_SITE;
+export const native = env.SNGCUT_NATIVE;
+export const sample = env.SNGCUT_SAMPLE;
+
+export function skip(why) {
+  if (env.CI === "true") {
+    console.error(`FAIL: ${why} (CI=true)`);
+    process.exit(1);
+  }
+  console.log(`SKIP: ${why}`);
+  process.exit(77);
+}
+
+export function onPath(name) {
+  for (const folder of (env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(folder, name);
+    if (folder && fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+let failures = 0;
+export function check(ok, what) {
+  if (!ok) {
+    ++failures;
+    console.error(`FAILED: ${what}`);
+  }
+}
+
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
+  ".wasm": "application/wasm", ".sf2": "application/octet-stream", ".txt": "text/plain",
+};
+
+// The page in a headless Chromium of its own, the site served on a port of its own; files it
+// downloads go to `downloads`.
+export async function startBrowser(testDir) {
+  const chromium = env.CHROMIUM || onPath("chromium") || onPath("chromium-browser");
+  if (!chromium) skip("no chromium on PATH (or in CHROMIUM)");
+  if (!native || !fs.existsSync(native)) skip(`no native sngcut at ${native}: build the default preset`);
+  if (!site || !fs.existsSync(path.join(site, "index.html"))) skip(`no page built in ${site}`);
+  let puppeteer;
+  try {
+    puppeteer = createRequire(path.join(env.SNGCUT_NPM, "/"))("puppeteer-core");
+  } catch {
+    skip("no puppeteer-core: build the web preset");
+  }
+  fs.rmSync(testDir, { recursive: true, force: true });
+  const downloads = path.join(testDir, "downloads");
+  fs.mkdirSync(downloads, { recursive: true });
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(site, name === "/" ? "index.html" : name);
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", `--user-data-dir=${fs.mkdtempSync(path.join(testDir, "profile-"))}`];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, protocolTimeout: 600_000 });
+  const foreign = [];
+  const consoleErrors = [];
+  return {
+    downloads,
+    async openPage(query = "") {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 800 });
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        const url = request.url();
+        if (url.startsWith(origin + "/") || url.startsWith("blob:") || url.startsWith("data:")) return request.continue();
+        foreign.push(url);
+        request.abort();
+      });
+      page.on("console", (entry) => entry.type() === "error" && consoleErrors.push(entry.text()));
+      page.on("pageerror", (error) => consoleErrors.push(error.message));
+      const cdp = await page.createCDPSession();
+      await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+      await page.goto(`${origin}/${query}`);
+      await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
+      return page;
+    },
+    // Closes it all; the exit status says whether every check held.
+    async finish(passed) {
+      await browser.close();
+      server.close();
+      check(foreign.length === 0, `requests left the page's origin: ${foreign.join(", ")}`);
+      check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
+      if (failures > 0) {
+        console.error(`${failures} checks failed`);
+        process.exit(1);
+      }
+      console.log(passed);
+    },
+  };
+}
+
+// Looked at every 100 ms: a page with nothing left to draw may run no animation frame.
+export const untilDone = { timeout: 0, polling: 100 };
+
+export async function pick(page, files) {
+  const input = await page.$("input[type=file]");
+  await input.uploadFile(...files);
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
+}
+
+export const messagesOf = (page) => page.$$eval("#messages li", (items) => items.map((item) => item.textContent));
+
+export const rowsOf = (page) =>
+  page.$$eval("[data-song]", (rows) =>
+    rows.map((row) => ({
+      source: row.dataset.source,
+      archive: row.dataset.archive ?? null,
+      member: row.dataset.member ?? null,
+      position: Number(row.dataset.position),
+      length: Number(row.dataset.length),
+      duration: row.dataset.duration === "" ? null : Number(row.dataset.duration),
+    })),
+  );
+
+// Clicks `selector` and returns the file it downloads, or a failure where none comes in minutes.
+export async function downloaded(page, downloads, selector) {
+  for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
+  await page.click(selector);
+  for (const deadline = Date.now() + 300_000; Date.now() < deadline;) {
+    const names = fs.readdirSync(downloads).filter((name) => !name.endsWith(".crdownload"));
+    if (names.length > 0) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { name: names[0], bytes: fs.readFileSync(path.join(downloads, names[0])) };
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  check(false, `${selector} downloaded nothing: ${(await messagesOf(page)).join(" | ")}`);
+  return { name: "", bytes: Buffer.alloc(0) };
+}
+
+// Clicks "Download all" and returns the zip's entries, { name: hex }, checked by Python's zipfile.
+export async function zipEntries(page, downloads, work) {
+  const zip = await downloaded(page, downloads, "[data-download=zip]");
+  if (!zip.name) return {};
+  const zipFile = path.join(work, zip.name);
+  fs.writeFileSync(zipFile, zip.bytes);
+  const listed = execFileSync("python3", ["-c",
+    "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(json.dumps({n: z.read(n).hex() for n in z.namelist()}))",
+    zipFile], { encoding: "utf8", maxBuffer: 1 << 28 });
+  return JSON.parse(listed);
+}
+
+// Every file below `folder`, as paths relative to it.
+export function filesBelow(folder, prefix = "") {
+  return fs.readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesBelow(path.join(folder, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`]);
+}

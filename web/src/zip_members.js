@@ -1,0 +1,112 @@
+// A ZIP's members from its central directory, read in slices of the Blob (a ZIP of several GiB
+// costs only its directory in memory), in the order their data lies in it, as the command line's
+// reader takes them; ZIP64 too. A member's bytes are a slice of the archive where stored, and
+// inflated by the browser (DecompressionStream) where deflated.
+import { memberName } from "./member_name.js";
+
+export class ArchiveError extends Error {}
+
+async function bytesAt(blob, start, end) {
+  return new Uint8Array(await blob.slice(start, end).arrayBuffer());
+}
+
+const u16 = (b, at) => b[at] | (b[at + 1] << 8);
+const u32 = (b, at) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) + b[at + 3] * 2 ** 24;
+const u64 = (b, at) => u32(b, at) + u32(b, at + 4) * 2 ** 32;
+
+// Where the central directory is and how many entries it holds.
+async function centralDirectory(blob) {
+  const tailStart = Math.max(0, blob.size - 22 - 65535);
+  const tail = await bytesAt(blob, tailStart, blob.size);
+  let end = -1;
+  for (let at = tail.length - 22; at >= 0 && end < 0; --at) {
+    if (u32(tail, at) === 0x06054b50) end = at;
+  }
+  if (end < 0) throw new ArchiveError("a ZIP whose central directory can't be found (cut short?)");
+  let count = u16(tail, end + 10);
+  let size = u32(tail, end + 12);
+  let offset = u32(tail, end + 16);
+  if (count === 0xffff || size === 0xffffffff || offset === 0xffffffff) {
+    // ZIP64: a locator just before the end record points at the larger record.
+    const locatorAt = tailStart + end - 20;
+    const locator = await bytesAt(blob, locatorAt, locatorAt + 20);
+    if (u32(locator, 0) !== 0x07064b50) throw new ArchiveError("a ZIP64 whose end record can't be found");
+    const recordAt = u64(locator, 8);
+    const record = await bytesAt(blob, recordAt, recordAt + 56);
+    if (u32(record, 0) !== 0x06064b50) throw new ArchiveError("a ZIP64 whose end record is damaged");
+    count = u64(record, 32);
+    size = u64(record, 40);
+    offset = u64(record, 48);
+  }
+  if (offset + size > blob.size) throw new ArchiveError("a ZIP whose central directory lies past its end");
+  return { count, size, offset };
+}
+
+// The ZIP64 extra field's sizes and offset, where the 32-bit ones are full.
+function zip64Fields(extra, entry) {
+  for (let at = 0; at + 4 <= extra.length;) {
+    const id = u16(extra, at);
+    const length = u16(extra, at + 2);
+    if (id === 0x0001) {
+      let field = at + 4;
+      for (const key of ["size", "compressedSize", "localOffset"]) {
+        if (entry[key] === 0xffffffff && field + 8 <= at + 4 + length) {
+          entry[key] = u64(extra, field);
+          field += 8;
+        }
+      }
+    }
+    at += 4 + length;
+  }
+}
+
+// Every entry: { name, folder, link, encrypted, method, size, compressedSize, localOffset }.
+export async function zipMembers(blob) {
+  const { count, size, offset } = await centralDirectory(blob);
+  const directory = await bytesAt(blob, offset, offset + size);
+  const entries = [];
+  for (let at = 0, n = 0; n < count; ++n) {
+    if (at + 46 > directory.length || u32(directory, at) !== 0x02014b50) {
+      throw new ArchiveError("a ZIP whose central directory is damaged");
+    }
+    const nameLength = u16(directory, at + 28);
+    const extraLength = u16(directory, at + 30);
+    const commentLength = u16(directory, at + 32);
+    const name = memberName(directory.subarray(at + 46, at + 46 + nameLength));
+    const madeOn = directory[at + 5];
+    const mode = u16(directory, at + 40);
+    const entry = {
+      name,
+      folder: name.endsWith("/"),
+      link: madeOn === 3 && (mode & 0xf000) === 0xa000, // a symbolic link stored by Unix
+      encrypted: (u16(directory, at + 8) & 1) !== 0,
+      method: u16(directory, at + 10),
+      compressedSize: u32(directory, at + 20),
+      size: u32(directory, at + 24),
+      localOffset: u32(directory, at + 42),
+    };
+    zip64Fields(directory.subarray(at + 46 + nameLength, at + 46 + nameLength + extraLength), entry);
+    entries.push(entry);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return entries.sort((a, b) => a.localOffset - b.localOffset);
+}
+
+// Where a member's data begins: past its local header, whose name and extra field may differ
+// in length from the central directory's.
+async function dataStart(blob, entry) {
+  const local = await bytesAt(blob, entry.localOffset, entry.localOffset + 30);
+  if (local.length < 30 || u32(local, 0) !== 0x04034b50) throw new ArchiveError("its local header is damaged");
+  return entry.localOffset + 30 + u16(local, 26) + u16(local, 28);
+}
+
+// A member's bytes: { blob } where stored, { stream } where deflated; throws why it can't be read.
+export async function zipMemberBytes(blob, entry) {
+  if (entry.encrypted) throw new ArchiveError("it is encrypted");
+  if (entry.method !== 0 && entry.method !== 8) throw new ArchiveError(`it is compressed by method ${entry.method}, which the page can't read`);
+  const start = await dataStart(blob, entry);
+  if (start + entry.compressedSize > blob.size) throw new ArchiveError("it runs past the archive's end");
+  const data = blob.slice(start, start + entry.compressedSize);
+  if (entry.method === 0) return { blob: data };
+  return { stream: data.stream().pipeThrough(new DecompressionStream("deflate-raw")) };
+}

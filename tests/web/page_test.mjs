@@ -4,14 +4,19 @@
 // -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
 // read named in the table and a message; hundreds of small files picked at once; a song
 // claiming 4 GiB left out of the zip and named; picked names that would climb out of the zip's
-// folder kept out of it; no request leaving the page's origin and no console error.
-// Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
+// folder kept out of it; the player, the durations and a file that isn't a SoundFont
+// (player_checks.mjs); an endless loop's .wav against --audio=wav's (loop_checks.mjs); no request leaving the page's origin and no console error.
+// Screenshots at 1280 x 800 and phone size, and at the widths the table is fitted to
+// (layout_checks.mjs), are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { checkLayout } from "./layout_checks.mjs";
+import { checkEndless, endlessSong } from "./loop_checks.mjs";
+import { checkDurations, checkPlayer, checkSoundFontPick } from "./player_checks.mjs";
 
 const env = process.env;
 const site = env.SNGCUT_SITE;
@@ -294,11 +299,29 @@ const rowsOf = (page) =>
   for (let i = 0; data && i + 1 < data.length; i += 2) peak = Math.max(peak, Math.abs(data.readInt16LE(i)));
   check(peak > 1000, `the .wav's peak is ${peak}: silent`);
 
+  // The player, the durations as -v gives them, a file that isn't a SoundFont (player_checks.mjs).
+  await checkDurations(page, sngcut("-v", ...sources), check);
+  await checkPlayer(page, expected, check);
+  const notSoundFont = path.join(work, "NOT.sf2");
+  fs.writeFileSync(notSoundFont, "RIFF\0\0\0\0WAVEfmt this is not a SoundFont");
+  await checkSoundFontPick(page, notSoundFont, check);
+  await checkLayout(page, testDir, check);
+
   await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
   await page.setViewport({ width: 390, height: 844 }); // isMobile would reload the page
   await page.screenshot({ path: path.join(testDir, "page-phone.png"), fullPage: true });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `the phone-sized page is ${overflow} px wider than the screen`);
+  await page.close();
+}
+
+// An endless loop, played and rendered as --audio renders it (loop_checks.mjs).
+{
+  const name = path.join(work, "LOOP.DAT");
+  fs.writeFileSync(name, endlessSong());
+  const page = await openPage("");
+  await pick(page, [name]);
+  await checkEndless(page, { name, work, sngcut, downloaded, check });
   await page.close();
 }
 

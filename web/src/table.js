@@ -2,27 +2,21 @@
 // layout read; a row for each source that could not be read, with why; one click listener for
 // every row's buttons (play, .xmi, .mid, .wav).
 import { formatDuration, formatLoops, baseName } from "./format.js";
-import { xmiBlob, midiBytes } from "./song_files.js";
-import { play, stop, renderWav } from "./audio.js";
+import { xmiBlob, midiBytes, heardSong, kFadeSeconds } from "./song_files.js";
+import { renderWav } from "./audio.js";
+import { stopPlayer, toggleSong } from "./player.js";
 import { $, busy, download } from "./ui.js";
 
-let songs = []; // { file, record, row } in the table's order
-let playing = null; // the song whose play button shows "Stop"
+let songs = []; // { file, record, row } in the order read
 const songOfRow = new WeakMap();
 
 export const tableSongs = () => songs;
 
-export function stopPlaying() {
-  stop();
-  if (playing) {
-    playing.textContent = "Play";
-    playing.setAttribute("aria-pressed", "false");
-  }
-  playing = null;
-}
+// The songs in the order the table shows them: the player's order.
+export const songsInOrder = () => songs;
 
 export function clearTable() {
-  stopPlaying();
+  stopPlayer();
   songs = [];
   $("#songs tbody").replaceChildren();
 }
@@ -39,8 +33,32 @@ function newRow(cellCount) {
   return row;
 }
 
+// A path shortened in the middle where its cell is too narrow: the head gives way (style.css),
+// the tail (the file's own name, or its last 12 characters) stays in sight.
+function nameElement() {
+  const name = document.createElement("span");
+  name.className = "name";
+  name.tabIndex = 0;
+  for (const part of ["name-head", "name-tail"]) {
+    const element = document.createElement("span");
+    element.className = part;
+    name.append(element);
+  }
+  return name;
+}
+
+function showName(name, path) {
+  const base = baseName(path);
+  const cut = path.length - (base.length <= 16 ? base.length : 12);
+  name.title = path;
+  name.dataset.full = path;
+  name.firstChild.textContent = path.slice(0, cut);
+  name.lastChild.textContent = path.slice(cut);
+}
+
 const rowTemplate = (() => {
   const row = newRow(8);
+  row.firstChild.append(nameElement());
   const actions = document.createElement("td");
   actions.className = "actions";
   actions.setAttribute("role", "cell");
@@ -76,7 +94,8 @@ export function songRow(file, path, record) {
     formatLoops(record.loops),
   ];
   const cells = row.children;
-  for (let column = 0; column < texts.length; ++column) cells[column].textContent = texts[column];
+  showName(cells[0].firstChild, path);
+  for (let column = 1; column < texts.length; ++column) cells[column].textContent = texts[column];
   if (record.truncated) {
     const note = document.createElement("span");
     note.className = "note";
@@ -105,7 +124,8 @@ export function unreadableRow(path, reason) {
   const row = newRow(2);
   row.className = "unreadable";
   row.dataset.unreadable = path;
-  row.children[0].textContent = path;
+  row.children[0].append(nameElement());
+  showName(row.children[0].firstChild, path);
   row.children[1].colSpan = 8;
   row.children[1].textContent = `can't be read: ${reason}`;
   return row;
@@ -117,20 +137,7 @@ export function songClicked(event) {
   const song = element && songOfRow.get(element.closest("[data-song]"));
   if (!song || element.disabled) return;
   const { record } = song;
-  if (element.hasAttribute("data-play")) {
-    if (playing === element) return stopPlaying();
-    stopPlaying();
-    busy(element, "Loading…", async () => {
-      const midi = await midiBytes(song);
-      await play(midi, stopPlaying);
-    }).then((started) => {
-      if (!started) return;
-      playing = element;
-      element.textContent = "Stop";
-      element.setAttribute("aria-pressed", "true");
-    });
-    return;
-  }
+  if (element.hasAttribute("data-play")) return toggleSong(song);
   const what = element.dataset.download;
   if (what === "xmi") {
     busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file)));
@@ -141,7 +148,7 @@ export function songClicked(event) {
   } else if (what === "wav") {
     busy(element, "Rendering…", async () => {
       const wavName = baseName(record.midi_file).replace(/\.mid$/, ".wav");
-      download(await renderWav(await midiBytes(song), record.duration), wavName);
+      download(await renderWav(await heardSong(song), kFadeSeconds), wavName);
     });
   }
 }

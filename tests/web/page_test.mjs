@@ -372,6 +372,12 @@ const rowsOf = (page) =>
   check(rows.length === names.length, `${rows.length} rows for ${names.length} files of one song each`);
   check(rows.every((row, i) => row.source === names[i] && row.position === 20 + first.position - first.form_offset),
     "each small file's song is listed under its name, at its position");
+  // The pictures are drawn as their rows come into view, not the rows far below.
+  await page.waitForFunction(() => document.querySelector("[data-song] [data-roll]").dataset.drawn, { timeout: 60_000, polling: 100 });
+  const lastDrawn = await page.$eval("[data-song]:last-child [data-roll]", (canvas) => canvas.dataset.drawn ?? "");
+  check(lastDrawn === "", "the last of 400 rows' picture is not drawn before it is scrolled to");
+  await page.$eval("[data-song]:last-child", (row) => row.scrollIntoView());
+  await page.waitForFunction(() => document.querySelector("[data-song]:last-child [data-roll]").dataset.drawn, { timeout: 60_000, polling: 100 });
   await page.close();
 }
 

@@ -53,7 +53,16 @@ export async function checkPlayer(page, songs, check) {
   check(await page.$eval(firstButton, (b) => b.textContent === "Stop" && b.getAttribute("aria-pressed") === "true"),
     "the playing song's button says Stop, pressed");
 
-  // The time goes on, and the seek control moves it.
+  // The rows' pictures in sight are drawn, a note for each the command line counts; the playing
+  // song's is drawn larger.
+  await page.waitForFunction(() => document.querySelector("[data-song]:first-child [data-roll][data-drawn]"), until);
+  const drawn = await page.$$eval("[data-song]", (rows) => rows.map((row) => row.querySelector("[data-roll]").dataset.drawn ?? null));
+  check(drawn.every((count, i) => count === null || Number(count) === songs[i].notes) && drawn[0] !== null,
+    `each drawn [data-roll] holds its song's notes: ${drawn.join()} against ${songs.map((s) => s.notes).join()}`);
+  check(await page.$eval("[data-roll-playing]", (c) => Number(c.dataset.drawn) > 0 && c.width > 0 && c.offsetParent !== null),
+    "the playing song's roll is drawn in the bar");
+
+  // The time goes on, and the seek control moves it, and the roll's cursor with it.
   await page.waitForFunction(() => Number(document.querySelector("[data-seek]").value) > 0, until);
   await page.$eval("[data-seek]", (input, to) => {
     input.value = String(to);
@@ -63,6 +72,8 @@ export async function checkPlayer(page, songs, check) {
   await page.waitForFunction((to) => Math.abs(Number(document.querySelector("[data-seek]").value) - to) < 0.6, until, song.duration / 2);
   state = await playerState(page);
   check(state.elapsed === clock(state.seek), `the elapsed time follows the seek control: ${JSON.stringify(state)}`);
+  const cursor = await page.$eval("[data-cursor]", (c) => parseFloat(c.style.left));
+  check(cursor > 20 && cursor < 80, `the roll's cursor is at ${cursor} % halfway through the song`);
 
   // Previous and next, in the table's order.
   await page.click("[data-prev]");

@@ -11,6 +11,7 @@
 import { core } from "./core.js";
 import { useSoundBank } from "./audio.js";
 import { startPlayer } from "./player.js";
+import { startTableOrder } from "./table_order.js";
 import { readAll } from "./reading.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
 import { songClicked } from "./table.js";
@@ -88,6 +89,7 @@ function start() {
   window.addEventListener("dragover", (event) => event.preventDefault());
   window.addEventListener("drop", (event) => event.target.closest?.("#drop") || drop(event));
   startPlayer();
+  startTableOrder();
   // The version the bundle was built from (web/CMakeLists.txt defines it).
   $("#version").textContent = typeof SNGCUT_VERSION === "string" ? SNGCUT_VERSION : "";
   setState("idle");

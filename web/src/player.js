@@ -6,8 +6,9 @@
 // focus stays on it.
 import { play, stop, playbackTime, seek } from "./audio.js";
 import { formatClock } from "./format.js";
+import { drawRoll, moveCursor, notesOf } from "./roll.js";
 import { heardSong, kFadeSeconds } from "./song_files.js";
-import { songsInOrder } from "./table.js";
+import { songsInOrder } from "./table_order.js";
 import { $, message } from "./ui.js";
 
 let current = null; // the song playing, or loading
@@ -32,7 +33,9 @@ function showTime() {
   const seekControl = bar().querySelector("[data-seek]");
   const elapsed = time ? Math.min(time.current, total) : 0;
   if (!dragging) seekControl.value = String(elapsed);
-  bar().querySelector("[data-elapsed]").textContent = formatClock(dragging ? Number(seekControl.value) : elapsed);
+  const shown = dragging ? Number(seekControl.value) : elapsed;
+  bar().querySelector("[data-elapsed]").textContent = formatClock(shown);
+  moveCursor(bar().querySelector("[data-cursor]"), total > 0 ? shown / total : 0);
 }
 
 function showBar(song, duration) {
@@ -52,6 +55,8 @@ function showBar(song, duration) {
   }
   root.querySelector("[data-play-all]").setAttribute("aria-pressed", String(all && !!song));
   root.dataset.nowPlaying = song ? song.row.dataset.song : "";
+  root.querySelector(".player-roll").hidden = !song;
+  moveCursor(root.querySelector("[data-cursor]"), 0);
 }
 
 function unmark() {
@@ -94,6 +99,9 @@ async function start(song) {
   song.row.setAttribute("aria-current", "true");
   showButton(song, "Stop", true);
   showBar(song, heard.seconds);
+  // The playing song's roll, larger: the notes as they are heard, its passes and fade.
+  const roll = notesOf(heard.midi);
+  drawRoll(bar().querySelector("[data-roll-playing]"), { notes: roll.notes, end: Math.max(roll.end, heard.seconds * 120) });
   ticker = setInterval(showTime, 250);
 }
 

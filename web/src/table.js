@@ -5,6 +5,8 @@ import { formatDuration, formatLoops, baseName } from "./format.js";
 import { xmiBlob, midiBytes, heardSong, kFadeSeconds } from "./song_files.js";
 import { renderWav } from "./audio.js";
 import { stopPlayer, toggleSong } from "./player.js";
+import { rollWhenSeen } from "./roll.js";
+import { resetOrder, shown } from "./table_order.js";
 import { $, busy, download } from "./ui.js";
 
 let songs = []; // { file, record, row } in the order read
@@ -12,13 +14,11 @@ const songOfRow = new WeakMap();
 
 export const tableSongs = () => songs;
 
-// The songs in the order the table shows them: the player's order.
-export const songsInOrder = () => songs;
-
 export function clearTable() {
   stopPlayer();
   songs = [];
   $("#songs tbody").replaceChildren();
+  resetOrder();
 }
 
 function newRow(cellCount) {
@@ -59,6 +59,12 @@ function showName(name, path) {
 const rowTemplate = (() => {
   const row = newRow(8);
   row.firstChild.append(nameElement());
+  // The Notes cell: the song's piano-roll (roll.js), then its count.
+  const roll = document.createElement("canvas");
+  roll.className = "roll";
+  roll.setAttribute("data-roll", "");
+  roll.setAttribute("aria-hidden", "true");
+  row.children[5].append(roll, document.createElement("span"));
   const actions = document.createElement("td");
   actions.className = "actions";
   actions.setAttribute("role", "cell");
@@ -95,7 +101,10 @@ export function songRow(file, path, record) {
   ];
   const cells = row.children;
   showName(cells[0].firstChild, path);
-  for (let column = 1; column < texts.length; ++column) cells[column].textContent = texts[column];
+  for (let column = 1; column < texts.length; ++column) {
+    (column === 5 ? cells[5].lastChild : cells[column]).textContent = texts[column];
+  }
+  rollWhenSeen(cells[5].firstChild, song);
   if (record.truncated) {
     const note = document.createElement("span");
     note.className = "note";
@@ -116,6 +125,7 @@ export function songRow(file, path, record) {
   }
   songOfRow.set(row, song);
   songs.push(song);
+  row.hidden = !shown(song);
   return row;
 }
 

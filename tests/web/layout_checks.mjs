@@ -14,9 +14,13 @@ const misfits = (page) =>
     const rows = [...document.querySelectorAll("[data-song]")].slice(0, 12);
     for (const row of rows) {
       row.scrollIntoView({ block: "nearest" });
+      // Inside the window, and inside its own cell (which clips what overflows it).
       for (const button of row.querySelectorAll("button")) {
         const box = button.getBoundingClientRect();
-        if (box.left < 0 || box.right > width || box.width === 0) found.push(`${row.dataset.song} ${button.textContent} at ${box.left}–${box.right}`);
+        const cell = button.closest("td").getBoundingClientRect();
+        if (box.left < Math.max(0, cell.left) || box.right > Math.min(width, cell.right) || box.width === 0) {
+          found.push(`${row.dataset.song} ${button.textContent} at ${box.left}–${box.right} in ${cell.left}–${cell.right}`);
+        }
       }
       for (const cell of row.querySelectorAll("td:not(.actions)")) {
         if (cell.scrollWidth > cell.clientWidth + 1) found.push(`${row.dataset.song} cell "${cell.textContent}" cut`);

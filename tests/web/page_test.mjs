@@ -5,7 +5,8 @@
 // read named in the table and a message; hundreds of small files picked at once; a song
 // claiming 4 GiB left out of the zip and named; picked names that would climb out of the zip's
 // folder kept out of it; the player, the durations and a file that isn't a SoundFont
-// (player_checks.mjs); an endless loop's .wav against --audio=wav's (loop_checks.mjs); no request leaving the page's origin and no console error.
+// (player_checks.mjs); sorting, the filter, picks added, Clear, the zip's name and date, the
+// version (table_checks.mjs); an endless loop's .wav against --audio=wav's (loop_checks.mjs); no request leaving the page's origin and no console error.
 // Screenshots at 1280 x 800 and phone size, and at the widths the table is fitted to
 // (layout_checks.mjs), are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
@@ -16,6 +17,7 @@ import http from "node:http";
 import path from "node:path";
 import { checkLayout } from "./layout_checks.mjs";
 import { checkEndless, endlessSong } from "./loop_checks.mjs";
+import { checkPicks, checkTableOrder } from "./table_checks.mjs";
 import { checkDurations, checkPlayer, checkSoundFontPick } from "./player_checks.mjs";
 
 const env = process.env;
@@ -300,18 +302,28 @@ const rowsOf = (page) =>
   check(peak > 1000, `the .wav's peak is ${peak}: silent`);
 
   // The player, the durations as -v gives them, a file that isn't a SoundFont (player_checks.mjs).
-  await checkDurations(page, sngcut("-v", ...sources), check);
+  await checkDurations(page, sngcut("-v", "--list", ...sources), check);
   await checkPlayer(page, expected, check);
   const notSoundFont = path.join(work, "NOT.sf2");
   fs.writeFileSync(notSoundFont, "RIFF\0\0\0\0WAVEfmt this is not a SoundFont");
   await checkSoundFontPick(page, notSoundFont, check);
   await checkLayout(page, testDir, check);
+  await checkTableOrder(page, check);
 
   await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
   await page.setViewport({ width: 390, height: 844 }); // isMobile would reload the page
   await page.screenshot({ path: path.join(testDir, "page-phone.png"), fullPage: true });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `the phone-sized page is ${overflow} px wider than the screen`);
+  await page.close();
+}
+
+// Picks added to the table, Clear, the zip's name and date, the version (table_checks.mjs).
+{
+  const page = await openPage("");
+  const version = sngcut("--version").split("\n")[0];
+  const counts = sources.map((source) => expected.filter((song) => song.source === source).length);
+  await checkPicks(page, { downloaded, version, sources, counts, check });
   await page.close();
 }
 
@@ -339,6 +351,15 @@ const rowsOf = (page) =>
   check(want.length === 12 && rows.length === want.length, `${rows.length} rows in the big file, the command line lists ${want.length}`);
   want.forEach((song, i) => check(rows[i]?.position === song.position && rows[i]?.length === song.length,
     `big file row ${i}: ${JSON.stringify(rows[i])} against ${song.position}, ${song.length}`));
+  // Read again (with --all) and cancelled: the reading ends there, and says so.
+  await page.$eval("#all", (box) => box.click());
+  await page.waitForFunction(() => document.documentElement.dataset.state === "working", untilDone);
+  await page.click("#cancel");
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
+  const cancelled = await page.$eval("#status", (line) => line.textContent);
+  check(cancelled.startsWith("Cancelled: ") && (await rowsOf(page)).length <= want.length && await page.$eval("#cancel", (b) => b.hidden),
+    `a cancelled reading: "${cancelled}"`);
+  await page.$eval("#all", (box) => box.click()); // back as it was; the reading it starts is ended by the next
   // Gone before it is read again (with another minimum): a message names it, and nothing else
   // goes wrong.
   fs.rmSync(big);

@@ -12,7 +12,7 @@ import { core } from "./core.js";
 import { useSoundBank } from "./audio.js";
 import { startPlayer } from "./player.js";
 import { startTableOrder } from "./table_order.js";
-import { readAll } from "./reading.js";
+import { cancelReading, readAll } from "./reading.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
 import { songClicked } from "./table.js";
 import { $, message, setState } from "./ui.js";
@@ -59,6 +59,7 @@ function start() {
   };
   $("#files").addEventListener("change", onPick);
   $("#folder").addEventListener("change", onPick);
+  $("#cancel").addEventListener("click", cancelReading);
   $("#clear").addEventListener("click", () => {
     picked = [];
     addSources([]);

@@ -94,3 +94,14 @@ export async function readAll(sources) {
   $("[data-download=zip]").disabled = songCount === 0;
   setState("done");
 }
+
+// Cancel: the reading under way ends where it is, what it found so far kept in the table.
+export function cancelReading() {
+  if (document.documentElement.dataset.state !== "working") return;
+  ++run;
+  endWorker();
+  const songCount = tableSongs().length;
+  showProgress(0, 1, `Cancelled: ${plural(songCount, "song", "songs")} found before.`);
+  $("[data-download=zip]").disabled = songCount === 0;
+  setState("done");
+}

@@ -2,8 +2,11 @@
 export const $ = (selector) => document.querySelector(selector);
 
 // idle, working, then done: the hook the end-to-end tests wait on.
+// Cancel is offered while a reading is under way.
 export function setState(state) {
   document.documentElement.dataset.state = state;
+  const cancel = $("#cancel");
+  if (cancel) cancel.hidden = state !== "working";
 }
 
 export function message(text, kind = "error") {

@@ -255,7 +255,7 @@ const rowsOf = (page) =>
   for (let i = 0; i < songCount; ++i) {
     const song = expected[i];
     const folder = path.basename(song.source);
-    const row = `[data-song]:nth-child(${i + 1})`;
+    const row = `[data-song="${folder}#${song.index}"]`;
     const xmi = await downloaded(page, `${row} [data-download=xmi]`);
     const xmiName = path.basename(song.file ?? `${path.basename(song.source, path.extname(song.source)).slice(0, 5)}${String(song.index).padStart(3, "0")}.xmi`);
     const nativeXmi = expectedFiles.find((name) => name.startsWith(`${folder}/`) && name.endsWith(String(song.index).padStart(3, "0") + ".xmi"));
@@ -279,7 +279,7 @@ const rowsOf = (page) =>
   // The .wav of the longest playable song: 44.1 kHz, 16-bit stereo, its length, not silent.
   const longest = expected.reduce((best, song, i) =>
     song.playable && (best < 0 || song.duration > expected[best].duration) ? i : best, -1);
-  const wav = await downloaded(page, `[data-song]:nth-child(${longest + 1}) [data-download=wav]`);
+  const wav = await downloaded(page, `[data-song="${path.basename(expected[longest].source)}#${expected[longest].index}"] [data-download=wav]`);
   const bytes = wav.bytes;
   check(bytes.toString("ascii", 0, 4) === "RIFF" && bytes.toString("ascii", 8, 12) === "WAVE", "the .wav is RIFF WAVE");
   let at = 12;
@@ -393,6 +393,10 @@ const rowsOf = (page) =>
   check(rows.length === names.length, `${rows.length} rows for ${names.length} files of one song each`);
   check(rows.every((row, i) => row.source === names[i] && row.position === 20 + first.position - first.form_offset),
     "each small file's song is listed under its name, at its position");
+  // Each file's songs under a header row of its own that counts them.
+  const groups = await page.$$eval("[data-group]", (rows) => rows.map((row) => [row.dataset.group, row.textContent, row.nextElementSibling?.dataset.source]));
+  check(groups.length === names.length && groups.every(([group, text, next], i) => group === names[i] && text === `${names[i]}: 1 song` && next === names[i]),
+    `a header row for each file: ${JSON.stringify(groups.slice(0, 3))}`);
   // The pictures are drawn as their rows come into view, not the rows far below.
   await page.waitForFunction(() => document.querySelector("[data-song] [data-roll]").dataset.drawn, { timeout: 60_000, polling: 100 });
   const lastDrawn = await page.$eval("[data-song]:last-child [data-roll]", (canvas) => canvas.dataset.drawn ?? "");

@@ -55,7 +55,7 @@ export async function checkPlayer(page, songs, check) {
 
   // The rows' pictures in sight are drawn, a note for each the command line counts; the playing
   // song's is drawn larger.
-  await page.waitForFunction(() => document.querySelector("[data-song]:first-child [data-roll][data-drawn]"), until);
+  await page.waitForFunction(() => document.querySelector("[data-song] [data-roll]").dataset.drawn, until);
   const drawn = await page.$$eval("[data-song]", (rows) => rows.map((row) => row.querySelector("[data-roll]").dataset.drawn ?? null));
   check(drawn.every((count, i) => count === null || Number(count) === songs[i].notes) && drawn[0] !== null,
     `each drawn [data-roll] holds its song's notes: ${drawn.join()} against ${songs.map((s) => s.notes).join()}`);

@@ -11,6 +11,7 @@
 import { core } from "./core.js";
 import { useSoundBank } from "./audio.js";
 import { startPlayer } from "./player.js";
+import { startRolls } from "./roll.js";
 import { startTableOrder } from "./table_order.js";
 import { cancelReading, readAll } from "./reading.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
@@ -53,10 +54,7 @@ async function drop(event) {
 }
 
 function start() {
-  const onPick = (event) => {
-    addSources(pickedEntries(event.target.files));
-    event.target.value = ""; // the same file picked again is a change too
-  };
+  const onPick = (event) => addSources(pickedEntries(event.target.files));
   $("#files").addEventListener("change", onPick);
   $("#folder").addEventListener("change", onPick);
   $("#cancel").addEventListener("click", cancelReading);
@@ -91,6 +89,7 @@ function start() {
   window.addEventListener("drop", (event) => event.target.closest?.("#drop") || drop(event));
   startPlayer();
   startTableOrder();
+  startRolls($("#songs tbody"));
   // The version the bundle was built from (web/CMakeLists.txt defines it).
   $("#version").textContent = typeof SNGCUT_VERSION === "string" ? SNGCUT_VERSION : "";
   setState("idle");

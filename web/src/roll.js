@@ -1,6 +1,6 @@
 // A picture of each song: a piano-roll of its notes (time across, pitch up, a colour for each
 // channel), drawn from the .mid the page makes (one tick 1/120 s) on a row's canvas [data-roll]
-// once the row is scrolled into view, and larger in the player's bar with a moving cursor.
+// once the row comes into view, and larger in the player's bar with a moving cursor.
 import { midiBytes } from "./song_files.js";
 
 const kColours = [
@@ -83,17 +83,36 @@ export function drawRoll(canvas, { notes, end }) {
   }
 }
 
-// Each row's canvas drawn once it comes into view; never for rows not scrolled to.
+// Each row's canvas drawn once its row comes near the window. A row out of sight is not laid
+// out (content-visibility: auto, style.css) and the browser says when it is about to be
+// (contentvisibilityautostatechange, heard once for the whole table): no cost for each row.
+// Where the browser does not say so, an IntersectionObserver watches each canvas.
 const drawnLater = new WeakMap(); // canvas: the song
-const observer = typeof IntersectionObserver === "function" ? new IntersectionObserver((entries) => {
+const told = typeof HTMLElement !== "undefined" && "oncontentvisibilityautostatechange" in HTMLElement.prototype;
+
+function draw(canvas) {
+  const song = drawnLater.get(canvas);
+  if (!song) return;
+  drawnLater.delete(canvas);
+  notesOfSong(song).then((roll) => drawRoll(canvas, roll)).catch(() => {});
+}
+
+const observer = !told && typeof IntersectionObserver === "function" ? new IntersectionObserver((entries) => {
   for (const entry of entries) {
     if (!entry.isIntersecting) continue;
-    const canvas = entry.target;
-    observer.unobserve(canvas);
-    const song = drawnLater.get(canvas);
-    notesOfSong(song).then((roll) => drawRoll(canvas, roll)).catch(() => {});
+    observer.unobserve(entry.target);
+    draw(entry.target);
   }
 }, { rootMargin: "200px" }) : null;
+
+// The table's rows (tbody) tell when they come into view.
+export function startRolls(rows) {
+  if (!told) return;
+  rows.addEventListener("contentvisibilityautostatechange", (event) => {
+    const canvas = !event.skipped && event.target.querySelector?.("[data-roll]");
+    if (canvas) draw(canvas);
+  }, { capture: true });
+}
 
 const rolls = new WeakMap(); // song: its notes, once read
 export async function notesOfSong(song) {

@@ -11,12 +11,14 @@ import { $, busy, download } from "./ui.js";
 
 let songs = []; // { file, record, row } in the order read
 const songOfRow = new WeakMap();
+let groups = new Map(); // path: { row, count }, the header row of each file's songs
 
 export const tableSongs = () => songs;
 
 export function clearTable() {
   stopPlayer();
   songs = [];
+  groups = new Map();
   $("#songs tbody").replaceChildren();
   resetOrder();
 }
@@ -80,6 +82,25 @@ const rowTemplate = (() => {
   return row;
 })();
 
+// The header row of a file's songs: its name and how many. Put before the file's first row once
+// the caller has placed that row (a microtask later), so that a row is all songRow() returns.
+function countSong(path, row) {
+  let group = groups.get(path);
+  if (!group) {
+    const header = newRow(1);
+    header.className = "group";
+    header.dataset.group = path;
+    header.firstChild.colSpan = 9;
+    group = { row: header, count: 0 };
+    groups.set(path, group);
+    queueMicrotask(() => row.parentNode && !header.parentNode && row.before(header));
+  }
+  ++group.count;
+  group.row.firstChild.textContent = `${path}: ${group.count === 1 ? "1 song" : `${group.count} songs`}`;
+}
+
+export const groupRow = (path) => groups.get(path)?.row;
+
 // The row of one song of the source `path`, kept for the zip and the buttons.
 export function songRow(file, path, record) {
   const song = { file, record, row: rowTemplate.cloneNode(true) };
@@ -125,6 +146,7 @@ export function songRow(file, path, record) {
   }
   songOfRow.set(row, song);
   songs.push(song);
+  countSong(path, row);
   row.hidden = !shown(song);
   return row;
 }

@@ -1,6 +1,6 @@
 // The table's order and what it shows: sorted by a column (its header pressed, again for the
 // other way), filtered by the box above it (the file's name); the player follows that order.
-import { tableSongs } from "./table.js";
+import { groupRow, tableSongs } from "./table.js";
 import { $ } from "./ui.js";
 
 let sorted = null; // { key, direction: 1 or -1 }, or null: the order read
@@ -31,12 +31,28 @@ export function songsInOrder() {
   return songs.map((song, at) => [song, at]).sort(([a, i], [b, j]) => sorted.direction * compare(a, b) || i - j).map(([song]) => song);
 }
 
+// Each file's header row stays above its songs where they are kept together (in the order read,
+// or sorted by file), is left out where another column splits them, and where none is shown.
 function apply() {
   const rows = document.createDocumentFragment();
-  for (const song of tableSongs()) song.row.hidden = !shown(song);
+  const grouped = !sorted || sorted.key === "file";
+  const shownIn = new Set();
+  for (const song of tableSongs()) {
+    song.row.hidden = !shown(song);
+    if (!song.row.hidden) shownIn.add(song.row.dataset.source);
+  }
   if (sorted) {
-    for (const song of songsInOrder()) rows.append(song.row);
+    let last = null;
+    for (const song of songsInOrder()) {
+      const path = song.row.dataset.source;
+      if (path !== last && groupRow(path)) rows.append(groupRow(path));
+      last = path;
+      rows.append(song.row);
+    }
     $("#songs tbody").append(rows);
+  }
+  for (const group of document.querySelectorAll("#songs [data-group]")) {
+    group.hidden = !grouped || !shownIn.has(group.dataset.group);
   }
   for (const header of document.querySelectorAll("#songs thead [data-sort]")) {
     const th = header.closest("th");

@@ -357,7 +357,7 @@ const rowsOf = (page) =>
   await page.click("#cancel");
   await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
   const cancelled = await page.$eval("#status", (line) => line.textContent);
-  check(cancelled.startsWith("Cancelled: ") && (await rowsOf(page)).length <= want.length && await page.$eval("#cancel", (b) => b.hidden),
+  check(cancelled.startsWith("Cancelled: ") && (await rowsOf(page)).length <= want.length && await page.$eval("#cancel", (b) => b.offsetParent === null),
     `a cancelled reading: "${cancelled}"`);
   await page.$eval("#all", (box) => box.click()); // back as it was; the reading it starts is ended by the next
   // Gone before it is read again (with another minimum): a message names it, and nothing else

@@ -54,6 +54,7 @@ async function pick(page, files, rows) {
 // each of `sources`.
 export async function checkPicks(page, { downloaded, version, sources, counts, check }) {
   const shown = await page.$eval("#version", (element) => element.textContent);
+  check(await page.$eval("#cancel", (button) => button.offsetParent === null), "no Cancel before a reading");
   check(`sngcut ${shown}` === version, `the page's version "${shown}", the command line's "${version}"`);
   await pick(page, [sources[0]], counts[0]);
   const first = await page.$$eval("[data-song]", (rows) => rows.length);

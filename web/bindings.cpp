@@ -14,6 +14,7 @@
 #include "find/scan_choice.h"
 #include "find/stream_scanner.h"
 #include "midi/song_details.h"
+#include "midi/xmidi_loops.h"
 #include "midi/xmidi_to_smf.h"
 #include "songfile/output_name.h"
 #include "songfile/xmi_header.h"
@@ -144,6 +145,23 @@ EMSCRIPTEN_KEEPALIVE int sngcut_needs_pad(uint32_t form_length) {
 EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi(const uint8_t* form_data, uint32_t size) {
   std::optional<std::vector<uint8_t>> smf = xmidi_to_smf(form_data, size, page_conversion());
   return smf ? new std::vector<uint8_t>(std::move(*smf)) : nullptr;
+}
+
+// The MIDI file --midi --gm --loops=PLAYS writes (an endless loop played that many times), for
+// sngcut_bytes_*, as the page plays and renders a song; null where it holds nothing to play.
+// `ticks` gets its End of Track and where the passes part from one more (-1 where they never do:
+// no endless loop), in ticks of 1/120 s: where the page's fade begins, as --audio's does.
+EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi_loops(const uint8_t* form_data,
+                                                             uint32_t size, uint32_t plays,
+                                                             double* ticks) {
+  MidiConversion conversion = page_conversion();
+  conversion.loops = static_cast<uint8_t>(plays);
+  const std::optional<SmfPlan> plan = plan_smf(form_data, size, conversion);
+  if (!plan) return nullptr;
+  const std::optional<uint64_t> passes_end = xmidi::passes_end(plan->events, conversion.loops);
+  ticks[0] = static_cast<double>(plan->end_ticks);
+  ticks[1] = passes_end ? static_cast<double>(*passes_end) : -1;
+  return new std::vector<uint8_t>(smf_file(*plan));
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* sngcut_bytes_data(const std::vector<uint8_t>* bytes) {

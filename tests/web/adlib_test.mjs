@@ -93,7 +93,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
   // Each .wav as long as the song (3 s, and the 2 s loop twice) and its release (a second at most).
   const wavs = [];
   for (const [row, seconds] of [[1, 3], [2, 4]]) {
-    const wav = await downloaded(page, `[data-song]:nth-child(${row}) [data-download=wav]`);
+    const wav = await downloaded(page, `[data-song$="#${row - 1}"] [data-download=wav]`);
     const { riff, format, frames, peak, samples } = readWav(wav.bytes);
     wavs.push(samples);
     check(riff && format?.channels === 2 && format.rate === 44100 && format.bits === 16, `the AdLib's .wav: ${JSON.stringify(format)}`);
@@ -126,7 +126,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     const out = path.join(folder, `vgm-${opl}`);
     sngcut("-q", "--synth=adlib", `--bank=${bankFile}`, ...(opl === "0" ? [] : [`--opl=${opl}`]), "--audio=vgm", "-o", out, music);
     await page.select("#opl", opl);
-    const vgm = await downloaded(page, "[data-song]:nth-child(1) [data-download=vgm]");
+    const vgm = await downloaded(page, '[data-song$="#0"] [data-download=vgm]');
     const bytes = vgm.bytes;
     check(vgm.name === "MUSIC000.vgm" && bytes.toString("ascii", 0, 4) === "Vgm " && u32(bytes, 8) === 0x151,
       `the .vgm ${vgm.name}'s header: ${bytes.subarray(0, 12).toString("hex")}`);
@@ -134,7 +134,7 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
     check(bytes.length > 0x80 && u32(bytes, 0x18) === sampleOf(360), `the .vgm lasts ${u32(bytes, 0x18)} samples, the song ${sampleOf(360)}`);
     check(bytes.equals(fs.readFileSync(path.join(out, "MUSIC000.vgm"))), `the page's .vgm of OPL${opl} differs from the command line's`);
     // The endless loop twice, as --audio=vgm plays it by default.
-    const endless = await downloaded(page, "[data-song]:nth-child(2) [data-download=vgm]");
+    const endless = await downloaded(page, '[data-song$="#1"] [data-download=vgm]');
     check(endless.bytes.equals(fs.readFileSync(path.join(out, "MUSIC001.vgm"))) && u32(endless.bytes, 0x18) === sampleOf(480),
       `the page's .vgm of the endless loop on OPL${opl} differs from the command line's`);
   }
@@ -142,10 +142,11 @@ export async function adlibChecks({ openPage, pick, downloaded, messagesOf, chec
   // Play and Stop with the AdLib: the long song (stopped, it may be, before it is all rendered),
   // then the first.
   for (const row of [3, 1]) {
-    const playButton = `[data-song]:nth-child(${row}) [data-play]`;
+    const playButton = `[data-song$="#${row - 1}"] [data-play]`;
     await page.click(playButton);
-    await page.waitForFunction((button) => document.querySelector(button).getAttribute("aria-pressed") === "true" ||
-      document.querySelectorAll("#messages li.error").length > 0, { timeout: 0, polling: 50 }, playButton);
+    // "Loading…" is pressed too, while the chip's first piece is made: "Stop" once it plays.
+    await page.waitForFunction((button) => document.querySelector(button).textContent === "Stop" ||
+      document.querySelectorAll("#messages li.error").length > 0, { timeout: 120000, polling: 50 }, playButton);
     check((await page.$eval(playButton, (button) => button.textContent)) === "Stop", `Play of song ${row} with the AdLib plays`);
     await page.click(playButton);
     check((await page.$eval(playButton, (button) => button.getAttribute("aria-pressed"))) === "false", `Stop stops song ${row} on the AdLib`);

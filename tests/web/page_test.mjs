@@ -4,9 +4,13 @@
 // -o`, the .wav's format, length and level; a sparse file past 4 GiB; a file gone before it is
 // read named in the table and a message; hundreds of small files picked at once; a song
 // claiming 4 GiB left out of the zip and named; picked names that would climb out of the zip's
-// folder kept out of it; the game's AdLib instruments (adlib_test.mjs); no request leaving the
-// page's origin and no console error.
-// Screenshots at 1280 x 800 and phone size are kept in the test folder. Skips (status 77) where
+// folder kept out of it; the player, the durations and a file that isn't a SoundFont
+// (player_checks.mjs); sorting, the filter, picks added, Clear, the zip's name and date, the
+// version (table_checks.mjs); an endless loop's .wav against --audio=wav's (loop_checks.mjs); the
+// game's AdLib instruments (adlib_test.mjs); no request leaving the page's origin and no console
+// error.
+// Screenshots at 1280 x 800 and phone size, and at the widths the table is fitted to
+// (layout_checks.mjs), are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
@@ -15,6 +19,10 @@ import http from "node:http";
 import path from "node:path";
 import { adlibChecks } from "./adlib_test.mjs";
 import { readWav } from "./wav_file.mjs";
+import { checkLayout } from "./layout_checks.mjs";
+import { checkEndless, endlessSong } from "./loop_checks.mjs";
+import { checkPicks, checkTableOrder } from "./table_checks.mjs";
+import { checkDurations, checkPlayer, checkSoundFontPick } from "./player_checks.mjs";
 
 const env = process.env;
 const site = env.SNGCUT_SITE;
@@ -251,7 +259,7 @@ const rowsOf = (page) =>
   for (let i = 0; i < songCount; ++i) {
     const song = expected[i];
     const folder = path.basename(song.source);
-    const row = `[data-song]:nth-child(${i + 1})`;
+    const row = `[data-song="${folder}#${song.index}"]`;
     const xmi = await downloaded(page, `${row} [data-download=xmi]`);
     const xmiName = path.basename(song.file ?? `${path.basename(song.source, path.extname(song.source)).slice(0, 5)}${String(song.index).padStart(3, "0")}.xmi`);
     const nativeXmi = expectedFiles.find((name) => name.startsWith(`${folder}/`) && name.endsWith(String(song.index).padStart(3, "0") + ".xmi"));
@@ -275,7 +283,7 @@ const rowsOf = (page) =>
   // The .wav of the longest playable song: 44.1 kHz, 16-bit stereo, its length, not silent.
   const longest = expected.reduce((best, song, i) =>
     song.playable && (best < 0 || song.duration > expected[best].duration) ? i : best, -1);
-  const wav = await downloaded(page, `[data-song]:nth-child(${longest + 1}) [data-download=wav]`);
+  const wav = await downloaded(page, `[data-song="${path.basename(expected[longest].source)}#${expected[longest].index}"] [data-download=wav]`);
   const { riff, format, frames, peak } = readWav(wav.bytes);
   check(riff, "the .wav is RIFF WAVE");
   check(format && format.channels === 2 && format.rate === 44100 && format.bits === 16,
@@ -284,11 +292,39 @@ const rowsOf = (page) =>
   check(Math.abs(frames - wanted) <= 1, `the .wav has ${frames} frames, the song and its release ${wanted}`);
   check(peak > 1000, `the .wav's peak is ${peak}: silent`);
 
+  // The player, the durations as -v gives them, a file that isn't a SoundFont (player_checks.mjs).
+  await checkDurations(page, sngcut("-v", "--list", ...sources), check);
+  await checkPlayer(page, expected, check);
+  const notSoundFont = path.join(work, "NOT.sf2");
+  fs.writeFileSync(notSoundFont, "RIFF\0\0\0\0WAVEfmt this is not a SoundFont");
+  await checkSoundFontPick(page, notSoundFont, check);
+  await checkLayout(page, testDir, check);
+  await checkTableOrder(page, check);
+
   await page.screenshot({ path: path.join(testDir, "page-1280x800.png") });
   await page.setViewport({ width: 390, height: 844 }); // isMobile would reload the page
   await page.screenshot({ path: path.join(testDir, "page-phone.png"), fullPage: true });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `the phone-sized page is ${overflow} px wider than the screen`);
+  await page.close();
+}
+
+// Picks added to the table, Clear, the zip's name and date, the version (table_checks.mjs).
+{
+  const page = await openPage("");
+  const version = sngcut("--version").split("\n")[0];
+  const counts = sources.map((source) => expected.filter((song) => song.source === source).length);
+  await checkPicks(page, { downloaded, version, sources, counts, check });
+  await page.close();
+}
+
+// An endless loop, played and rendered as --audio renders it (loop_checks.mjs).
+{
+  const name = path.join(work, "LOOP.DAT");
+  fs.writeFileSync(name, endlessSong());
+  const page = await openPage("");
+  await pick(page, [name]);
+  await checkEndless(page, { name, work, sngcut, downloaded, check });
   await page.close();
 }
 
@@ -306,6 +342,15 @@ const rowsOf = (page) =>
   check(want.length === 12 && rows.length === want.length, `${rows.length} rows in the big file, the command line lists ${want.length}`);
   want.forEach((song, i) => check(rows[i]?.position === song.position && rows[i]?.length === song.length,
     `big file row ${i}: ${JSON.stringify(rows[i])} against ${song.position}, ${song.length}`));
+  // Read again (with --all) and cancelled: the reading ends there, and says so.
+  await page.$eval("#all", (box) => box.click());
+  await page.waitForFunction(() => document.documentElement.dataset.state === "working", untilDone);
+  await page.click("#cancel");
+  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
+  const cancelled = await page.$eval("#status", (line) => line.textContent);
+  check(cancelled.startsWith("Cancelled: ") && (await rowsOf(page)).length <= want.length && await page.$eval("#cancel", (b) => b.offsetParent === null),
+    `a cancelled reading: "${cancelled}"`);
+  await page.$eval("#all", (box) => box.click()); // back as it was; the reading it starts is ended by the next
   // Gone before it is read again (with another minimum): a message names it, and nothing else
   // goes wrong.
   fs.rmSync(big);
@@ -339,6 +384,16 @@ const rowsOf = (page) =>
   check(rows.length === names.length, `${rows.length} rows for ${names.length} files of one song each`);
   check(rows.every((row, i) => row.source === names[i] && row.position === 20 + first.position - first.form_offset),
     "each small file's song is listed under its name, at its position");
+  // Each file's songs under a header row of its own that counts them.
+  const groups = await page.$$eval("[data-group]", (rows) => rows.map((row) => [row.dataset.group, row.textContent, row.nextElementSibling?.dataset.source]));
+  check(groups.length === names.length && groups.every(([group, text, next], i) => group === names[i] && text === `${names[i]}: 1 song` && next === names[i]),
+    `a header row for each file: ${JSON.stringify(groups.slice(0, 3))}`);
+  // The pictures are drawn as their rows come into view, not the rows far below.
+  await page.waitForFunction(() => document.querySelector("[data-song] [data-roll]").dataset.drawn, { timeout: 60_000, polling: 100 });
+  const lastDrawn = await page.$eval("[data-song]:last-child [data-roll]", (canvas) => canvas.dataset.drawn ?? "");
+  check(lastDrawn === "", "the last of 400 rows' picture is not drawn before it is scrolled to");
+  await page.$eval("[data-song]:last-child", (row) => row.scrollIntoView());
+  await page.waitForFunction(() => document.querySelector("[data-song]:last-child [data-roll]").dataset.drawn, { timeout: 60_000, polling: 100 });
   await page.close();
 }
 

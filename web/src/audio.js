@@ -21,11 +21,21 @@ export async function defaultSoundBank() {
   return soundBank;
 }
 
-// Another SoundFont (.sf2, .sf3, .dls) from the user's disk, for playback and the .wav.
+// Whether the bytes begin as a SoundFont (RIFF sfbk: .sf2, .sf3) or a DLS bank does: the
+// synthesizer waits for ever on anything else, so it is never handed it.
+export function isSoundBank(bytes) {
+  const head = new Uint8Array(bytes, 0, Math.min(12, bytes.byteLength));
+  const text = String.fromCharCode(...head);
+  return text.startsWith("RIFF") && (text.slice(8) === "sfbk" || text.slice(8) === "DLS ");
+}
+
+// Another SoundFont (.sf2, .sf3, .dls) from the user's disk, for playback and the .wav; the one
+// in use stays where this one is not a SoundFont.
 export async function useSoundBank(file) {
   const bytes = await file.arrayBuffer();
-  soundBank = { name: file.name, bytes };
+  if (!isSoundBank(bytes)) throw new Error("not a SoundFont");
   if (player) await player.synth.soundBankManager.addSoundBank(bytes.slice(0), "main");
+  soundBank = { name: file.name, bytes };
 }
 
 async function startPlayer() {
@@ -34,37 +44,73 @@ async function startPlayer() {
   const context = new AudioContext({ sampleRate: kSampleRate });
   await context.audioWorklet.addModule(kProcessor);
   const synth = new WorkletSynthesizer(context);
-  synth.connect(context.destination);
+  // The fade of an endless loop is a gain after the synthesizer, set as the song plays.
+  const gain = context.createGain();
+  synth.connect(gain);
+  gain.connect(context.destination);
   await synth.soundBankManager.addSoundBank(bank.bytes.slice(0), "main");
   await synth.isReady;
   const sequencer = new Sequencer(synth);
-  player = { context, synth, sequencer, onEnd: null };
+  player = { context, synth, sequencer, gain, onEnd: null, fading: 0 };
   sequencer.eventHandler.addEvent("songEnded", "sngcut", () => player.onEnd?.());
   return player;
 }
 
-// Plays the MIDI file; `onEnd` is called when it ends on its own.
-export async function play(midi, onEnd) {
+// The fade's gain at `time` into a song whose fade begins at `start` and lasts `length` s.
+export const fadeGain = (time, start, length) => Math.min(1, Math.max(0, (start + length - time) / length));
+
+// Follows the song's time with the fade's gain, and ends the song where the fade does.
+function followFade(p, start, length) {
+  clearInterval(p.fading);
+  p.gain.gain.cancelScheduledValues(0);
+  p.gain.gain.value = 1;
+  if (start === null) return;
+  p.fading = setInterval(() => {
+    const time = p.sequencer.currentTime;
+    if (time >= start + length) return p.onEnd?.();
+    // Ramped to where it will be at the next look, so that it falls smoothly.
+    p.gain.gain.linearRampToValueAtTime(fadeGain(time + 0.1, start, length), p.context.currentTime + 0.1);
+  }, 100);
+}
+
+// Plays the song (heardSong()); `onEnd` is called when it ends on its own, or its fade does.
+export async function play(heard, onEnd, fadeSeconds) {
   const p = await startPlayer();
   await p.context.resume();
   p.onEnd = onEnd;
   p.sequencer.loopCount = 0;
-  p.sequencer.loadNewSongList([{ binary: midi.slice().buffer, fileName: "song.mid" }]);
+  p.sequencer.loadNewSongList([{ binary: heard.midi.slice().buffer, fileName: "song.mid" }]);
   p.sequencer.play();
+  followFade(p, heard.fadeStart, fadeSeconds);
+}
+
+// Where the song playing is and how long it is, in seconds; null when nothing plays.
+export function playbackTime() {
+  if (!player || player.onEnd === null) return null;
+  return { current: player.sequencer.currentTime, duration: player.sequencer.duration };
+}
+
+export function seek(seconds) {
+  if (player) player.sequencer.currentTime = seconds;
 }
 
 export function stop() {
   stopChip(); // the AdLib's sound, where that is what plays
   if (!player) return;
   player.onEnd = null;
+  clearInterval(player.fading);
   player.sequencer.pause();
   player.synth.stopAll(true);
 }
 
-// The MIDI file rendered offline: 44,100 Hz, 16-bit, stereo, as long as the song and its release.
-export async function renderWav(midi, seconds) {
+// The song (heardSong()) rendered offline: 44,100 Hz, 16-bit, stereo, as long as the song and
+// its release, or an endless loop's passes and their fade over the music, as --audio=wav makes
+// it: frame k of the n faded at (n - k) / n of its level, the file ending with the fade.
+export async function renderWav(heard, fadeSeconds) {
   const bank = await defaultSoundBank();
-  const length = Math.ceil((seconds + kReleaseSeconds) * kSampleRate);
+  const midi = heard.midi;
+  const seconds = heard.fadeStart === null ? heard.seconds + kReleaseSeconds : heard.fadeStart + fadeSeconds;
+  const length = Math.ceil(seconds * kSampleRate);
   const context = new OfflineAudioContext({
     numberOfChannels: 2,
     sampleRate: kSampleRate,
@@ -81,5 +127,13 @@ export async function renderWav(midi, seconds) {
   });
   const rendered = await context.startRendering();
   synth.destroy();
+  if (heard.fadeStart !== null) {
+    const start = Math.floor(heard.fadeStart * kSampleRate);
+    const frames = length - start;
+    for (let channel = 0; channel < rendered.numberOfChannels; ++channel) {
+      const samples = rendered.getChannelData(channel);
+      for (let k = 0; k < frames; ++k) samples[start + k] *= (frames - k) / frames;
+    }
+  }
   return audioBufferToWav(rendered, { normalizeAudio: false });
 }

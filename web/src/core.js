@@ -103,3 +103,24 @@ export function midiOf(m, formData) {
     m._free(at);
   }
 }
+
+// The .mid of --midi --gm --loops=PLAYS (an endless loop played that many times), its End of
+// Track and where its passes end, in ticks of 1/120 s (-1: no endless loop); null where the
+// song holds nothing to play.
+export function midiWithLoops(m, formData, plays) {
+  const at = m._malloc(Math.max(1, formData.length));
+  const ticks = m._malloc(16); // two doubles, as malloc aligns them
+  try {
+    m.HEAPU8.set(formData, at);
+    const smf = m._sngcut_midi_loops(at, formData.length, plays, ticks);
+    if (!smf) return null;
+    const data = m._sngcut_bytes_data(smf);
+    const bytes = m.HEAPU8.slice(data, data + m._sngcut_bytes_size(smf));
+    m._sngcut_bytes_delete(smf);
+    const [endTicks, passesEnd] = new Float64Array(m.HEAPU8.buffer, ticks, 2);
+    return { bytes, endTicks, passesEnd };
+  } finally {
+    m._free(at);
+    m._free(ticks);
+  }
+}

@@ -11,8 +11,16 @@ export function formatBytes(count) {
   return unit === 0 ? `${count} bytes` : `${value.toFixed(1)} ${units[unit]}`;
 }
 
+// A song's duration as the command line's -v gives it: m:ss.t, tenths rounded from the
+// song's 120 Hz ticks (a 1.5 s song is 0:01.5, not 0:02).
 export function formatDuration(seconds) {
-  const whole = Math.round(seconds);
+  const tenths = Math.floor((Math.round(seconds * 120) + 6) / 12);
+  return `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, "0")}.${tenths % 10}`;
+}
+
+// A time in the player: m:ss, whole seconds gone.
+export function formatClock(seconds) {
+  const whole = Math.max(0, Math.floor(seconds));
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
 }
 

@@ -6,7 +6,7 @@ import { core } from "./core.js";
 import { TimbreBank } from "./adlib_core.js";
 import { play, renderWav } from "./audio.js";
 import { chipWav, playChip } from "./opl_sound.js";
-import { formData, midiBytes } from "./song_files.js";
+import { formData, heardSong, kFadeSeconds } from "./song_files.js";
 import { baseName } from "./format.js";
 import { message } from "./ui.js";
 
@@ -58,14 +58,14 @@ async function played(song) {
 
 // Plays the song with the instruments chosen; `onEnd` when it ends on its own.
 export async function playSong(song, onEnd) {
-  if (!adlibChosen()) return play(await midiBytes(song), onEnd);
+  if (!adlibChosen()) return play(await heardSong(song), onEnd, kFadeSeconds);
   const { writes, chip, endTick } = await played(song);
   return playChip(writes, chip, endTick, onEnd);
 }
 
 // The song's .wav with the instruments chosen.
 export async function songWav(song) {
-  if (!adlibChosen()) return renderWav(await midiBytes(song), song.record.duration);
+  if (!adlibChosen()) return renderWav(await heardSong(song), kFadeSeconds);
   const { writes, chip, endTick } = await played(song);
   return chipWav(writes, chip, endTick);
 }

@@ -6,22 +6,44 @@
 // idle, working, then done; each song is an element [data-song] with data-source,
 // data-position, data-length, data-duration (seconds), holding [data-download=xmi|mid|wav|vgm]
 // and [data-play]; a source that can't be read is a row [data-unreadable] (its path) saying why;
-// the page's [data-download=zip]; #instruments (gm, adlib), #bank (a timbre bank's file), #opl
-// (0 the bank's chip, 2, 3). "?slice=N" reads files N bytes at a time.
+// the page's [data-download=zip]; the player's bar [data-now-playing] (player.js), the playing row
+// data-playing; #instruments (gm, adlib), #bank (a timbre bank's file), #opl (0 the bank's chip,
+// 2, 3). "?slice=N" reads files N bytes at a time.
 import { core } from "./core.js";
 import { useSoundBank } from "./audio.js";
 import { chooseInstruments, chooseChip, useTimbreBank } from "./instruments.js";
-import { readAll } from "./reading.js";
+import { startPlayer } from "./player.js";
+import { startRolls } from "./roll.js";
+import { startTableOrder } from "./table_order.js";
+import { cancelReading, readAll } from "./reading.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
 import { songClicked } from "./table.js";
 import { $, message, setState } from "./ui.js";
 import { downloadZip } from "./zip_songs.js";
 
+let picked = []; // { file, path } of every pick since the last Clear
 let sources = []; // { file, path, folder } in the order read
 
-function setSources(entries) {
-  sources = namedSources(entries);
+// A file picked again (the same path, size and date) stands for the one picked before.
+const sameFile = (a, b) =>
+  a.path === b.path && a.file.size === b.file.size && a.file.lastModified === b.file.lastModified;
+
+// Files picked or dropped are added to those already in the table, and all read again.
+function addSources(entries) {
+  picked = [...picked.filter((old) => !entries.some((entry) => sameFile(old, entry))), ...entries];
+  sources = namedSources([...picked]);
+  $("#clear").disabled = sources.length === 0;
   readAll(sources);
+}
+
+// The zip's name, after what was picked: one file's name less its extension, a folder's name
+// (GAME.zip), else songs.zip.
+function zipName() {
+  const folders = new Set(picked.map(({ file }) => (file.webkitRelativePath || "").split("/")[0]));
+  if (folders.size === 1 && !folders.has("")) return `${[...folders][0]}.zip`;
+  if (picked.length !== 1) return "songs.zip";
+  const name = picked[0].path.slice(picked[0].path.lastIndexOf("/") + 1);
+  return `${name.includes(".", 1) ? name.slice(0, name.lastIndexOf(".")) : name}.zip`;
 }
 
 async function drop(event) {
@@ -29,14 +51,19 @@ async function drop(event) {
   $("#drop").classList.remove("over");
   const failed = [];
   const entries = await droppedEntries(event.dataTransfer, (name, error) => failed.push([name, error]));
-  setSources(entries);
+  addSources(entries);
   for (const [name, error] of failed) message(`${name}: can't be read (${error.message || error})`);
 }
 
 function start() {
-  const picked = (event) => setSources(pickedEntries(event.target.files));
-  $("#files").addEventListener("change", picked);
-  $("#folder").addEventListener("change", picked);
+  const onPick = (event) => addSources(pickedEntries(event.target.files));
+  $("#files").addEventListener("change", onPick);
+  $("#folder").addEventListener("change", onPick);
+  $("#cancel").addEventListener("click", cancelReading);
+  $("#clear").addEventListener("click", () => {
+    picked = [];
+    addSources([]);
+  });
   $("#minimum").addEventListener("change", () => readAll(sources));
   $("#all").addEventListener("change", () => readAll(sources));
   $("#soundfont").addEventListener("change", async (event) => {
@@ -46,8 +73,9 @@ function start() {
       await useSoundBank(file);
       $("#soundfont-name").textContent = file.name;
     } catch (error) {
-      message(`${file.name}: can't be used as a SoundFont (${error.message || error})`);
+      message(`${file.name}: ${error.message || error}`);
     }
+    event.target.value = "";
   });
   $("#instruments").addEventListener("change", (event) => chooseInstruments(event.target.value));
   $("#opl").addEventListener("change", (event) => chooseChip(event.target.value));
@@ -65,7 +93,7 @@ function start() {
     }
   });
   $("#songs tbody").addEventListener("click", songClicked);
-  $("[data-download=zip]").addEventListener("click", (event) => downloadZip(event.currentTarget));
+  $("[data-download=zip]").addEventListener("click", (event) => downloadZip(event.currentTarget, zipName()));
   const zone = $("#drop");
   zone.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -76,6 +104,11 @@ function start() {
   // A file dropped anywhere else is not opened in place of the page.
   window.addEventListener("dragover", (event) => event.preventDefault());
   window.addEventListener("drop", (event) => event.target.closest?.("#drop") || drop(event));
+  startPlayer();
+  startTableOrder();
+  startRolls($("#songs tbody"));
+  // The version the bundle was built from (web/CMakeLists.txt defines it).
+  $("#version").textContent = typeof SNGCUT_VERSION === "string" ? SNGCUT_VERSION : "";
   setState("idle");
   core().catch((error) => message(`The page's core could not be loaded: ${error.message || error}`));
 }

@@ -3,29 +3,24 @@
 // every row's buttons (play, .xmi, .mid, .wav, and .vgm with the AdLib chosen).
 import { formatDuration, formatLoops, baseName } from "./format.js";
 import { xmiBlob, midiBytes } from "./song_files.js";
-import { stop } from "./audio.js";
-import { playSong, songWav, songVgm } from "./instruments.js";
+import { songWav, songVgm } from "./instruments.js";
+import { stopPlayer, toggleSong } from "./player.js";
+import { rollWhenSeen } from "./roll.js";
+import { resetOrder, shown } from "./table_order.js";
 import { $, busy, download } from "./ui.js";
 
-let songs = []; // { file, record, row } in the table's order
-let playing = null; // the song whose play button shows "Stop"
+let songs = []; // { file, record, row } in the order read
 const songOfRow = new WeakMap();
+let groups = new Map(); // path: { row, count }, the header row of each file's songs
 
 export const tableSongs = () => songs;
 
-export function stopPlaying() {
-  stop();
-  if (playing) {
-    playing.textContent = "Play";
-    playing.setAttribute("aria-pressed", "false");
-  }
-  playing = null;
-}
-
 export function clearTable() {
-  stopPlaying();
+  stopPlayer();
   songs = [];
+  groups = new Map();
   $("#songs tbody").replaceChildren();
+  resetOrder();
 }
 
 function newRow(cellCount) {
@@ -40,8 +35,38 @@ function newRow(cellCount) {
   return row;
 }
 
+// A path shortened in the middle where its cell is too narrow: the head gives way (style.css),
+// the tail (the file's own name, or its last 12 characters) stays in sight.
+function nameElement() {
+  const name = document.createElement("span");
+  name.className = "name";
+  name.tabIndex = 0;
+  for (const part of ["name-head", "name-tail"]) {
+    const element = document.createElement("span");
+    element.className = part;
+    name.append(element);
+  }
+  return name;
+}
+
+function showName(name, path) {
+  const base = baseName(path);
+  const cut = path.length - (base.length <= 16 ? base.length : 12);
+  name.title = path;
+  name.dataset.full = path;
+  name.firstChild.textContent = path.slice(0, cut);
+  name.lastChild.textContent = path.slice(cut);
+}
+
 const rowTemplate = (() => {
   const row = newRow(8);
+  row.firstChild.append(nameElement());
+  // The Notes cell: the song's piano-roll (roll.js), then its count.
+  const roll = document.createElement("canvas");
+  roll.className = "roll";
+  roll.setAttribute("data-roll", "");
+  roll.setAttribute("aria-hidden", "true");
+  row.children[5].append(roll, document.createElement("span"));
   const actions = document.createElement("td");
   actions.className = "actions";
   actions.setAttribute("role", "cell");
@@ -56,6 +81,25 @@ const rowTemplate = (() => {
   row.append(actions);
   return row;
 })();
+
+// The header row of a file's songs: its name and how many. Put before the file's first row once
+// the caller has placed that row (a microtask later), so that a row is all songRow() returns.
+function countSong(path, row) {
+  let group = groups.get(path);
+  if (!group) {
+    const header = newRow(1);
+    header.className = "group";
+    header.dataset.group = path;
+    header.firstChild.colSpan = 9;
+    group = { row: header, count: 0 };
+    groups.set(path, group);
+    queueMicrotask(() => row.parentNode && !header.parentNode && row.before(header));
+  }
+  ++group.count;
+  group.row.firstChild.textContent = `${path}: ${group.count === 1 ? "1 song" : `${group.count} songs`}`;
+}
+
+export const groupRow = (path) => groups.get(path)?.row;
 
 // The row of one song of the source `path`, kept for the zip and the buttons.
 export function songRow(file, path, record) {
@@ -77,7 +121,11 @@ export function songRow(file, path, record) {
     formatLoops(record.loops),
   ];
   const cells = row.children;
-  for (let column = 0; column < texts.length; ++column) cells[column].textContent = texts[column];
+  showName(cells[0].firstChild, path);
+  for (let column = 1; column < texts.length; ++column) {
+    (column === 5 ? cells[5].lastChild : cells[column]).textContent = texts[column];
+  }
+  rollWhenSeen(cells[5].firstChild, song);
   if (record.truncated) {
     const note = document.createElement("span");
     note.className = "note";
@@ -99,6 +147,8 @@ export function songRow(file, path, record) {
   }
   songOfRow.set(row, song);
   songs.push(song);
+  countSong(path, row);
+  row.hidden = !shown(song);
   return row;
 }
 
@@ -107,7 +157,8 @@ export function unreadableRow(path, reason) {
   const row = newRow(2);
   row.className = "unreadable";
   row.dataset.unreadable = path;
-  row.children[0].textContent = path;
+  row.children[0].append(nameElement());
+  showName(row.children[0].firstChild, path);
   row.children[1].colSpan = 8;
   row.children[1].textContent = `can't be read: ${reason}`;
   return row;
@@ -119,19 +170,7 @@ export function songClicked(event) {
   const song = element && songOfRow.get(element.closest("[data-song]"));
   if (!song || element.disabled) return;
   const { record } = song;
-  if (element.hasAttribute("data-play")) {
-    if (playing === element) return stopPlaying();
-    stopPlaying();
-    busy(element, "Loading…", async () => {
-      await playSong(song, stopPlaying);
-    }).then((started) => {
-      if (!started) return;
-      playing = element;
-      element.textContent = "Stop";
-      element.setAttribute("aria-pressed", "true");
-    });
-    return;
-  }
+  if (element.hasAttribute("data-play")) return toggleSong(song);
   const what = element.dataset.download;
   if (what === "xmi") {
     busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file)));

@@ -2,8 +2,11 @@
 export const $ = (selector) => document.querySelector(selector);
 
 // idle, working, then done: the hook the end-to-end tests wait on.
+// Cancel is offered while a reading is under way.
 export function setState(state) {
   document.documentElement.dataset.state = state;
+  const cancel = $("#cancel");
+  if (cancel) cancel.hidden = state !== "working";
 }
 
 export function message(text, kind = "error") {
@@ -32,10 +35,13 @@ export function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-// Runs `work` with the button busy, a message where it fails; whether it succeeded.
+// Runs `work` with the button busy, a message where it fails; whether it succeeded. The button
+// is marked busy (aria-busy, clicks ignored), not disabled: a disabled button loses the
+// keyboard's focus to the page.
 export async function busy(element, label, work) {
+  if (element.getAttribute("aria-busy") === "true") return false;
   const old = element.textContent;
-  element.disabled = true;
+  element.setAttribute("aria-busy", "true");
   element.textContent = label;
   try {
     await work();
@@ -44,7 +50,7 @@ export async function busy(element, label, work) {
     message(`${error.message || error}`);
     return false;
   } finally {
-    element.disabled = false;
+    element.removeAttribute("aria-busy");
     element.textContent = old;
   }
 }

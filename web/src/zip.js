@@ -26,8 +26,14 @@ async function crc32(blob) {
 }
 
 const kUtf8Flag = 0x0800;
-// A fixed date (1980-01-01): the same songs give the same zip.
-const kDosDate = (1 << 5) | 1;
+// A date as a zip's entries hold it: local time, in two seconds, from 1980.
+export function dosDateTime(date) {
+  const year = Math.min(Math.max(date.getFullYear(), 1980), 2107);
+  return {
+    date: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+    time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+  };
+}
 const kLocalSize = 30;
 const kCentralSize = 46;
 const kEndSize = 22;
@@ -36,12 +42,12 @@ const kMaxEntries = 0xffff;
 
 // What the local and the central header of an entry share, from the version needed (2.0) to
 // the name's length: stored, UTF-8 names.
-function putEntryFields(view, at, crc, size, nameSize) {
+function putEntryFields(view, at, crc, size, nameSize, when) {
   view.setUint16(at, 20, true);
   view.setUint16(at + 2, kUtf8Flag, true);
   view.setUint16(at + 4, 0, true); // stored
-  view.setUint16(at + 6, 0, true); // time
-  view.setUint16(at + 8, kDosDate, true);
+  view.setUint16(at + 6, when.time, true);
+  view.setUint16(at + 8, when.date, true);
   view.setUint32(at + 10, crc, true);
   view.setUint32(at + 14, size, true);
   view.setUint32(at + 18, size, true);
@@ -51,6 +57,11 @@ function putEntryFields(view, at, crc, size, nameSize) {
 export class Zip {
   entries = []; // { name: bytes, data: Blob }
   size = kEndSize; // of the whole zip so far
+
+  // Its entries dated `date`: when the zip is made, as an archiver dates the files it writes.
+  constructor(date = new Date()) {
+    this.when = dosDateTime(date);
+  }
 
   // Adds an entry of that name and data (a Blob) where the zip still holds it; whether it did.
   add(name, data) {
@@ -71,11 +82,11 @@ export class Zip {
       const crc = await crc32(data);
       const local = new DataView(new ArrayBuffer(kLocalSize));
       local.setUint32(0, 0x04034b50, true);
-      putEntryFields(local, 4, crc, data.size, name.length);
+      putEntryFields(local, 4, crc, data.size, name.length, this.when);
       const header = new DataView(new ArrayBuffer(kCentralSize));
       header.setUint32(0, 0x02014b50, true);
       header.setUint16(4, 20, true); // made by: version 2.0
-      putEntryFields(header, 6, crc, data.size, name.length);
+      putEntryFields(header, 6, crc, data.size, name.length, this.when);
       header.setUint32(42, offset, true);
       parts.push(local, name, data);
       central.push(header, name);

@@ -8,7 +8,8 @@ import { tableSongs } from "./table.js";
 import { busy, download, message } from "./ui.js";
 import { Zip } from "./zip.js";
 
-export async function downloadZip(element) {
+// `name`: the zip's, after what was picked.
+export async function downloadZip(element, name) {
   await busy(element, "Packing…", async () => {
     const zip = new Zip();
     const add = (name, data) => {
@@ -23,6 +24,6 @@ export async function downloadZip(element) {
         if (midi) add(song.record.midi_file, new Blob([midi]));
       }
     }
-    download(await zip.blob(), "songs.zip");
+    download(await zip.blob(), name);
   });
 }

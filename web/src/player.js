@@ -1,0 +1,157 @@
+// The player: one song at a time from the table, the now-playing bar ([data-now-playing]: the
+// song, elapsed and total time, a seek control, previous, next, stop, play all) and the playing
+// row marked (data-playing, aria-current). An endless loop plays as --audio renders it: twice,
+// then on while it fades (song_files.js, audio.js). Songs follow one another in the table's order while
+// "Play all" is on. A play button is never disabled while its song loads, so that the keyboard's
+// focus stays on it.
+import { play, stop, playbackTime, seek } from "./audio.js";
+import { adlibChosen, playSong } from "./instruments.js";
+import { formatClock } from "./format.js";
+import { drawRoll, moveCursor, notesOf } from "./roll.js";
+import { heardSong, kFadeSeconds } from "./song_files.js";
+import { songsInOrder } from "./table_order.js";
+import { $, message } from "./ui.js";
+
+let current = null; // the song playing, or loading
+let all = false; // whether the next song follows when one ends
+let attempt = 0; // the latest play asked for; an older one that loads late is dropped
+let ticker = 0;
+let dragging = false; // the seek control held by the user: not moved under them
+let total = 0; // the song's length, in seconds: the command line's
+
+const bar = () => $("[data-now-playing]");
+const playable = (song) => song.record.midi_file !== null;
+const playButton = (song) => song.row.querySelector("[data-play]");
+
+function showButton(song, text, pressed) {
+  const button = playButton(song);
+  button.textContent = text;
+  button.setAttribute("aria-pressed", String(pressed));
+}
+
+function showTime() {
+  const time = playbackTime();
+  const seekControl = bar().querySelector("[data-seek]");
+  const elapsed = time ? Math.min(time.current, total) : 0;
+  if (!dragging) seekControl.value = String(elapsed);
+  const shown = dragging ? Number(seekControl.value) : elapsed;
+  bar().querySelector("[data-elapsed]").textContent = formatClock(shown);
+  moveCursor(bar().querySelector("[data-cursor]"), total > 0 ? shown / total : 0);
+}
+
+function showBar(song, duration) {
+  const root = bar();
+  total = duration;
+  root.querySelector("[data-title]").textContent = song
+    ? `${song.row.dataset.source} #${String(song.record.index).padStart(3, "0")}` : "Nothing playing";
+  root.querySelector("[data-total]").textContent = formatClock(Math.round(duration));
+  const seekControl = root.querySelector("[data-seek]");
+  seekControl.max = String(duration);
+  seekControl.value = "0";
+  seekControl.disabled = !song;
+  root.querySelector("[data-elapsed]").textContent = formatClock(0);
+  // Marked, not disabled: the control pressed keeps the focus when the song stops.
+  for (const control of root.querySelectorAll("[data-stop], [data-prev], [data-next]")) {
+    control.setAttribute("aria-disabled", String(!song));
+  }
+  root.querySelector("[data-play-all]").setAttribute("aria-pressed", String(all && !!song));
+  root.dataset.nowPlaying = song ? song.row.dataset.song : "";
+  root.querySelector(".player-roll").hidden = !song;
+  moveCursor(root.querySelector("[data-cursor]"), 0);
+}
+
+function unmark() {
+  if (!current) return;
+  delete current.row.dataset.playing;
+  current.row.removeAttribute("aria-current");
+  showButton(current, "Play", false);
+}
+
+// Stops whatever plays; the bar says nothing plays.
+export function stopPlayer() {
+  ++attempt;
+  stop();
+  clearInterval(ticker);
+  unmark();
+  current = null;
+  all = false;
+  showBar(null, 0);
+}
+
+async function start(song) {
+  const mine = ++attempt;
+  stop();
+  clearInterval(ticker);
+  unmark();
+  current = song;
+  showButton(song, "Loading…", true);
+  let heard;
+  try {
+    heard = await heardSong(song);
+    if (mine !== attempt) return;
+    // The AdLib chosen, the chip plays it (instruments.js); the bar and the roll are the song's.
+    if (adlibChosen()) {
+      await playSong(song, ended);
+    } else {
+      await play(heard, ended, kFadeSeconds);
+    }
+  } catch (error) {
+    if (mine === attempt) stopPlayer();
+    message(`${song.row.dataset.source}: can't be played (${error.message || error})`);
+    return;
+  }
+  if (mine !== attempt) return;
+  song.row.dataset.playing = "";
+  song.row.setAttribute("aria-current", "true");
+  showButton(song, "Stop", true);
+  showBar(song, heard.seconds);
+  // The playing song's roll, larger: the notes as they are heard, its passes and fade.
+  const roll = notesOf(heard.midi);
+  drawRoll(bar().querySelector("[data-roll-playing]"), { notes: roll.notes, end: Math.max(roll.end, heard.seconds * 120) });
+  ticker = setInterval(showTime, 250);
+}
+
+function ended() {
+  if (all && step(1)) return;
+  stopPlayer();
+}
+
+// Plays the playable song `by` places from the one playing, in the table's order; whether there
+// is one.
+function step(by) {
+  const order = songsInOrder().filter(playable);
+  const at = order.indexOf(current);
+  const next = order[at < 0 ? (by > 0 ? 0 : order.length - 1) : at + by];
+  if (!next) return false;
+  start(next);
+  return true;
+}
+
+// A row's play button: plays its song, or stops it where it is the one playing.
+export function toggleSong(song) {
+  if (current === song) return stopPlayer();
+  start(song);
+}
+
+export function startPlayer() {
+  const root = bar();
+  root.querySelector("[data-stop]").addEventListener("click", stopPlayer);
+  root.querySelector("[data-prev]").addEventListener("click", () => current && step(-1));
+  root.querySelector("[data-next]").addEventListener("click", () => current && (step(1) || stopPlayer()));
+  root.querySelector("[data-play-all]").addEventListener("click", () => {
+    all = true;
+    if (!current) step(1);
+    root.querySelector("[data-play-all]").setAttribute("aria-pressed", String(!!current));
+  });
+  const seekControl = root.querySelector("[data-seek]");
+  seekControl.addEventListener("input", () => {
+    dragging = true;
+    showTime();
+  });
+  seekControl.addEventListener("change", () => {
+    dragging = false;
+    seek(Number(seekControl.value));
+    showTime();
+  });
+  showBar(null, 0);
+}

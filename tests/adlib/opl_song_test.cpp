@@ -32,12 +32,12 @@ int key_ons(const fixture::RegisterLog& log) {
 }
 
 TEST(OplSong, PlaysTheSongsNotesAndSaysWhichTimbresTheBankLacks) {
-  fixture::SongSpec spec;
-  spec.program = 5;  // on channel 0, which the driver ignores: the TIMB chunk lists (5, 0)
-  spec.notes = {{0, 1, 60, 100, 60}, {60, 9, 36, 90, 30}, {10, 9, 38, 90, 30}};
+  fixture::SongSpec recipe;
+  recipe.program = 5;  // on channel 0, which the driver ignores: the TIMB chunk lists (5, 0)
+  recipe.notes = {{0, 1, 60, 100, 60}, {60, 9, 36, 90, 30}, {10, 9, 38, 90, 30}};
   const TimbreBank bank = bank_of(kBank);
   fixture::RegisterLog log;
-  const auto data = fixture::form_data(fixture::song(spec));
+  const auto data = fixture::form_data(fixture::song(recipe));
   const adlib::OplPlay play = adlib::play_song(data.data(), data.size(), bank, Chip::kOpl2, 0, log);
   ASSERT_TRUE(play.playable);
   EXPECT_TRUE(play.has_timbre_list);

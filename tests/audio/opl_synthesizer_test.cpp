@@ -22,9 +22,9 @@ TEST(OplSynthesizer, PlaysTheSongAndEndsWithItsRelease) {
       {{68, 0,
         fixture::two_operator(0, {0x21, 0x10, 0xF1, 0x53, 0}, 0x06, {0x31, 0x00, 0xF2, 0x74, 0})}});
   const auto bank = *adlib::TimbreBank::read(bank_bytes.data(), bank_bytes.size(), &problem);
-  fixture::SongSpec spec;
-  spec.notes = {{0, 1, 60, 127, 120}, {120, 1, 64, 127, 120}};  // two seconds on channel 2
-  const auto data = fixture::form_data(fixture::song(spec));
+  fixture::SongSpec recipe;
+  recipe.notes = {{0, 1, 60, 127, 120}, {120, 1, 64, 127, 120}};  // two seconds on channel 2
+  const auto data = fixture::form_data(fixture::song(recipe));
   for (const adlib::Chip chip : {adlib::Chip::kOpl2, adlib::Chip::kOpl3}) {
     std::vector<float> samples;
     const std::atomic<bool> cancel{false};

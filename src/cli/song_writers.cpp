@@ -260,10 +260,13 @@ Failure list_song(const Run& run, SongScanner& scanner, SongRecord& record, Song
 Failure handle_song(Run& run, SongScanner& scanner, SongRecord& record) {
   const Options& options = run.batch.options;
   const bool describes = options.json || options.verbose;
-  // A list no one reads is of no use: nothing is left to do.
-  if (!options.json && !run.batch.lines.report(classic_report_line(record.song)) && options.list) {
-    return run.batch.lines.output_failure();
-  }
+  // A list no one reads is of no use: nothing is left to do. The report line is made only where
+  // it is printed: with -q, making it was most of the time a file of many songs took.
+  LinePrinter& lines = run.batch.lines;
+  const bool reported =
+      options.json ||
+      (lines.quiet() ? !lines.out_failed() : lines.report(classic_report_line(record.song)));
+  if (!reported && options.list) return lines.output_failure();
   // A song --songs leaves out is reported as a listed one is, and gets no file of any kind.
   const bool writes = !options.list && wants_song(options, record.index);
   SongBuffer buffer;

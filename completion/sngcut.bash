@@ -3,7 +3,8 @@
 _sngcut() {
   # One line per option: its short form, its long form ("-" where it has none) and what it
   # takes: "-" nothing, "dir" a folder, "file" a file, "number" a number, "list" a list of song
-  # numbers, or the few values it takes between bars ("wav|flac"), offered after its "=".
+  # numbers, or the few values it takes between bars ("wav|flac"), offered after its "=". Made
+  # from src/cli/option_rules.cpp (see CONTRIBUTING.md): edit it there.
   local -a table=(
     "-o --output-dir dir"
     "-s --min-size number"
@@ -14,8 +15,6 @@ _sngcut() {
     "- --no-clobber -"
     "-q --quiet -"
     "-m --midi -"
-    "-j --json -"
-    "-v --verbose -"
     "- --gm -"
     "- --gs -"
     "- --loops number"
@@ -32,6 +31,8 @@ _sngcut() {
     "-a --all -"
     "- --raw -"
     "- --formats list"
+    "-j --json -"
+    "-v --verbose -"
     "-T --threads number"
     "- --progress -"
     "- --no-progress -"

@@ -41,7 +41,6 @@ std::string set_output_folder(Options& options, const std::string& value, const 
 
 std::string set_soundfont(Options& options, const std::string& value, const std::string&) {
   options.soundfont = value;
-  options.audio_setting = "--soundfont";
   return "";
 }
 
@@ -158,10 +157,31 @@ const OptionRule kRules[] = {
     {'V', "version", nullptr, nullptr, set_flag<&Options::version>, "show the version and exit"},
 };
 
+// --gm and --loops change what --audio plays as well; --gs is the MIDI files' alone. The AdLib's
+// settings need it, which --audio=vgm plays through (a VGM file is its register writes).
+const OptionRelation kRelations[] = {
+    {"gs", "midi"},
+    {"gm", "midi audio"},
+    {"loops", "midi audio"},
+    {"synth bank opl soundfont fade intro-loop playlist quality max-length", "audio"},
+    {"audio=vgm", "synth=soundfont", true, ": a VGM file holds the AdLib chip's writes"},
+    {"audio=vgm", "bank", false, "needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)"},
+    {"synth=adlib", "bank", false, "needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)"},
+    {"bank", "synth=adlib audio=vgm"},
+    {"opl", "synth=adlib audio=vgm"},
+    // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
+    {"intro-loop", "audio=wav audio=flac audio=ogg audio=opus", false,
+     "marks loops in wav, flac, ogg and opus files, not %s"},
+};
+
 }  // namespace
 
-OptionTable option_rules() {
+Rows<OptionRule> option_rules() {
   return {kRules, sizeof kRules / sizeof kRules[0]};
+}
+
+Rows<OptionRelation> option_relations() {
+  return {kRelations, sizeof kRelations / sizeof kRelations[0]};
 }
 
 }  // namespace sngcut

@@ -21,14 +21,36 @@ struct OptionRule {
   const char* choices = nullptr;  // where the values taken are a few words: them, by spaces
 };
 
-// The whole table, for a range-for.
-struct OptionTable {
-  const OptionRule* first;
+// A whole table, for a range-for.
+template <typename Row>
+struct Rows {
+  const Row* first;
   size_t size;
-  const OptionRule* begin() const { return first; }
-  const OptionRule* end() const { return first + size; }
+  const Row* begin() const { return first; }
+  const Row* end() const { return first + size; }
 };
 
-OptionTable option_rules();
+Rows<OptionRule> option_rules();
+
+// What one option needs of the others, or may not go with, checked once the whole command line
+// is read, on what it came to (the last value given to an option is the one it holds). Each
+// option is named by its long name, or as "name=value" for one value of it ("synth=adlib").
+struct OptionRelation {
+  // The options it is said of, by spaces; where several of them break it, the one given last
+  // is named.
+  const char* options;
+  // What they need, by spaces: any one of these given keeps them ("midi audio": --midi or
+  // --audio). Where `excludes`, none of these may be given with them.
+  const char* others;
+  bool excludes = false;
+  // The message after "option '--OPTION' ", where it is not "needs --OTHER" (the first of
+  // `others`); "%s" stands for the value given to the first of `others`' option. For an
+  // exclusion, what follows "options '--OPTION' and '--OTHER' exclude each other".
+  const char* said = nullptr;
+};
+
+// The relations in the order they are checked: the first one broken is the command line's
+// mistake.
+Rows<OptionRelation> option_relations();
 
 }  // namespace sngcut

@@ -94,14 +94,11 @@ std::string set_audio(Options& options, const std::string& value, const std::str
   return options.audio ? "" : invalid_argument(value, shown, as_choices(kAudioFormatChoices));
 }
 
-// The settings of --audio note that they were given: they need it.
 std::string set_fade(Options& options, const std::string& value, const std::string& shown) {
-  options.audio_setting = "--fade";
   return set_number(value, shown, 0, kMaxFadeSeconds, &options.fade_seconds);
 }
 
 std::string set_synth(Options& options, const std::string& value, const std::string& shown) {
-  options.audio_setting = "--synth";
   if (value == "soundfont" || value == "adlib") {
     options.synth = value == "adlib" ? Synth::kAdlib : Synth::kSoundFont;
     return "";
@@ -110,13 +107,11 @@ std::string set_synth(Options& options, const std::string& value, const std::str
 }
 
 std::string set_bank(Options& options, const std::string& value, const std::string&) {
-  options.audio_setting = "--bank";
   options.bank = value;
   return "";
 }
 
 std::string set_opl(Options& options, const std::string& value, const std::string& shown) {
-  options.audio_setting = "--opl";
   if (value == "2" || value == "3") {
     options.opl = value[0] - '0';
     return "";
@@ -125,24 +120,20 @@ std::string set_opl(Options& options, const std::string& value, const std::strin
 }
 
 std::string set_quality(Options& options, const std::string& value, const std::string& shown) {
-  options.audio_setting = "--quality";
   return set_number(value, shown, 0, kMaxAudioQuality, &options.audio_quality);
 }
 
 std::string set_playlist(Options& options, const std::string&, const std::string&) {
-  options.audio_setting = "--playlist";
   options.playlist = true;
   return "";
 }
 
 std::string set_intro_loop(Options& options, const std::string&, const std::string&) {
-  options.audio_setting = "--intro-loop";
   options.intro_loop = true;
   return "";
 }
 
 std::string set_max_length(Options& options, const std::string& value, const std::string& shown) {
-  options.audio_setting = "--max-length";
   return set_number(value, shown, 1, kMaxRenderSeconds, &options.max_length_seconds);
 }
 

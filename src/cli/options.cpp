@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -47,19 +48,82 @@ const OptionRule* by_name(std::string_view name, std::string_view arg, std::stri
   return nullptr;
 }
 
-// The MIDI conversion's options without --midi, which would do nothing: "" where there are none.
-std::string midi_setting_without_midi(const Options& options) {
-  if (options.midi) return "";
-  const MidiConversion& conversion = options.midi_conversion;
-  // --audio converts with General MIDI instruments, its endless loops played --loops times.
-  if (conversion.instruments == Mt32Conversion::to_roland_gs) return "--gs";
-  if (options.audio) return "";
-  if (conversion.instruments) return "--gm";
-  return conversion.loops != 0 ? "--loops" : "";
+// The words of a relation's list, by spaces.
+std::vector<std::string_view> words_of(std::string_view list) {
+  std::vector<std::string_view> words;
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find(' ', start), list.size());
+    words.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// Where an option was last given among the others, and its value then.
+struct Given {
+  int order;
+  std::string value;
+};
+struct GivenOptions {
+  std::map<std::string, Given, std::less<>> by_name;
+  int count = 0;
+};
+
+// Whether `named` ("audio", or "audio=vgm" for that value) holds once the command line is read.
+const Given* holding(const GivenOptions& given, std::string_view named) {
+  const size_t equals = named.find('=');
+  const auto found = given.by_name.find(named.substr(0, equals));
+  if (found == given.by_name.end()) return nullptr;
+  if (equals != std::string_view::npos && found->second.value != named.substr(equals + 1)) {
+    return nullptr;
+  }
+  return &found->second;
+}
+
+// The first relation of the table the options given break, said: "" where they break none.
+std::string broken_relation(const GivenOptions& given) {
+  for (const OptionRelation& relation : option_relations()) {
+    const std::vector<std::string_view> others = words_of(relation.others);
+    bool any_given = false;
+    for (const std::string_view other : others) any_given |= holding(given, other) != nullptr;
+    if (any_given != relation.excludes) continue;
+    const Given* last = nullptr;
+    std::string_view breaker;
+    for (const std::string_view option : words_of(relation.options)) {
+      const Given* one = holding(given, option);
+      if (one != nullptr && (last == nullptr || one->order > last->order)) {
+        last = one;
+        breaker = option;
+      }
+    }
+    if (last == nullptr) continue;
+    const std::string first(others[0]);
+    if (relation.excludes) {
+      return "options '--" + std::string(breaker) + "' and '--" + first + "' exclude each other" +
+             relation.said;
+    }
+    std::string said = relation.said != nullptr ? relation.said : "needs --" + first;
+    const size_t value_at = said.find("%s");
+    if (value_at != std::string::npos) {
+      const auto value = given.by_name.find(first.substr(0, first.find('=')));
+      said.replace(value_at, 2, value != given.by_name.end() ? value->second.value : "");
+    }
+    return "option '--" + std::string(breaker) + "' " + said;
+  }
+  return "";
+}
+
+// Sets the option and notes that it was given, with its value.
+std::string apply(const OptionRule& rule, const std::string& value, const std::string& shown,
+                  Options* options, GivenOptions* given) {
+  const std::string problem = rule.apply(*options, value, shown);
+  given->by_name[rule.name] = {given->count++, value};
+  return problem;
 }
 
 // Reads the option in argv[*i], and its argument, which may be the next one.
-std::string parse_option(int argc, const char* const* argv, int* i, Options* options) {
+std::string parse_option(int argc, const char* const* argv, int* i, Options* options,
+                         GivenOptions* given) {
   const std::string_view arg = argv[*i];
   if (arg[1] == '-') {
     const size_t equals = arg.find('=');
@@ -81,40 +145,22 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
     if (rule->value_name != nullptr && value.empty()) {
       return "option '" + shown + "' needs " + rule->needs;
     }
-    return rule->apply(*options, value, shown);
+    return apply(*rule, value, shown, options, given);
   }
   for (size_t j = 1; j < arg.size(); ++j) {  // one or more letters: -nq, -oDIR, -o DIR
     const OptionRule* rule = by_letter(arg[j]);
     if (rule == nullptr) return "unknown option '-" + std::string(1, arg[j]) + "'";
     const std::string shown = "-" + std::string(1, rule->letter);
     if (rule->value_name == nullptr) {
-      const std::string problem = rule->apply(*options, "", shown);
+      const std::string problem = apply(*rule, "", shown, options, given);
       if (!problem.empty()) return problem;
       continue;
     }
     std::string value(arg.substr(j + 1));
     if (value.empty() && *i + 1 < argc) value = argv[++*i];
     if (value.empty()) return "option '" + shown + "' needs " + rule->needs;
-    return rule->apply(*options, value, shown);
+    return apply(*rule, value, shown, options, given);
   }
-  return "";
-}
-
-// The AdLib's settings that don't go together: "" where they do. --audio=vgm is the AdLib's
-// writes, so it plays through it; either needs the game's bank.
-std::string adlib_settings_problem(const Options& options) {
-  const bool vgm = options.audio == AudioFormat::kVgm;
-  if (vgm && options.synth == Synth::kSoundFont) {
-    return "options '--audio=vgm' and '--synth=soundfont' exclude each other: a VGM file holds "
-           "the AdLib chip's writes";
-  }
-  const bool adlib = vgm || options.synth == Synth::kAdlib;
-  if (adlib && options.bank.empty()) {
-    return std::string("option '") + (vgm ? "--audio=vgm" : "--synth=adlib") +
-           "' needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)";
-  }
-  if (!adlib && !options.bank.empty()) return "option '--bank' needs --synth=adlib";
-  if (!adlib && options.opl != 0) return "option '--opl' needs --synth=adlib";
   return "";
 }
 
@@ -127,6 +173,7 @@ bool is_negative_number(std::string_view arg) {
 }  // namespace
 
 std::string parse_options(int argc, const char* const* argv, Options* options) {
+  GivenOptions given;
   bool options_over = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -135,23 +182,12 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
     } else if (arg == "--") {
       options_over = true;
     } else {
-      const std::string problem = parse_option(argc, argv, &i, options);
+      const std::string problem = parse_option(argc, argv, &i, options, &given);
       if (!problem.empty()) return problem;
     }
   }
-  const std::string setting = midi_setting_without_midi(*options);
-  if (!setting.empty()) return "option '" + setting + "' needs --midi";
-  if (!options->audio_setting.empty() && !options->audio) {
-    return "option '" + options->audio_setting + "' needs --audio";
-  }
-  const std::string adlib_problem = adlib_settings_problem(*options);
-  if (!adlib_problem.empty()) return adlib_problem;
-  // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
-  if (options->intro_loop &&
-      (options->audio == AudioFormat::kMp3 || options->audio == AudioFormat::kVgm)) {
-    return "option '--intro-loop' marks loops in wav, flac, ogg and opus files, not " +
-           std::string(options->audio == AudioFormat::kMp3 ? "mp3" : "vgm");
-  }
+  const std::string broken = broken_relation(given);
+  if (!broken.empty()) return broken;
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

@@ -38,7 +38,6 @@ struct Options {
   std::optional<Synth> synth;         // --synth; none: the SoundFont, but for --audio=vgm
   std::string bank;                   // --bank: the AdLib's timbre bank, which it needs
   int32_t opl = 0;                    // --opl: 2 or 3; 0: as the bank suits
-  std::string audio_setting;  // the last of --soundfont, --fade, ... given: they need --audio
   SongList songs;             // --songs: only these songs' files; empty for every song
   bool no_clobber = false;    // --no-clobber: a song file already there is kept
   bool playlist = false;      // --playlist: each source's audio files listed in SOURCE.m3u

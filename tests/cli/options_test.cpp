@@ -308,6 +308,43 @@ TEST(ParseOptions, ReadsTheMidiConversionsOptions) {
   }
 }
 
+// What the options need of each other is checked on what the command line came to: the last
+// value given to an option is the one that counts, and of several options missing what they
+// need, the one given last is named.
+TEST(ParseOptions, ChecksWhatOptionsNeedOnWhatTheyCameTo) {
+  struct {
+    std::vector<const char*> args;
+    std::string problem;
+  } const cases[] = {
+      {{"--gm", "--loops=3", "--audio=wav"}, ""},  // --audio plays them too
+      {{"--audio=ogg", "--intro-loop"}, ""},
+      {{"--audio=vgm", "--opl=3", "--bank=X.AD"}, ""},
+      {{"--synth=adlib", "--synth=soundfont", "--audio=wav"}, ""},
+      {{"--fade=3", "--soundfont=F.sf2"}, "option '--soundfont' needs --audio"},
+      {{"--soundfont=F.sf2", "--fade=3"}, "option '--fade' needs --audio"},
+      {{"--gm", "--fade=3"}, "option '--gm' needs --midi"},
+      {{"--audio=wav", "--opl=3"}, "option '--opl' needs --synth=adlib"},
+      {{"--audio=vgm", "--audio=wav", "--bank=X.AD"}, "option '--bank' needs --synth=adlib"},
+      {{"--synth=adlib", "--audio=vgm"},
+       "option '--audio=vgm' needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)"},
+      {{"--synth=soundfont", "--audio=vgm", "--bank=X.AD"},
+       "options '--audio=vgm' and '--synth=soundfont' exclude each other: a VGM file holds the "
+       "AdLib chip's writes"},
+      {{"--audio=vgm", "--intro-loop", "--bank=X.AD"},
+       "option '--intro-loop' marks loops in wav, flac, ogg and opus files, not vgm"},
+      {{"--intro-loop", "--audio=mp3"},
+       "option '--intro-loop' marks loops in wav, flac, ogg and opus files, not mp3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"sngcut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back("G.DAT");
+    Options options;
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options), c.problem)
+        << c.args[0] << " " << c.args[1];
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

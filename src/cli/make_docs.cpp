@@ -12,10 +12,8 @@
 
 namespace {
 
-std::string checkout;
-
-std::string read_in_checkout(const std::string& path) {
-  std::ifstream in(checkout + "/" + path, std::ios::binary);
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -29,7 +27,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: sngcut_docs --write|--check CHECKOUT\n");
     return 2;
   }
-  checkout = argv[2];
+  const std::string checkout = argv[2];
+  const auto read_in_checkout = [&](const std::string& path) {
+    return read_text(checkout + "/" + path);
+  };
   int status = 0;
   for (const sngcut::MadeDoc& doc : sngcut::made_docs(read_in_checkout)) {
     if (!doc.problem.empty()) {

@@ -1,6 +1,7 @@
 // The docs' parts made from the table of options, and the files they go in.
 #include "cli/option_docs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,22 +34,16 @@ const OptionText* text_of(const OptionRule& rule) {
   return nullptr;
 }
 
-// The options one needs as the docs say it ("--midi or --audio"), from the last relation that
-// says the option needs one of them in so many words: "" where none does. The AdLib's settings
-// need --audio, and then --synth=adlib or --audio=vgm, which the docs give.
+// The options one needs as the docs say it: "--midi", "--audio"; none where it needs none.
 std::vector<std::string> needed_by(const OptionRule& rule) {
   std::vector<std::string> needed;
-  for (const OptionRelation& relation : option_relations()) {
-    if (relation.excludes || relation.said != nullptr) continue;
-    const std::string options = std::string(" ") + relation.options + " ";
-    if (options.find(std::string(" ") + rule.name + " ") == std::string::npos) continue;
-    needed.clear();
-    const std::string others = relation.others;
-    for (size_t start = 0; start < others.size();) {
-      const size_t end = std::min(others.find(' ', start), others.size());
-      needed.push_back("--" + others.substr(start, end - start));
-      start = end + 1;
-    }
+  const char* const needs = needs_in_docs(rule);
+  if (needs == nullptr) return needed;
+  const std::string others = needs;
+  for (size_t start = 0; start < others.size();) {
+    const size_t end = std::min(others.find(' ', start), others.size());
+    needed.push_back("--" + others.substr(start, end - start));
+    start = end + 1;
   }
   return needed;
 }
@@ -205,7 +200,7 @@ std::string completion_lines() {
   return lines;
 }
 
-std::vector<MadeDoc> made_docs(std::string (*read)(const std::string& path)) {
+std::vector<MadeDoc> made_docs(const std::function<std::string(const std::string& path)>& read) {
   std::string texts_problem;
   for (const OptionRule& rule : option_rules()) {
     if (text_of(rule) == nullptr && texts_problem.empty()) {

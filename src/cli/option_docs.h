@@ -2,6 +2,7 @@
 // options and its quotes of their mistakes, README's table of them and the bash completion's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct MadeDoc {
 extern const char kMakeDocsCommand[];
 
 // Each file as the table makes it from `read(path)`, what the file holds now.
-std::vector<MadeDoc> made_docs(std::string (*read)(const std::string& path));
+std::vector<MadeDoc> made_docs(const std::function<std::string(const std::string& path)>& read);
 
 // The parts themselves, each a run of whole lines.
 std::string manual_entries();

@@ -157,6 +157,8 @@ const OptionRule kRules[] = {
     {'V', "version", nullptr, nullptr, set_flag<&Options::version>, "show the version and exit"},
 };
 
+const char kNeedsBank[] = "needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)";
+
 // --gm and --loops change what --audio plays as well; --gs is the MIDI files' alone. The AdLib's
 // settings need it, which --audio=vgm plays through (a VGM file is its register writes).
 const OptionRelation kRelations[] = {
@@ -165,8 +167,8 @@ const OptionRelation kRelations[] = {
     {"loops", "midi audio"},
     {"synth bank opl soundfont fade intro-loop playlist quality max-length", "audio"},
     {"audio=vgm", "synth=soundfont", true, ": a VGM file holds the AdLib chip's writes"},
-    {"audio=vgm", "bank", false, "needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)"},
-    {"synth=adlib", "bank", false, "needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)"},
+    {"audio=vgm", "bank", false, kNeedsBank},
+    {"synth=adlib", "bank", false, kNeedsBank},
     {"bank", "synth=adlib audio=vgm"},
     {"opl", "synth=adlib audio=vgm"},
     // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
@@ -182,6 +184,18 @@ Rows<OptionRule> option_rules() {
 
 Rows<OptionRelation> option_relations() {
   return {kRelations, sizeof kRelations / sizeof kRelations[0]};
+}
+
+const char* needs_in_docs(const OptionRule& rule) {
+  const char* needs = nullptr;
+  for (const OptionRelation& relation : option_relations()) {
+    if (relation.excludes || relation.said != nullptr) continue;
+    const std::string options = std::string(" ") + relation.options + " ";
+    if (options.find(std::string(" ") + rule.name + " ") != std::string::npos) {
+      needs = relation.others;
+    }
+  }
+  return needs;
 }
 
 }  // namespace sngcut

@@ -53,4 +53,9 @@ struct OptionRelation {
 // mistake.
 Rows<OptionRelation> option_relations();
 
+// What the docs say an option needs, one of these by spaces ("synth=adlib audio=vgm"; null
+// where it needs nothing): the last relation that says so in so many words, the most particular
+// (the AdLib's settings need --audio, and then --synth=adlib, which needs it too).
+const char* needs_in_docs(const OptionRule& rule);
+
 }  // namespace sngcut

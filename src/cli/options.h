@@ -38,11 +38,11 @@ struct Options {
   std::optional<Synth> synth;         // --synth; none: the SoundFont, but for --audio=vgm
   std::string bank;                   // --bank: the AdLib's timbre bank, which it needs
   int32_t opl = 0;                    // --opl: 2 or 3; 0: as the bank suits
-  SongList songs;             // --songs: only these songs' files; empty for every song
-  bool no_clobber = false;    // --no-clobber: a song file already there is kept
-  bool playlist = false;      // --playlist: each source's audio files listed in SOURCE.m3u
-  bool intro_loop = false;    // --intro-loop: an endless song as intro and loop, marked
-  bool keep_apart = false;    // --keep-apart: each source's songs in DIR/SOURCE/
+  SongList songs;                     // --songs: only these songs' files; empty for every song
+  bool no_clobber = false;            // --no-clobber: a song file already there is kept
+  bool playlist = false;              // --playlist: each source's audio files listed in SOURCE.m3u
+  bool intro_loop = false;            // --intro-loop: an endless song as intro and loop, marked
+  bool keep_apart = false;            // --keep-apart: each source's songs in DIR/SOURCE/
   ProgressMode progress = ProgressMode::kAuto;
   std::string output_folder;  // empty: beside each source
   std::vector<std::string> sources;

@@ -1,5 +1,7 @@
 // The manual page, the bash completion and README's table of options name every option of the
 // options' table, and no other.
+#include "cli/option_docs.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -178,6 +180,58 @@ TEST(OptionDocs, TheCompletionOffersEveryOptionOfTheTableAndNoOther) {
       EXPECT_EQ(what.find('|'), std::string::npos) << rule.name << " takes no few values";
     }
   }
+}
+
+// The generator of the docs, on files of its own: what it makes is put after each marker and
+// nothing else of the file changes; a file without its marker is named, not written.
+const MadeDoc& made_doc(const std::vector<MadeDoc>& docs, const std::string& path) {
+  for (const MadeDoc& doc : docs) {
+    if (doc.path == path) return doc;
+  }
+  static const MadeDoc none{};
+  return none;
+}
+
+TEST(OptionDocs, AreMadeAfterTheirMarkersAndNowhereElse) {
+  std::map<std::string, std::string> docs_read = {
+      {"doc/sngcut.1",
+       ".SH OPTIONS\nHand written.\n.\\\" The options, made from src/cli/option_rules.cpp\n"
+       ".TP\n.B \\-\\-stale\nGone.\n.SH DIAGNOSTICS\nBy hand.\n"
+       ".\\\" The parser's words for mistakes in the options\nStale.\n.SH SIGNALS\nEnd.\n"},
+      {"README.md",
+       "### Options\n\n<!-- The options, made from src/cli/option_rules.cpp -->\n| stale |\n\n"
+       "After.\n"},
+      {"completion/sngcut.bash", "_sngcut() {\n  local -a table=(\n    \"stale\"\n  )\n}\n"},
+  };
+  const auto read_doc = [&](const std::string& path) { return docs_read[path]; };
+  const std::vector<MadeDoc> docs = made_docs(read_doc);
+  ASSERT_EQ(docs.size(), 3u);
+  for (const MadeDoc& doc : docs) EXPECT_EQ(doc.problem, "") << doc.path;
+  EXPECT_EQ(made_doc(docs, "doc/sngcut.1").made,
+            ".SH OPTIONS\nHand written.\n.\\\" The options, made from src/cli/option_rules.cpp\n" +
+                manual_entries() + ".SH DIAGNOSTICS\nBy hand.\n" +
+                ".\\\" The parser's words for mistakes in the options\n" + manual_mistakes() +
+                ".SH SIGNALS\nEnd.\n");
+  EXPECT_EQ(made_doc(docs, "README.md").made,
+            "### Options\n\n<!-- The options, made from src/cli/option_rules.cpp -->\n" +
+                readme_rows() + "\nAfter.\n");
+  EXPECT_EQ(made_doc(docs, "completion/sngcut.bash").made,
+            "_sngcut() {\n  local -a table=(\n" + completion_lines() + "  )\n}\n");
+
+  docs_read["README.md"] = "### Options\n\n| option | effect |\n";
+  const std::vector<MadeDoc> unmarked_docs = made_docs(read_doc);
+  const MadeDoc& unmarked = made_doc(unmarked_docs, "README.md");
+  EXPECT_NE(unmarked.problem.find("README.md: no line"), std::string::npos) << unmarked.problem;
+}
+
+// What the manual quotes of the parser is what it says, --audio's choices and all.
+TEST(OptionDocs, TheManualQuotesTheParsersWords) {
+  const std::string mistakes = manual_mistakes();
+  EXPECT_NE(mistakes.find("\"invalid argument 'wave' for '\\-\\-audio' (wav, flac, ogg, opus, "
+                          "mp3 or vgm)\""),
+            std::string::npos)
+      << mistakes;
+  EXPECT_NE(mistakes.find("\"option '\\-\\-gm' needs \\-\\-midi\""), std::string::npos) << mistakes;
 }
 
 }  // namespace

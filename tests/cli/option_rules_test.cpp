@@ -46,18 +46,12 @@ TEST(OptionRelations, NameOptionsOfTheTableWithValuesTheyTake) {
 }
 
 // --help is written by hand: an option needing another names there what the docs print it as
-// needing, the last relation in so many words ("with -m, ...": --synth=adlib for --opl, whose
-// first need, --audio, --synth=adlib needs as well).
+// needing ("with -m, ...").
 TEST(OptionRelations, TheHelpOfAnOptionNamesWhatItNeeds) {
   for (const OptionRule& rule : option_rules()) {
-    std::string first;
-    for (const OptionRelation& relation : option_relations()) {
-      if (relation.excludes || relation.said != nullptr) continue;
-      const std::string options = std::string(" ") + relation.options + " ";
-      if (options.find(std::string(" ") + rule.name + " ") == std::string::npos) continue;
-      first.assign(relation.others, std::strcspn(relation.others, " "));
-    }
-    if (first.empty()) continue;
+    const char* const needs = needs_in_docs(rule);
+    if (needs == nullptr) continue;
+    const std::string first(needs, std::strcspn(needs, " "));
     const OptionRule* needed = rule_named(first.substr(0, first.find('=')));
     ASSERT_NE(needed, nullptr) << first;
     const std::string help = rule.help;

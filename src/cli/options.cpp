@@ -59,7 +59,7 @@ std::vector<std::string_view> words_of(std::string_view list) {
   return words;
 }
 
-// Where an option was last given among the others, and its value then.
+// When an option was last given (its place among the options given), and its value then.
 struct Given {
   int order;
   std::string value;
@@ -84,9 +84,11 @@ const Given* holding(const GivenOptions& given, std::string_view named) {
 std::string broken_relation(const GivenOptions& given) {
   for (const OptionRelation& relation : option_relations()) {
     const std::vector<std::string_view> others = words_of(relation.others);
-    bool any_given = false;
-    for (const std::string_view other : others) any_given |= holding(given, other) != nullptr;
-    if (any_given != relation.excludes) continue;
+    std::string_view other_given;
+    for (const std::string_view other : others) {
+      if (other_given.empty() && holding(given, other) != nullptr) other_given = other;
+    }
+    if (other_given.empty() == relation.excludes) continue;
     const Given* last = nullptr;
     std::string_view breaker;
     for (const std::string_view option : words_of(relation.options)) {
@@ -97,11 +99,11 @@ std::string broken_relation(const GivenOptions& given) {
       }
     }
     if (last == nullptr) continue;
-    const std::string first(others[0]);
     if (relation.excludes) {
-      return "options '--" + std::string(breaker) + "' and '--" + first + "' exclude each other" +
-             relation.said;
+      return "options '--" + std::string(breaker) + "' and '--" + std::string(other_given) +
+             "' exclude each other" + (relation.said != nullptr ? relation.said : "");
     }
+    const std::string first(others[0]);
     std::string said = relation.said != nullptr ? relation.said : "needs --" + first;
     const size_t value_at = said.find("%s");
     if (value_at != std::string::npos) {

@@ -205,16 +205,17 @@ maps them.
 )roff",
      "the same to Roland GS instruments, as WildMIDI's `-g 2` maps them"},
     {"loops",
-     R"roff(play the songs' FOR/NEXT loops out in the MIDI files: each as often as it says, an endless one
+     R"roff(play the songs' FOR/NEXT loops out: in the MIDI files each as often as it says and an endless one
 .I N
-times (1 to 127); with
-.BR \-\-audio ,
-an endless loop plays
+times (1 to 127); in the renders of
+.B \-\-audio
+an endless one
 .I N
 times (default 2).
 )roff",
-     "the songs' FOR/NEXT loops are played out in the MIDI files, each as often as it says, an "
-     "endless one N times (1 to 127)"},
+     "the songs' FOR/NEXT loops are played out: in the MIDI files each as often as it says and an "
+     "endless one N times (1 to 127); in the renders of `--audio` an endless one N times (default "
+     "2)"},
     {"audio",
      R"roff(Also render each song to audio,
 .IR NAME nnn. FORMAT

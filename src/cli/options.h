@@ -67,7 +67,8 @@ constexpr int32_t kMaxRenderSeconds = 86400;
 // options anywhere among the operands, short ones combined (-nq, -oDIR), long ones abbreviated
 // where no other begins the same way, `--` ending the options and `-` an operand. Every operand
 // is a source, but for the classic `SOURCE MINSIZE`: exactly two operands, the second a whole
-// decimal number, and no -s. Returns what is wrong with them, or "" when nothing is.
+// decimal number, and no -s. What the options need of each other is checked once they are all
+// read, from the table's relations. Returns what is wrong with them, or "" when nothing is.
 std::string parse_options(int argc, const char* const* argv, Options* options);
 
 // A note on options that are taken but do nothing together ("" where there is none): said on

@@ -5,10 +5,12 @@
 // time, what the page shows: each search's new songs (their --json records, and the Blob or the
 // bytes they are cut from where that is not the picked file), how far it has read, the sources
 // that can't be read and why, the messages, the files without songs (or with songs under the
-// minimum alone), how many files each source was (an archive's members), then { done }.
+// minimum alone), how many files each source was (an archive's members), then that it is done
+// (the events of worker_messages.js).
 import { core, Scan } from "./core.js";
 import { pickedTarget, Walk } from "./archive_walk.js";
 import { ReadError, readWhole } from "./read_file.js";
+import { ScanEvent, ScanMessage } from "./worker_messages.js";
 
 // Small files are read a few ahead of the search: Chromium takes milliseconds over each read of
 // a Blob, however small, and several reads at once take hardly longer than one.
@@ -51,7 +53,7 @@ let sentAt = 0;
 function flush() {
   clearTimeout(timer);
   timer = 0;
-  if (batch.length > 0) postMessage({ events: batch });
+  if (batch.length > 0) postMessage({ type: ScanMessage.batch, events: batch });
   batch = [];
   sentAt = performance.now();
 }
@@ -63,12 +65,13 @@ function send(event) {
 }
 
 // Reads the sources and sends what they hold; what fails outside a source (the core's loading,
-// say) is sent as { failed }, so that the page never waits for a worker that has stopped.
-onmessage = async (event) => {
+// say) is sent as failed, so that the page never waits for a worker that has stopped.
+onmessage = async ({ data }) => {
+  if (data.type !== ScanMessage.read) return;
   try {
-    await readSources(event.data);
+    await readSources(data);
   } catch (error) {
-    batch.push({ failed: `${error.message || error}` });
+    batch.push({ type: ScanEvent.failed, reason: `${error.message || error}` });
     flush();
   }
 };
@@ -98,11 +101,11 @@ async function readSources({ sources, minimum, all, formats, sliceSize, first })
         found += records.length;
         count += records.length;
         if (from?.toBlob) from = from.toBlob();
-        send({ songs: records, index, path: target.path, blob: from });
+        send({ type: ScanEvent.songs, songs: records, index, path: target.path, blob: from });
       };
       const take = (bytes, end) => {
         songs(scan.push(bytes));
-        send({ progress: end, index, path: target.path });
+        send({ type: ScanEvent.progress, progress: end, index, path: target.path });
       };
       try {
         await feed(take);
@@ -112,17 +115,20 @@ async function readSources({ sources, minimum, all, formats, sliceSize, first })
       }
       return count;
     };
-    const walk = new Walk(search, send, sliceSize, m);
+    const walk = new Walk(search, (text) => send({ type: ScanEvent.warning, text }), sliceSize, m);
     try {
       await walk.blob(source.file, pickedTarget(source), 0, readAhead(at), true);
-      if (found === 0) send(heldBack > 0 ? { heldBack, path: source.path } : { empty: source.path });
+      if (found === 0) {
+        send(heldBack > 0 ? { type: ScanEvent.heldBack, count: heldBack, path: source.path } : { type: ScanEvent.empty, path: source.path });
+      }
     } catch (error) {
       const reason = `${error.message || error}`;
-      if (found === 0 || error instanceof ReadError) send({ unreadable: source.path, reason, read: error instanceof ReadError });
-      else send({ message: `${source.path}: ${reason}; its songs may be damaged` });
+      const read = error instanceof ReadError;
+      if (found === 0 || read) send({ type: ScanEvent.unreadable, path: source.path, reason, read });
+      else send({ type: ScanEvent.warning, text: `${source.path}: ${reason}; its songs may be damaged` });
     }
-    send({ finished: index, searched });
+    send({ type: ScanEvent.finished, index, searched });
   }
-  send({ done: true });
+  send({ type: ScanEvent.done });
   flush();
 }

@@ -2,6 +2,7 @@
 // a module importing itself named, round from where it starts; a diamond, a worker started by
 // URL and an import of a package or another folder no circle.
 import { findCircles } from "./import_circles.mjs";
+import { check, endChecks } from "./page_harness.mjs";
 
 const cases = [
   ["a circle of three", { "a.js": 'import { b } from "./b.js";', "b.js": 'import { c } from "./c.js";\nexport const b = 1;', "c.js": 'import { a } from "./a.js";' }, ["a.js -> b.js -> c.js -> a.js"]],
@@ -11,13 +12,8 @@ const cases = [
   ["a worker started by URL", { "a.js": 'new Worker(new URL("./b.js", import.meta.url));', "b.js": 'import "./a.js";' }, []],
   ["a package and another folder", { "a.js": 'import x from "x";\nimport "../b.js";\n// import "./b.js"', "b.js": 'import "./a.js";' }, []],
 ];
-let failures = 0;
 for (const [what, files, want] of cases) {
   const got = findCircles(new Map(Object.entries(files))).map((circle) => circle.join(" -> "));
-  if (JSON.stringify(got) !== JSON.stringify(want)) {
-    ++failures;
-    console.error(`FAILED: ${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
-  }
+  check(JSON.stringify(got) === JSON.stringify(want), `${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
 }
-if (failures > 0) process.exit(1);
-console.log(`the circle check holds in ${cases.length} cases`);
+endChecks(`the circle check holds in ${cases.length} cases`);

@@ -39,6 +39,15 @@ export function check(ok, what) {
   }
 }
 
+// The end of a test: status 1 where a check failed, else `passed` said.
+export function endChecks(passed) {
+  if (failures > 0) {
+    console.error(`${failures} checks failed`);
+    process.exit(1);
+  }
+  console.log(passed);
+}
+
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
   ".wasm": "application/wasm", ".sf2": "application/octet-stream", ".txt": "text/plain",
@@ -116,11 +125,7 @@ export async function startBrowser(testDir, { sites = [site], npm = env.SNGCUT_N
       await this.close();
       check(foreign.length === 0, `requests left the page's origin: ${foreign.join(", ")}`);
       check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
-      if (failures > 0) {
-        console.error(`${failures} checks failed`);
-        process.exit(1);
-      }
-      console.log(passed);
+      endChecks(passed);
     },
   };
 }

@@ -4,14 +4,8 @@
 // order passing over songs that hold nothing to play, a file picked again taken in its place,
 // and the zip's name after what was picked.
 import * as list from "../../web/src/song_list.js";
+import { check, endChecks } from "./page_harness.mjs";
 
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    ++failures;
-    console.error(`FAILED: ${what}`);
-  }
-}
 
 const file = (name, size = 1, lastModified = 0, folder = "") => ({ name, size, lastModified, webkitRelativePath: folder });
 const record = (index, fields) => ({ index, position: 0, length: 0, duration: null, notes: null, channels: null, loops: null, midi_file: "x.mid", ...fields });
@@ -83,8 +77,4 @@ for (const [what, rounds, name, count] of picks) {
 list.forgetPicks();
 check(list.zipName() === "songs.zip", "nothing picked: songs.zip");
 
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the song list holds its order, filter, play order and picks");
+endChecks("the song list holds its order, filter, play order and picks");

@@ -100,17 +100,19 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
   return "";
 }
 
-// The AdLib's settings that don't go together: "" where they do. --audio=vgm is the AdLib's
-// writes, so it plays through it; either needs the game's bank.
+// The AdLib's settings that don't go together: "" where they do. What plays on the AdLib (its
+// sound, or its writes in a VGM file) needs the game's bank.
 std::string adlib_settings_problem(const Options& options) {
-  const bool vgm = options.audio == AudioFormat::kVgm;
-  if (vgm && options.synth == Synth::kSoundFont) {
+  const std::optional<RenderTarget> target =
+      render_target_for(options.audio.value_or(AudioFormat::kWav), options.synth);
+  if (!target) {
     return "options '--audio=vgm' and '--synth=soundfont' exclude each other: a VGM file holds "
            "the AdLib chip's writes";
   }
-  const bool adlib = vgm || options.synth == Synth::kAdlib;
+  const bool adlib = plays_on_adlib(*target);
   if (adlib && options.bank.empty()) {
-    return std::string("option '") + (vgm ? "--audio=vgm" : "--synth=adlib") +
+    return std::string("option '") +
+           (target == RenderTarget::kVgm ? "--audio=vgm" : "--synth=adlib") +
            "' needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)";
   }
   if (!adlib && !options.bank.empty()) return "option '--bank' needs --synth=adlib";

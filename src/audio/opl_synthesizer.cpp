@@ -88,7 +88,8 @@ class ChipRender : public adlib::RegisterSink {
   const std::atomic<bool>& cancel_;
   uint64_t frame_ = 0;
   bool stopped_ = false;
-  std::array<uint8_t, 18> keys_{};  // each voice's key-on and block register as last written
+  std::array<uint8_t, adlib::kOpl3Voices>
+      keys_{};  // each voice's key-on and block register as last written
   int16_t pcm_[2 * kBlockFrames];
   float samples_[2 * kBlockFrames];
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_format.h"
 #include "cli/option_rules.h"
 
 namespace sngcut {
@@ -120,6 +121,20 @@ std::string adlib_settings_problem(const Options& options) {
   return "";
 }
 
+// The formats whose files mark a loop, as a message lists them: "wav, flac, ogg and opus".
+std::string formats_marking_loops() {
+  std::vector<const char*> names;
+  for (const AudioFormatInfo& format : kAudioFormats) {
+    if (format.loop_mark != LoopMark::kNone) names.push_back(format.name);
+  }
+  std::string said;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) said += i + 1 == names.size() ? " and " : ", ";
+    said += names[i];
+  }
+  return said;
+}
+
 // "-5": no option is a digit, so this is the classic command line's negative minimum.
 bool is_negative_number(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
@@ -148,11 +163,10 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   }
   const std::string adlib_problem = adlib_settings_problem(*options);
   if (!adlib_problem.empty()) return adlib_problem;
-  // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
-  if (options->intro_loop &&
-      (options->audio == AudioFormat::kMp3 || options->audio == AudioFormat::kVgm)) {
-    return "option '--intro-loop' marks loops in wav, flac, ogg and opus files, not " +
-           std::string(options->audio == AudioFormat::kMp3 ? "mp3" : "vgm");
+  if (options->intro_loop && options->audio &&
+      audio_format_info(*options->audio).loop_mark == LoopMark::kNone) {
+    return "option '--intro-loop' marks loops in " + formats_marking_loops() + " files, not " +
+           audio_format_info(*options->audio).name;
   }
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&

@@ -104,6 +104,8 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
 // The AdLib's settings that don't go together: "" where they do. What plays on the AdLib (its
 // sound, or its writes in a VGM file) needs the game's bank.
 std::string adlib_settings_problem(const Options& options) {
+  // Without --audio (which the parser has asked --synth, --bank and --opl for), no format is
+  // the chip's writes.
   const std::optional<RenderTarget> target =
       render_target_for(options.audio.value_or(AudioFormat::kWav), options.synth);
   if (!target) {

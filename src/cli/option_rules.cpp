@@ -171,9 +171,6 @@ const OptionRelation kRelations[] = {
     {"synth=adlib", "bank", false, kNeedsBank},
     {"bank", "synth=adlib audio=vgm"},
     {"opl", "synth=adlib audio=vgm"},
-    // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
-    {"intro-loop", "audio=wav audio=flac audio=ogg audio=opus", false,
-     "marks loops in wav, flac, ogg and opus files, not %s"},
 };
 
 }  // namespace

@@ -44,9 +44,8 @@ struct OptionRelation {
   const char* others;
   bool excludes = false;
   // The message after "option '--OPTION' ", where it is not "needs --OTHER" (the first of
-  // `others`); "%s" stands for the value given to the first of `others`' option. For an
-  // exclusion, what follows "options '--OPTION' and '--OTHER' exclude each other" (OTHER: the
-  // one of `others` given).
+  // `others`). For an exclusion, what follows "options '--OPTION' and '--OTHER' exclude each other"
+  // (OTHER: the one of `others` given).
   const char* said = nullptr;
 };
 

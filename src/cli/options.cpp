@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_format.h"
 #include "cli/option_rules.h"
 
 namespace sngcut {
@@ -103,14 +104,8 @@ std::string broken_relation(const GivenOptions& given) {
       return "options '--" + std::string(breaker) + "' and '--" + std::string(other_given) +
              "' exclude each other" + (relation.said != nullptr ? relation.said : "");
     }
-    const std::string first(others[0]);
-    std::string said = relation.said != nullptr ? relation.said : "needs --" + first;
-    const size_t value_at = said.find("%s");
-    if (value_at != std::string::npos) {
-      const auto value = given.by_name.find(first.substr(0, first.find('=')));
-      said.replace(value_at, 2, value != given.by_name.end() ? value->second.value : "");
-    }
-    return "option '--" + std::string(breaker) + "' " + said;
+    return "option '--" + std::string(breaker) + "' " +
+           (relation.said != nullptr ? relation.said : "needs --" + std::string(others[0]));
   }
   return "";
 }
@@ -166,6 +161,20 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
   return "";
 }
 
+// The formats whose files mark a loop, as a message lists them: "wav, flac, ogg and opus".
+std::string formats_marking_loops() {
+  std::vector<const char*> names;
+  for (const AudioFormatInfo& format : kAudioFormats) {
+    if (format.loop_mark != LoopMark::kNone) names.push_back(format.name);
+  }
+  std::string said;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) said += i + 1 == names.size() ? " and " : ", ";
+    said += names[i];
+  }
+  return said;
+}
+
 // "-5": no option is a digit, so this is the classic command line's negative minimum.
 bool is_negative_number(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' &&
@@ -190,6 +199,12 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   }
   const std::string broken = broken_relation(given);
   if (!broken.empty()) return broken;
+  // Which formats mark a loop is the formats' table's to say.
+  if (options->intro_loop && options->audio &&
+      audio_format_info(*options->audio).loop_mark == LoopMark::kNone) {
+    return "option '--intro-loop' marks loops in " + formats_marking_loops() + " files, not " +
+           audio_format_info(*options->audio).name;
+  }
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&
       is_whole_number(options->sources[1])) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_format.h"
+
 namespace sngcut {
 
 namespace {
@@ -342,6 +344,31 @@ TEST(ParseOptions, ChecksWhatOptionsNeedOnWhatTheyCameTo) {
     Options options;
     EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options), c.problem)
         << c.args[0] << " " << c.args[1];
+  }
+}
+
+// The table's relations of --audio, --synth and --bank say on the command line what
+// render_target_for() decides for the run: every format with every --synth, with and without a
+// bank, is taken exactly where a renderer plays it and the bank is the AdLib's.
+TEST(ParseOptions, TakesTheAdlibsSettingsWhereTheRunPlaysOnTheAdlib) {
+  for (const AudioFormatInfo& format : kAudioFormats) {
+    for (const std::optional<Synth> synth :
+         {std::optional<Synth>(), std::optional<Synth>(Synth::kSoundFont),
+          std::optional<Synth>(Synth::kAdlib)}) {
+      const std::optional<RenderTarget> target = render_target_for(format.format, synth);
+      for (const bool bank : {false, true}) {
+        const std::string audio = std::string("--audio=") + format.name;
+        std::vector<const char*> argv{"sngcut", audio.c_str()};
+        if (synth) argv.push_back(*synth == Synth::kAdlib ? "--synth=adlib" : "--synth=soundfont");
+        if (bank) argv.push_back("--bank=X.AD");
+        argv.push_back("G.DAT");
+        Options options;
+        const bool taken =
+            parse_options(static_cast<int>(argv.size()), argv.data(), &options).empty();
+        EXPECT_EQ(taken, target.has_value() && plays_on_adlib(*target) == bank)
+            << audio << " " << (synth ? argv[2] : "") << (bank ? " --bank" : "");
+      }
+    }
   }
 }
 

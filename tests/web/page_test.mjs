@@ -68,34 +68,6 @@ function check(ok, what) {
   }
 }
 
-// The zip's paths follow the command line's rules for an archive's members
-// (tests/archive/archive_member_path_test.cpp holds the same cases).
-{
-  const { checkMemberPath } = await import(new URL("../../web/src/member_path.js", import.meta.url));
-  const cases = [
-    ["SOUND/MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
-    ["./SOUND//MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
-    ["a/./b/", "a/b", ""],
-    ["..a/b..", "..a/b..", ""],
-    ["../MUSIC.XMI", "", "has '..' in its path"],
-    ["a/../../MUSIC.XMI", "", "has '..' in its path"],
-    ["a/..", "", "has '..' in its path"],
-    ["/etc/MUSIC.XMI", "", "has an absolute path"],
-    ["\\MUSIC.XMI", "", "has a backslash in its path"],
-    ["a\\..\\..\\MUSIC.XMI", "", "has a backslash in its path"],
-    ["C:MUSIC.XMI", "", "has a drive letter"],
-    ["c:/MUSIC.XMI", "", "has a drive letter"],
-    ["", "", "has no name"],
-    ["./", "", "has no name"],
-    ["a\0/../b", "", "has a zero byte in its path"],
-  ];
-  for (const [given, want, reason] of cases) {
-    const got = checkMemberPath(given);
-    check(got.safe === (want !== "") && got.path === want && got.reason === reason,
-      `the zip path of ${JSON.stringify(given)}: ${JSON.stringify(got)}`);
-  }
-}
-
 // The site over HTTP on a port of its own.
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
@@ -473,7 +445,9 @@ const rowsOf = (page) =>
 }
 
 // Picked names that would climb out of the folder the zip is unpacked into (a backslash, "..", a
-// leading "/") are left out of it, each named; the songs of the others are all in it.
+// leading "/") are left out of it, each named; the songs of the others are all in it. The zip's
+// paths are checked by the library's rule for an archive's members, through the page's binding
+// (its cases are tests/archive_rules/archive_member_path_test.cpp's).
 {
   const page = await openPage("");
   const sampleBytes = fs.readFileSync(sample).toString("base64");

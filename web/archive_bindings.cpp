@@ -15,8 +15,13 @@
 namespace sngcut {
 namespace {
 
-std::string text_in;   // what the next call reads
+std::string text_in;   // room for what the next call reads
 std::string text_out;  // what the last call gave
+
+// The first `size` bytes of text_in.
+std::string given(uint32_t size) {
+  return text_in.substr(0, size);
+}
 
 }  // namespace
 }  // namespace sngcut
@@ -25,9 +30,10 @@ using namespace sngcut;
 
 extern "C" {
 
-// Room for the `size` bytes the next call reads, which JavaScript writes there.
+// Room for up to `size` bytes of what the next call reads, which JavaScript writes there; the
+// call is told how many it wrote.
 EMSCRIPTEN_KEEPALIVE char* sngcut_text_in(uint32_t size) {
-  text_in.assign(size, '\0');
+  if (text_in.size() < size) text_in.resize(size);
   return &text_in[0];
 }
 
@@ -44,27 +50,36 @@ EMSCRIPTEN_KEEPALIVE uint32_t sngcut_archive_kind_bytes() {
   return static_cast<uint32_t>(kSignatureSpan);
 }
 
-// The format the bytes in begin, as a message names it ("zip", "RAR", ...), or null.
-EMSCRIPTEN_KEEPALIVE const char* sngcut_archive_kind() {
-  return archive_kind(reinterpret_cast<const uint8_t*>(text_in.data()), text_in.size());
+// The format the `size` bytes in begin, as a message names it ("zip", "RAR", ...), or null.
+EMSCRIPTEN_KEEPALIVE const char* sngcut_archive_kind(uint32_t size) {
+  return archive_kind(reinterpret_cast<const uint8_t*>(text_in.data()), size);
 }
 
-// The path in less a compression suffix, out.
-EMSCRIPTEN_KEEPALIVE void sngcut_without_compression_suffix() {
-  text_out = without_compression_suffix(text_in);
+// The path of `size` bytes in less a compression suffix, out.
+EMSCRIPTEN_KEEPALIVE void sngcut_without_compression_suffix(uint32_t size) {
+  text_out = without_compression_suffix(given(size));
 }
 
-// The member's name whose bytes are in, in UTF-8, out.
-EMSCRIPTEN_KEEPALIVE void sngcut_member_name() {
-  text_out = escaped_name(text_in);
+// The member's name whose `size` bytes are in, in UTF-8: 1, the bytes as they are (most names);
+// 0, escaped, out.
+EMSCRIPTEN_KEEPALIVE int sngcut_member_name(uint32_t size) {
+  const std::string bytes = given(size);
+  text_out = escaped_name(bytes);
+  return text_out == bytes ? 1 : 0;
 }
 
-// Whether the member path in stays below its folder: 1, the path made of its parts out; 0, why
-// not out ("has '..' in its path").
-EMSCRIPTEN_KEEPALIVE int sngcut_member_path() {
-  MemberPath checked = check_member_path(text_in);
-  text_out = checked.safe ? std::move(checked.path) : std::move(checked.reason);
-  return checked.safe ? 1 : 0;
+// Whether the member path of `size` bytes in stays below its folder: 2, as it is (most paths);
+// 1, as the path made of its parts, out; 0, not, why out ("has '..' in its path").
+EMSCRIPTEN_KEEPALIVE int sngcut_member_path(uint32_t size) {
+  const std::string path = given(size);
+  MemberPath checked = check_member_path(path);
+  if (!checked.safe) {
+    text_out = std::move(checked.reason);
+    return 0;
+  }
+  if (checked.path == path) return 2;
+  text_out = std::move(checked.path);
+  return 1;
 }
 
 }  // extern "C"

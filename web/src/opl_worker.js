@@ -2,6 +2,8 @@
 // out. The chip is libADLMIDI's OPL3 emulator (Nuked OPL3), used through its raw register access
 // alone: its MIDI player is never asked to play anything. Its loader and WebAssembly are shipped
 // beside the page as they come (licences/libadlmidi-js-LICENSE.txt).
+import { ChipMessage } from "./worker_messages.js";
+
 const kLoader = "./libadlmidi.nuked.slim.core.js";
 // libADLMIDI hands on the chip's sound 3 dB down: the same song's RMS was the command line's
 // Nuked OPL3's divided by 1.416, sample against sample correlated at 0.99. Made up here, so that
@@ -108,11 +110,12 @@ async function render({ writes, opl, endTick, hertz, ending, rate, release, from
 }
 
 self.onmessage = async ({ data }) => {
+  if (data.type !== ChipMessage.render) return;
   const { id } = data;
   try {
-    await render(data, (left, right) => self.postMessage({ id, left, right }, [left.buffer, right.buffer]));
-    self.postMessage({ id, done: true });
+    await render(data, (left, right) => self.postMessage({ type: ChipMessage.piece, id, left, right }, [left.buffer, right.buffer]));
+    self.postMessage({ type: ChipMessage.done, id });
   } catch (error) {
-    self.postMessage({ id, error: `${error.message || error}` });
+    self.postMessage({ type: ChipMessage.failed, id, reason: `${error.message || error}` });
   }
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "midi/xmidi_events.h"
 #include "midi/xmidi_loops.h"
 
 namespace sngcut {
@@ -11,7 +12,6 @@ namespace sngcut {
 namespace {
 
 constexpr uint8_t kDefaultLoops = 2;  // as game-music players play an endless loop
-constexpr uint64_t kTicksPerSecond = 120;
 
 }  // namespace
 
@@ -27,7 +27,8 @@ std::optional<LoopPlays> plan_loop_plays(const SmfPlanner& plan, uint8_t loops,
   const std::optional<uint64_t> passes_end = xmidi::passes_end(heard->events, passes);
   if (!passes_end || fade_seconds <= 0) return LoopPlays{std::move(*heard), passes, std::nullopt};
   // Passes enough for the fade's length after the last one heard in full.
-  const uint64_t needed = *passes_end + static_cast<uint64_t>(fade_seconds) * kTicksPerSecond;
+  const uint64_t needed =
+      *passes_end + static_cast<uint64_t>(fade_seconds) * xmidi::kTicksPerSecond;
   const uint64_t ends_before = heard->end_ticks;
   uint32_t plays = passes + 1u;
   heard = plan(general_midi(static_cast<uint8_t>(plays)));

@@ -22,8 +22,8 @@ MidiConversion general_midi(uint8_t loops);
 struct LoopPlays {
   SmfPlan plan;
   uint8_t passes = 0;  // of the plays, those heard in full before the fade
-  // Where those passes end, in ticks of 1/120 s: the fade begins there while the music plays on
-  // through it. None for a song that ends, or one not faded.
+  // Where those passes end, in ticks (xmidi::kTicksPerSecond): the fade begins there while the
+  // music plays on through it. None for a song that ends, or one not faded.
   std::optional<uint64_t> passes_end;
 };
 

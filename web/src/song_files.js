@@ -1,7 +1,7 @@
 // A song's files made from its source: the .xmi (its header, its FORM data as far as the source
 // holds it, the pad byte) as slices of the File, never read whole, and the .mid through the core.
 import { baseName } from "./format.js";
-import { audioDefaults, audioEnding, audioTags, core, dataStart, heardMidi, xmiFrame, midiOf } from "./core.js";
+import { audioDefaults, audioEnding, audioTags, core, dataStart, heardMidi, ticksPerSecond, xmiFrame, midiOf } from "./core.js";
 
 // Where the song's FORM data lies in its source, as far as the source holds it.
 function formRange(song) {
@@ -50,6 +50,7 @@ export async function heardSong(song) {
   const m = await core();
   const data = await formData(song);
   const { fadeSeconds } = audioDefaults(m);
+  const ticks = ticksPerSecond(m);
   const heard = heardMidi(m, data, fadeSeconds);
   if (!heard) return null;
   const ending = audioEnding(m, data, kSampleRate, maxLength(m));
@@ -60,8 +61,8 @@ export async function heardSong(song) {
     const faded = ending.fadeStart >= 0 ? ending.fadeStart / kSampleRate : null;
     return { midi, seconds: ending.stop / kSampleRate, fadeStart: faded, fadeSeconds: ending.fadeFrames / kSampleRate, ending, cut };
   };
-  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / 120, null);
-  const fadeStart = heard.passesEnd / 120;
+  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / ticks, null);
+  const fadeStart = heard.passesEnd / ticks;
   return heardAs(heard.bytes, fadeStart + fadeSeconds, fadeStart);
 }
 

@@ -383,7 +383,8 @@ const Case kCases[] = {
      "zip -qj A.zip S.XMI && mv A.zip A",
      {},
      1,
-     {"sngcut: standard input: is an archive: its members' songs need -o DIR *"},
+     {"sngcut: standard input: is an archive: its members' songs need -o DIR (or -n to list "
+      "them; --raw searches its bytes as they are)"},
      1,
      "-q -",
      true},

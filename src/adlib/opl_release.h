@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "adlib/opl_registers.h"
+
 namespace sngcut {
 
 namespace adlib {
@@ -16,8 +18,8 @@ using OplRegisters = std::array<uint8_t, 0x200>;
 // -1 for another register.
 inline int voice_keyed(uint16_t reg) {
   const int low = reg & 0xFF;
-  if (low < 0xB0 || low > 0xB8) return -1;
-  return low - 0xB0 + (reg >= 0x100 ? 9 : 0);
+  if (low < kKeyBlockFrequency || low >= kKeyBlockFrequency + kChannelsPerSet) return -1;
+  return low - kKeyBlockFrequency + (reg >= 0x100 ? kChannelsPerSet : 0);
 }
 
 // The samples at `sample_rate` that voice `voice` (0 to 8, 9 to 17 on the second set) takes

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "midi/xmidi_events.h"
 #include "midi/xmidi_loops.h"
 
 namespace sngcut {
@@ -10,7 +11,6 @@ namespace sngcut {
 namespace {
 
 constexpr uint8_t kDefaultLoops = 2;  // as game-music players play an endless loop
-constexpr uint64_t kTicksPerSecond = 120;
 
 MidiConversion general_midi(uint8_t loops) {
   return MidiConversion{Mt32Conversion::to_general_midi, loops};
@@ -27,7 +27,8 @@ std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32
   if (passes_end && fade_seconds > 0) {
     song.passes_end = passes_end;
     // Passes enough for the fade's length after the last one heard in full.
-    const uint64_t needed = *passes_end + static_cast<uint64_t>(fade_seconds) * kTicksPerSecond;
+    const uint64_t needed =
+        *passes_end + static_cast<uint64_t>(fade_seconds) * xmidi::kTicksPerSecond;
     const uint64_t ends_before = heard->end_ticks;
     uint32_t plays = passes + 1u;
     heard = plan(general_midi(static_cast<uint8_t>(plays)));

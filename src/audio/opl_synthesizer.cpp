@@ -9,6 +9,7 @@
 #include "adlib/opl_release.h"
 #include "adlib/vgm_song.h"
 #include "audio/opl_library.h"
+#include "midi/xmidi_events.h"
 
 namespace sngcut {
 
@@ -87,7 +88,8 @@ class ChipRender : public adlib::RegisterSink {
   const std::atomic<bool>& cancel_;
   uint64_t frame_ = 0;
   bool stopped_ = false;
-  std::array<uint8_t, 18> keys_{};  // each voice's key-on and block register as last written
+  std::array<uint8_t, adlib::kOpl3Voices>
+      keys_{};  // each voice's key-on and block register as last written
   int16_t pcm_[2 * kBlockFrames];
   float samples_[2 * kBlockFrames];
 };
@@ -115,7 +117,8 @@ OplSynthesizer::Played OplSynthesizer::play(const uint8_t* form_data, size_t siz
   if (!play->playable) return Played::kUnplayable;
   if (render.render_to(render.frame_of(play->end_tick))) {
     render.key_off_all();
-    render.release(adlib::kMostReleaseTicks * static_cast<uint64_t>(sample_rate_) / 120);
+    render.release(adlib::kMostReleaseTicks * static_cast<uint64_t>(sample_rate_) /
+                   xmidi::kTicksPerSecond);
   }
   return render.stopped() ? Played::kStopped : Played::kWhole;
 }

@@ -54,7 +54,6 @@ SongSettings song_settings_for(const Options& options) {
   settings.midi = options.midi;
   settings.midi_conversion = options.midi_conversion;
   if (options.audio) settings.audio_format = *options.audio;
-  settings.adlib = options.audio == AudioFormat::kVgm || options.synth == Synth::kAdlib;
   settings.intro_loop = options.intro_loop;
   settings.fade_seconds = options.fade_seconds;
   settings.playlist = options.playlist;
@@ -98,10 +97,10 @@ std::optional<AudioSettings> audio_settings_for(const Options& options,
   settings.soundfont =
       choose_soundfont(options.soundfont, environment_soundfont,
                        [&](const std::string& path) { return disk.size_of(path) >= 0; });
-  settings.synth = options.synth
-                       ? *options.synth
-                       : (options.audio == AudioFormat::kVgm ? Synth::kAdlib : Synth::kSoundFont);
-  if (settings.synth == Synth::kAdlib) {
+  // The parser has refused the pairs that exclude each other.
+  settings.target =
+      render_target_for(settings.format, options.synth).value_or(RenderTarget::kSoundFont);
+  if (plays_on_adlib(settings.target)) {
     settings.bank = read_timbre_bank(disk, options.bank, problem);
     if (settings.bank == nullptr) return std::nullopt;
     settings.chip = options.opl == 0 ? adlib::default_chip(*settings.bank, named_opl(options.bank))

@@ -110,7 +110,7 @@ TEST(Settings, TheAdlibTakesTheBankAndTheChipItSuits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1] + " " + c.args[2]);
     const AudioSettings settings = audio(parsed(c.args), "", disk);
-    EXPECT_EQ(settings.synth, Synth::kAdlib);
+    EXPECT_TRUE(plays_on_adlib(settings.target));
     ASSERT_NE(settings.bank, nullptr);
     EXPECT_EQ(settings.chip, c.chip);
   }
@@ -118,6 +118,27 @@ TEST(Settings, TheAdlibTakesTheBankAndTheChipItSuits) {
   EXPECT_FALSE(
       audio_settings_for(parsed({"--audio=vgm", "--bank=GONE.AD", "G.DAT"}), "", disk, &problem));
   EXPECT_NE(problem.find("GONE.AD"), std::string::npos) << problem;
+}
+
+// What renders the songs: a VGM file is the AdLib's writes, asked for or not; the AdLib's sound
+// only where --synth asks for it.
+TEST(Settings, TheAudioWorkersTakeTheRendererTheFormatAndSynthChoose) {
+  FakeDisk disk;  // the AdLib's bank is read with its settings
+  disk.add_file("G.AD", fixture::timbre_bank({{0, 0, fixture::two_operator(0, {}, 0, {})}}));
+  const struct {
+    std::vector<const char*> args;
+    RenderTarget target;
+  } cases[] = {
+      {{"--audio=wav", "G.DAT"}, RenderTarget::kSoundFont},
+      {{"--audio=mp3", "--synth=soundfont", "G.DAT"}, RenderTarget::kSoundFont},
+      {{"--audio=flac", "--synth=adlib", "--bank=G.AD", "G.DAT"}, RenderTarget::kAdlib},
+      {{"--audio=vgm", "--bank=G.AD", "G.DAT"}, RenderTarget::kVgm},
+      {{"--audio=vgm", "--synth=adlib", "--bank=G.AD", "G.DAT"}, RenderTarget::kVgm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1]);
+    EXPECT_EQ(audio(parsed(c.args), "", disk).target, c.target);
+  }
 }
 
 }  // namespace

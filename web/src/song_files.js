@@ -1,7 +1,7 @@
 // A song's files made from its source: the .xmi (its header, its FORM data as far as the source
 // holds it, the pad byte) as slices of the File, never read whole, and the .mid through the core.
 import { baseName } from "./format.js";
-import { audioDefaults, audioEnding, audioTags, core, dataStart, xmiFrame, midiOf, midiWithLoops } from "./core.js";
+import { audioDefaults, audioEnding, audioTags, core, dataStart, ticksPerSecond, xmiFrame, midiOf, midiWithLoops } from "./core.js";
 
 // Where the song's FORM data lies in its source, as far as the source holds it.
 function formRange(song) {
@@ -54,6 +54,7 @@ export async function heardSong(song) {
   const heard = midiWithLoops(m, data, kPasses);
   if (!heard) return null;
   const { fadeSeconds } = audioDefaults(m);
+  const ticks = ticksPerSecond(m);
   const ending = audioEnding(m, data, kSampleRate, maxLength(m));
   const heardAs = (midi, seconds, fadeStart) => {
     const end = fadeStart === null ? seconds + kReleaseSeconds : fadeStart + fadeSeconds;
@@ -62,9 +63,9 @@ export async function heardSong(song) {
     const faded = ending.fadeStart >= 0 ? ending.fadeStart / kSampleRate : null;
     return { midi, seconds: ending.stop / kSampleRate, fadeStart: faded, fadeSeconds: ending.fadeFrames / kSampleRate, ending, cut };
   };
-  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / 120, null);
+  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / ticks, null);
   // One pass more, and as many again as the fade still needs (audio_song.cpp's rule).
-  const needed = heard.passesEnd + fadeSeconds * 120;
+  const needed = heard.passesEnd + fadeSeconds * ticks;
   let plays = kPasses + 1;
   let longer = midiWithLoops(m, data, plays);
   const pass = longer.endTicks - Math.min(longer.endTicks, heard.endTicks);
@@ -72,7 +73,7 @@ export async function heardSong(song) {
     plays = Math.min(255, plays + Math.ceil((needed - longer.endTicks) / pass));
     longer = midiWithLoops(m, data, plays);
   }
-  const fadeStart = heard.passesEnd / 120;
+  const fadeStart = heard.passesEnd / ticks;
   return heardAs(longer.bytes, fadeStart + fadeSeconds, fadeStart);
 }
 

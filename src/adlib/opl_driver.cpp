@@ -328,7 +328,9 @@ void OplDriver::drop_due(Due& due) {
 
 void OplDriver::queue(uint8_t channel, uint8_t key, uint32_t duration) {
   Due* entry = std::find_if(queue_.begin(), queue_.end(), [](const Due& d) { return !d.used; });
-  // A full queue has its last entry overwritten: the note that was in it never ends.
+  // A full queue has its last entry overwritten, a stand-in: the real driver's queue
+  // overflowing loses the ends of the notes sounding then and of some later ones, and ends
+  // others early, as no layout of its entries and count in memory tried so far explains.
   if (entry == queue_.end()) entry = &queue_.back();
   *entry = Due{true, channel, key, now_ + std::max<uint32_t>(duration, 1)};
 }
@@ -356,7 +358,9 @@ void OplDriver::release_held(uint8_t channel) {
 
 void OplDriver::end_notes_due(uint64_t tick) {
   for (;;) {
-    // Tick by tick, the queue's entries whose time is up in the order of the entries.
+    // Tick by tick, the queue's entries whose time is up in the order of the entries, a freed
+    // entry taken by the next note (the order the notes came in ends a capture's notes in
+    // another order; the reverse of it, or a last entry moved into the one freed, would not).
     uint64_t first = std::numeric_limits<uint64_t>::max();
     for (const Due& due : queue_) {
       if (due.used && due.end <= tick) first = std::min(first, due.end);

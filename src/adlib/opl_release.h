@@ -1,8 +1,9 @@
 // How long a voice of the chip goes on sounding after its key-off: its envelopes' release, read
-// from the registers as they stand.
+// from the registers as they stand; and where a render of the chip's sound ends it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "adlib/opl_registers.h"
@@ -10,6 +11,13 @@
 namespace sngcut {
 
 namespace adlib {
+
+// A chip's render goes in blocks of this many frames; after the song's last note it goes on for
+// the voices' release until every sample of a block is below kInaudible (about -60 dBFS of
+// 16-bit samples, where the SoundFont's render ends too). The command line's chip and the
+// page's end alike.
+constexpr size_t kChipBlockFrames = 1024;
+constexpr int16_t kInaudible = 33;
 
 // The registers of both sets, the second's at 0x100 and up.
 using OplRegisters = std::array<uint8_t, 0x200>;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_signature.h"
 #include "archive/archive_source.h"
-#include "archive/dictionary_size.h"
 #include "archive/libarchive_inputs.h"
 #include "archive/libarchive_session.h"
 #include "archive/lzma_decoder.h"
 #include "archive/member_walker.h"
 #include "archive/sevenzip_header.h"
-#include "archive/zip_layout.h"
+#include "archive_rules/archive_signature.h"
+#include "archive_rules/dictionary_size.h"
+#include "archive_rules/zip_layout.h"
 #include "platform/utf8_locale.h"
 
 namespace sngcut {

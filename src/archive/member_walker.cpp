@@ -7,14 +7,14 @@
 #include <cstring>
 #include <utility>
 
-#include "archive/archive_signature.h"
-#include "archive/dictionary_size.h"
 #include "archive/entry_stream.h"
 #include "archive/lzma_decoder.h"
-#include "archive/member_name.h"
-#include "archive/member_path.h"
 #include "archive/sevenzip_header.h"
 #include "archive/spill_input.h"
+#include "archive_rules/archive_signature.h"
+#include "archive_rules/dictionary_size.h"
+#include "archive_rules/member_name.h"
+#include "archive_rules/member_path.h"
 
 namespace sngcut {
 

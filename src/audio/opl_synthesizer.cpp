@@ -19,11 +19,6 @@ struct OplSynthesizer::Chip {
 
 namespace {
 
-constexpr size_t kBlockFrames = 1024;
-// The release after the last note: until every frame of a block is below this (about -60 dBFS
-// of 16-bit samples, where the SoundFont's render ends too), as long as a VGM file's at most.
-constexpr int16_t kInaudible = 33;
-
 // Renders the chip up to each write's sample, then makes the write.
 class ChipRender : public adlib::RegisterSink {
  public:
@@ -51,15 +46,17 @@ class ChipRender : public adlib::RegisterSink {
   // Renders to `frame`; false once stopped.
   bool render_to(uint64_t frame) {
     while (!stopped_ && frame_ < frame) {
-      const size_t frames = static_cast<size_t>(std::min<uint64_t>(frame - frame_, kBlockFrames));
+      const size_t frames =
+          static_cast<size_t>(std::min<uint64_t>(frame - frame_, adlib::kChipBlockFrames));
       render(frames);
     }
     return !stopped_;
   }
-  // Renders blocks until a whole one is quiet, or `most` frames.
+  // Renders blocks until a whole one is quiet (adlib::kInaudible), or `most` frames: as long as
+  // a VGM file's release at the most.
   void release(uint64_t most) {
-    for (uint64_t done = 0; !stopped_ && done < most; done += kBlockFrames) {
-      if (render(kBlockFrames) < kInaudible) break;
+    for (uint64_t done = 0; !stopped_ && done < most; done += adlib::kChipBlockFrames) {
+      if (render(adlib::kChipBlockFrames) < adlib::kInaudible) break;
     }
   }
   bool stopped() const { return stopped_; }
@@ -90,8 +87,8 @@ class ChipRender : public adlib::RegisterSink {
   bool stopped_ = false;
   std::array<uint8_t, adlib::kOpl3Voices>
       keys_{};  // each voice's key-on and block register as last written
-  int16_t pcm_[2 * kBlockFrames];
-  float samples_[2 * kBlockFrames];
+  int16_t pcm_[2 * adlib::kChipBlockFrames];
+  float samples_[2 * adlib::kChipBlockFrames];
 };
 
 }  // namespace

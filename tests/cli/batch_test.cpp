@@ -138,13 +138,14 @@ TEST(BatchOfSources, AudioRunsCallOnlyTheDiskTheWorkersShare) {
   std::vector<const char*> args{"sngcut", "--audio=wav", "-o", "out", "A.DAT", "B.DAT"};
   Options options;
   ASSERT_EQ(parse_options(static_cast<int>(args.size()), args.data(), &options), "");
+  const Settings settings = settings_for(options);
   std::vector<Source> sources;
-  ASSERT_EQ(plan_sources(shared, options, &sources), "");
-  ASSERT_EQ(classify_sources(shared, archive_settings_for(options), &sources), "");
+  ASSERT_EQ(plan_sources(shared, settings.plan, &sources), "");
+  ASSERT_EQ(classify_sources(shared, settings.archives, &sources), "");
   InstantAudio audio(shared);
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
-  const RunOutcome outcome = run_sources(raw, options, sources, out, err, &audio);
+  const RunOutcome outcome = run_sources(raw, settings.run, sources, out, err, &audio);
   std::fclose(out);
   std::fclose(err);
   EXPECT_FALSE(outcome.failure) << message_for(outcome.failure);

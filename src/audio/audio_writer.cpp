@@ -12,7 +12,6 @@
 #include "adlib/vgm_song.h"
 #include "audio/audio_libraries.h"
 #include "audio/encoder.h"
-#include "audio/locked_disk.h"
 #include "audio/opl_synthesizer.h"
 #include "audio/song_ending.h"
 #include "audio/synthesizer.h"
@@ -36,14 +35,12 @@ struct Job {
 
 class AudioPool : public AudioWriter {
  public:
-  AudioPool(Disk& disk, const AudioSettings& settings)
-      : settings_(settings), disk_(disk), run_view_(disk, disk_lock_) {}
+  AudioPool(Disk& disk, const AudioSettings& settings) : settings_(settings), disk_(disk) {}
   ~AudioPool() override;
 
   // Starts the workers and waits until each has loaded the SoundFont; "" when all have.
   std::string begin();
 
-  Disk& run_disk() override { return run_view_; }
   Failure add(AudioSong song, Done done) override;
   Failure finish() override;
 
@@ -62,9 +59,7 @@ class AudioPool : public AudioWriter {
   bool hand_out_oldest(bool wait);
 
   AudioSettings settings_;
-  Disk& disk_;
-  std::mutex disk_lock_;
-  LockedDisk run_view_;
+  Disk& disk_;  // the run's too, whose calls may come from several threads at once
   std::atomic<bool> cancel_{false};
 
   std::mutex lock_;
@@ -122,7 +117,6 @@ void AudioPool::work(size_t) {
   }
   changed_.notify_all();
   if (!problem.empty()) return;
-  LockedWriter disk(disk_, disk_lock_);
   for (;;) {
     Job* job;
     {
@@ -133,9 +127,9 @@ void AudioPool::work(size_t) {
       waiting_.pop_front();
     }
     if (settings_.format == AudioFormat::kVgm) {
-      write_vgm(disk, *job);
+      write_vgm(disk_, *job);
     } else {
-      render(instrument, disk, *job);
+      render(instrument, disk_, *job);
     }
     {
       const std::lock_guard<std::mutex> hold(lock_);

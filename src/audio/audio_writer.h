@@ -59,13 +59,11 @@ class AudioWriter {
 
   // Starts the workers, each loading the SoundFont once it is seen to be a regular file; null
   // with `*problem` ("FILE: reason") where it can't be loaded, or where this build renders no
-  // audio.
+  // audio. They write their files on `disk` while the run makes its own there.
   static std::unique_ptr<AudioWriter> start(Disk& disk, const AudioSettings& settings,
                                             std::string* problem);
   virtual ~AudioWriter() = default;
 
-  // The disk for the run's own files, which the workers' share.
-  virtual Disk& run_disk() = 0;
   // Queues the song. Waits while enough songs are queued, handing out what the oldest came to;
   // returns the first failure so far, after which no song is rendered any more.
   virtual Failure add(AudioSong song, Done done) = 0;

@@ -36,9 +36,9 @@ AudioSettings audio_settings_for(const Options& options, const char* environment
                                  Disk& disk) {
   AudioSettings settings;
   if (options.audio) settings.format = *options.audio;
-  settings.soundfont =
-      choose_soundfont(options.soundfont, environment_soundfont,
-                       [&](const std::string& path) { return disk.size_of(path) >= 0; });
+  settings.soundfont = choose_soundfont(
+      options.soundfont, environment_soundfont,
+      [&](const std::string& path) { return disk.look(path, Links::kFollow).size >= 0; });
   settings.synth = options.synth
                        ? *options.synth
                        : (options.audio == AudioFormat::kVgm ? Synth::kAdlib : Synth::kSoundFont);

@@ -11,12 +11,12 @@
 // of the page (copies of build/web/site) to time in the same rounds, each after the last, to
 // compare a change with what came before it. SONG_BYTES sets the length of the songs in the
 // 100 MiB file (16384 unless told). CASES=many times only the 300 files. Files go to
-// build/page-speed/.
-import { createRequire } from "node:module";
+// build/page-speed/. The browser and the sites' server are the page tests'
+// (tests/web/page_harness.mjs).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
+import { startBrowser } from "../tests/web/page_harness.mjs";
 
 const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
 const sites = [path.join(root, "build/web/site"), ...process.argv.slice(3).map((s) => path.resolve(s))];
@@ -25,12 +25,9 @@ const makeSample = path.join(root, "build/default/tests/make_sample");
 const work = path.join(root, "build/page-speed");
 const rounds = Number(process.argv[2]) || 5;
 const songBytes = Number(process.env.SONG_BYTES) || 16384;
-const puppeteer = createRequire(path.join(root, "build/web/npm/node_modules/"))("puppeteer-core");
-for (const needed of [native, makeSample, ...sites.map((site) => path.join(site, "index.html"))]) {
-  if (!fs.existsSync(needed)) throw new Error(`${needed} is missing: build the default and web presets`);
-}
+if (!fs.existsSync(makeSample)) throw new Error(`${makeSample} is missing: build the default preset`);
+const harness = await startBrowser(path.join(work, "browser"), { sites, npm: path.join(root, "build/web/npm/node_modules"), native });
 
-fs.mkdirSync(work, { recursive: true });
 const sample = path.join(work, "GAME.DAT");
 execFileSync(makeSample, [sample]);
 const big = path.join(work, "big5.img");
@@ -56,24 +53,6 @@ const joined = path.join(work, "joined-300.bin");
 fs.writeFileSync(joined, Buffer.concat(many.map(() => fs.readFileSync(sample))));
 const manyCount = execFileSync(native, ["--list", joined], { encoding: "utf8" }).trim().split("\n").length;
 const onlyMany = process.env.CASES === "many";
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
-// Site N is served under /N/.
-const server = http.createServer((request, response) => {
-  const [, number, ...rest] = decodeURIComponent(new URL(request.url, "http://x").pathname).split("/");
-  const site = sites[Number(number)] ?? "/nonexistent";
-  const name = rest.join("/");
-  const file = path.join(site, name === "" ? "index.html" : name);
-  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
-  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  `--user-data-dir=${fs.mkdtempSync(path.join(work, "profile-"))}`];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args, headless: true });
 
 // The CPU seconds Chromium's processes have taken so far, from /proc: what the page costs the
 // machine beside its wall time. A renderer gone with its page takes its figure with it, so this
@@ -103,10 +82,7 @@ function childCpuSeconds() {
 
 // Seconds from the pick to data-state=done and the frame after it drawn; the rows it shows.
 async function pageTime(files, site = 0) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(`${origin}/${site}/`);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
+  const page = await harness.openPage("", site);
   const input = await page.$("input[type=file]");
   const cpuBefore = chromiumCpuSeconds();
   const start = performance.now();
@@ -172,8 +148,7 @@ for (let round = 0; round < rounds; ++round) {
   }
   console.log(`round ${round + 1}: ${onlyMany ? "" : `native ${nativeTimes[round].toFixed(2)} s; `}${line.join("; ")}`);
 }
-await browser.close();
-server.close();
+await harness.close();
 const spent = cpuTimes().map((value, i) => value - startTimes[i]);
 const steal = (100 * (spent[7] ?? 0)) / spent.reduce((sum, value) => sum + value, 0);
 console.log(`load ${startLoad} -> ${load()}, steal ${steal.toFixed(1)} % of the CPU time`);

@@ -1,7 +1,8 @@
-// What the page's tests share: skipping where Chromium, puppeteer-core or the native sngcut is
-// missing (status 77, a failure under CI=true), the checks, the site served over HTTP, a page
-// opened with no request let out of its origin, files picked, the table's rows, the messages, a
-// download and the zip's entries (read by Python's zipfile).
+// What the page's tests and its benchmark share: skipping where Chromium, puppeteer-core or the
+// native sngcut is missing (status 77, a failure under CI=true), the checks, the site (or several
+// builds of it, to be timed side by side) served over HTTP, a page opened with no request let out
+// of its origin, files picked, the table's rows, the messages, a download and the zip's entries
+// (read by Python's zipfile).
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -38,38 +39,57 @@ export function check(ok, what) {
   }
 }
 
+// The end of a test: status 1 where a check failed, else `passed` said.
+export function endChecks(passed) {
+  if (failures > 0) {
+    console.error(`${failures} checks failed`);
+    process.exit(1);
+  }
+  console.log(passed);
+}
+
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
   ".wasm": "application/wasm", ".sf2": "application/octet-stream", ".txt": "text/plain",
 };
 
+// Site N of `sites` served under /N/ on a port of its own.
+async function serve(sites) {
+  const server = http.createServer((request, response) => {
+    const [, number, ...rest] = decodeURIComponent(new URL(request.url, "http://x").pathname).split("/");
+    const root = sites[Number(number)] ?? "/nonexistent";
+    const name = rest.join("/");
+    const file = path.join(root, name === "" ? "index.html" : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return server;
+}
+
 // The page in a headless Chromium of its own, the site served on a port of its own; files it
-// downloads go to `downloads`.
-export async function startBrowser(testDir) {
+// downloads go to `downloads`. `sites`: the builds of the page to serve (SNGCUT_SITE's unless
+// told), `npm` where puppeteer-core is installed, `native` the sngcut the page is compared with,
+// `args` Chromium's beside the harness's own.
+export async function startBrowser(testDir, { sites = [site], npm = env.SNGCUT_NPM, native: nativeBuild = native, args: extraArgs = [] } = {}) {
   const chromium = env.CHROMIUM || onPath("chromium") || onPath("chromium-browser");
   if (!chromium) skip("no chromium on PATH (or in CHROMIUM)");
-  if (!native || !fs.existsSync(native)) skip(`no native sngcut at ${native}: build the default preset`);
-  if (!site || !fs.existsSync(path.join(site, "index.html"))) skip(`no page built in ${site}`);
+  if (!nativeBuild || !fs.existsSync(nativeBuild)) skip(`no native sngcut at ${nativeBuild}: build the default preset`);
+  for (const built of sites) if (!built || !fs.existsSync(path.join(built, "index.html"))) skip(`no page built in ${built}`);
   let puppeteer;
   try {
-    puppeteer = createRequire(path.join(env.SNGCUT_NPM, "/"))("puppeteer-core");
+    puppeteer = createRequire(path.join(npm, "/"))("puppeteer-core");
   } catch {
     skip("no puppeteer-core: build the web preset");
   }
   fs.rmSync(testDir, { recursive: true, force: true });
   const downloads = path.join(testDir, "downloads");
   fs.mkdirSync(downloads, { recursive: true });
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(site, name === "/" ? "index.html" : name);
-    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return response.writeHead(404).end();
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const server = await serve(sites);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const args = ["--headless", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", `--user-data-dir=${fs.mkdtempSync(path.join(testDir, "profile-"))}`];
+    "--disable-component-update", "--disable-sync", `--user-data-dir=${fs.mkdtempSync(path.join(testDir, "profile-"))}`, ...extraArgs];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, protocolTimeout: 600_000 });
   const foreign = [];
@@ -77,7 +97,8 @@ export async function startBrowser(testDir) {
   return {
     downloads,
     pid: () => browser.process().pid, // the browser's process, for its memory
-    async openPage(query = "") {
+    // A page of site number `siteIndex`, idle.
+    async openPage(query = "", siteIndex = 0) {
       const page = await browser.newPage();
       await page.setViewport({ width: 1280, height: 800 });
       // Requests are watched, not intercepted: Chromium's interception now and then holds a
@@ -91,21 +112,20 @@ export async function startBrowser(testDir) {
       page.on("pageerror", (error) => consoleErrors.push(error.message));
       const cdp = await page.createCDPSession();
       await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-      await page.goto(`${origin}/${query}`);
+      await page.goto(`${origin}/${siteIndex}/${query}`);
       await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
       return page;
     },
-    // Closes it all; the exit status says whether every check held.
-    async finish(passed) {
+    async close() {
       await browser.close();
       server.close();
+    },
+    // Closes it all; the exit status says whether every check held.
+    async finish(passed) {
+      await this.close();
       check(foreign.length === 0, `requests left the page's origin: ${foreign.join(", ")}`);
       check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
-      if (failures > 0) {
-        console.error(`${failures} checks failed`);
-        process.exit(1);
-      }
-      console.log(passed);
+      endChecks(passed);
     },
   };
 }

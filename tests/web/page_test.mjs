@@ -13,10 +13,8 @@
 // Screenshots at 1280 x 800 and phone size, and at the widths the table is fitted to
 // (layout_checks.mjs), are kept in the test folder. Skips (status 77) where
 // Chromium, puppeteer-core or the native sngcut is missing, and fails then under CI=true.
-import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { adlibChecks } from "./adlib_test.mjs";
 import { readWav } from "./wav_file.mjs";
@@ -25,48 +23,17 @@ import { checkReadingSummary } from "./reading_checks.mjs";
 import { checkEndless, endlessSong } from "./loop_checks.mjs";
 import { checkPicks, checkTableOrder } from "./table_checks.mjs";
 import { checkDurations, checkPlayer, checkSoundFontPick } from "./player_checks.mjs";
+import { check, downloaded as downloadedTo, env, filesBelow, messagesOf, native, pick, rowsOf, sample, startBrowser,
+  untilDone, zipEntries as zipEntriesIn } from "./page_harness.mjs";
 
-const env = process.env;
-const site = env.SNGCUT_SITE;
-const native = env.SNGCUT_NATIVE;
-const sample = env.SNGCUT_SAMPLE;
 const testDir = env.SNGCUT_TEST_DIR;
-
-function skip(why) {
-  if (env.CI === "true") {
-    console.error(`FAIL: ${why} (CI=true)`);
-    process.exit(1);
-  }
-  console.log(`SKIP: ${why}`);
-  process.exit(77);
-}
-
-function onPath(name) {
-  for (const folder of (env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(folder, name);
-    if (folder && fs.existsSync(candidate)) return candidate;
-  }
-  return null;
-}
-
-const chromium = env.CHROMIUM || onPath("chromium") || onPath("chromium-browser");
-if (!chromium) skip("no chromium on PATH (or in CHROMIUM)");
-if (!native || !fs.existsSync(native)) skip(`no native sngcut at ${native}: build the default preset`);
-if (!site || !fs.existsSync(path.join(site, "index.html"))) skip(`no page built in ${site}`);
-let puppeteer;
-try {
-  puppeteer = createRequire(path.join(env.SNGCUT_NPM, "/"))("puppeteer-core");
-} catch {
-  skip("no puppeteer-core: build the web preset");
-}
-
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    ++failures;
-    console.error(`FAILED: ${what}`);
-  }
-}
+// The player's checks play songs the page was not clicked for.
+const harness = await startBrowser(testDir, { args: ["--autoplay-policy=no-user-gesture-required"] });
+const work = path.join(testDir, "work");
+fs.mkdirSync(work, { recursive: true });
+const openPage = (query) => harness.openPage(query);
+const downloaded = (page, selector) => downloadedTo(page, harness.downloads, selector);
+const zipEntries = (page) => zipEntriesIn(page, harness.downloads, work);
 
 // The zip's paths follow the command line's rules for an archive's members
 // (tests/archive/archive_member_path_test.cpp holds the same cases).
@@ -96,31 +63,6 @@ function check(ok, what) {
   }
 }
 
-// The site over HTTP on a port of its own.
-const types = {
-  ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
-  ".wasm": "application/wasm", ".sf2": "application/octet-stream", ".txt": "text/plain",
-};
-function serve() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(site, name === "/" ? "index.html" : name);
-    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-fs.rmSync(testDir, { recursive: true, force: true });
-const downloads = path.join(testDir, "downloads");
-const work = path.join(testDir, "work");
-fs.mkdirSync(downloads, { recursive: true });
-fs.mkdirSync(work, { recursive: true });
-
 // A file made from the sample: random bytes, the sample, more bytes, and the sample again cut
 // off inside its third song, which runs past the end.
 function madeSource() {
@@ -145,98 +87,7 @@ const outDir = path.join(work, "out");
 for (const source of sources) {
   sngcut("--midi", "--gm", "-q", "-o", path.join(outDir, path.basename(source)), source);
 }
-function filesBelow(folder, prefix = "") {
-  return fs.readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
-    entry.isDirectory()
-      ? filesBelow(path.join(folder, entry.name), `${prefix}${entry.name}/`)
-      : [`${prefix}${entry.name}`],
-  );
-}
 const expectedFiles = filesBelow(outDir).sort();
-
-const server = await serve();
-const origin = `http://127.0.0.1:${server.address().port}`;
-const userData = fs.mkdtempSync(path.join(testDir, "profile-"));
-const args = [
-  "--headless", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
-  `--user-data-dir=${userData}`,
-];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-// A slow machine may take minutes over the 5 GiB file; a call to the page waits as long.
-const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, protocolTimeout: 600_000 });
-
-const foreign = [];
-const consoleErrors = [];
-async function openPage(query) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  // Watched, not intercepted (page_harness.mjs says why); no host but the site's resolves.
-  page.on("request", (request) => {
-    const url = request.url();
-    if (!(url.startsWith(origin + "/") || url.startsWith("blob:") || url.startsWith("data:"))) foreign.push(url);
-  });
-  page.on("console", (entry) => entry.type() === "error" && consoleErrors.push(entry.text()));
-  page.on("pageerror", (error) => consoleErrors.push(error.message));
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  await page.goto(`${origin}/${query}`);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "idle");
-  return page;
-}
-
-// How the test waits for a reading's end: looked at every 100 ms, as a page with nothing left to
-// draw may run no animation frame, which the default way of looking waits for.
-const untilDone = { timeout: 0, polling: 100 };
-
-async function pick(page, files) {
-  const input = await page.$("input[type=file]");
-  await input.uploadFile(...files);
-  await page.waitForFunction(() => document.documentElement.dataset.state === "done", untilDone);
-}
-
-// Clicks `selector` and returns the file it downloads; a failure, not a wait without end, where
-// none comes in minutes (the page has failed to make it).
-async function downloaded(page, selector) {
-  for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
-  await page.click(selector);
-  for (const deadline = Date.now() + 300_000; ;) {
-    if (Date.now() > deadline) {
-      check(false, `${selector} downloaded nothing: ${(await messagesOf(page)).join(" | ")}`);
-      return { name: "", bytes: Buffer.alloc(0) };
-    }
-    const names = fs.readdirSync(downloads).filter((name) => !name.endsWith(".crdownload"));
-    if (names.length > 0) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      return { name: names[0], bytes: fs.readFileSync(path.join(downloads, names[0])) };
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-// Clicks "Download all" and returns the zip's entries, { name: hex }, checked by Python's zipfile.
-async function zipEntries(page) {
-  const zip = await downloaded(page, "[data-download=zip]");
-  if (!zip.name) return {};
-  const zipFile = path.join(work, zip.name);
-  fs.writeFileSync(zipFile, zip.bytes);
-  const listed = execFileSync("python3", ["-c",
-    "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(json.dumps({n: z.read(n).hex() for n in z.namelist()}))",
-    zipFile], { encoding: "utf8", maxBuffer: 1 << 28 });
-  return JSON.parse(listed);
-}
-
-const messagesOf = (page) => page.$$eval("#messages li", (items) => items.map((item) => item.textContent));
-
-const rowsOf = (page) =>
-  page.$$eval("[data-song]", (rows) =>
-    rows.map((row) => ({
-      source: row.dataset.source,
-      position: Number(row.dataset.position),
-      length: Number(row.dataset.length),
-      duration: row.dataset.duration === "" ? null : Number(row.dataset.duration),
-    })),
-  );
 
 // The sample and the made file, read 97 bytes at a time.
 {
@@ -500,12 +351,4 @@ await checkReadingSummary({ openPage, pick, messagesOf, check, work, sample, nat
 
 await adlibChecks({ openPage, pick, downloaded, messagesOf, check, work, sngcut });
 
-await browser.close();
-server.close();
-check(foreign.length === 0, `requests left the page's origin: ${foreign.join(", ")}`);
-check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the page matches the command line");
+await harness.finish("the page matches the command line");

@@ -80,16 +80,16 @@ const decompressed = (target) => ({ ...target, namedAfter: withoutCompressionSuf
 export class Walk {
   // `search(target, feed, keep, own)` scans what `feed(take)` hands `take(bytes, end)` (a file's
   // own bytes where `own` says which to pass over) and resolves with the count of its songs;
-  // `say(event)` tells the page of what is passed over; `m` is the core.
-  constructor(search, say, sliceSize, m) {
+  // `warn(text)` tells the page of what is passed over; `m` is the core.
+  constructor(search, warn, sliceSize, m) {
     this.search = search;
-    this.say = say;
+    this.warn = warn;
     this.sliceSize = sliceSize;
     this.m = m;
   }
 
   passedOver(target, reason) {
-    this.say({ message: `${target.path}: ${reason}; passed over` });
+    this.warn(`${target.path}: ${reason}; passed over`);
   }
 
   // A picked File (`picked`: its own bytes may be searched) or a member held in a Blob, of
@@ -229,7 +229,7 @@ export class Walk {
       try {
         bytes = await asked;
       } catch (error) {
-        this.say({ message: `${target.path}/${entry.name}: ${error.message}; passed over` });
+        this.warn(`${target.path}/${entry.name}: ${error.message}; passed over`);
         continue;
       }
       if (bytes) await this.member(target, entry.name, bytes, depth);
@@ -238,7 +238,7 @@ export class Walk {
 
   async member(outer, given, bytes, depth) {
     const checked = checkMemberPath(given);
-    if (!checked.safe) return this.say({ message: `${outer.path}/${given}: it ${checked.reason}; passed over` });
+    if (!checked.safe) return this.warn(`${outer.path}/${given}: it ${checked.reason}; passed over`);
     const target = memberTarget(outer, checked.path);
     try {
       if (bytes.inMemory) return await this.blob(new BytesBlob(await bytes.inMemory), target, depth);
@@ -246,7 +246,7 @@ export class Walk {
       return await this.stream(bytes.stream ?? streamOf(bytes.next), target, depth);
     } catch (error) {
       if (error instanceof ReadError) throw error;
-      this.say({ message: `${target.path}: ${error.message || error}; its songs may be damaged` });
+      this.warn(`${target.path}: ${error.message || error}; its songs may be damaged`);
     }
   }
 }

@@ -9,6 +9,7 @@ import { play, renderWav } from "./audio.js";
 import { chipWav, playChip } from "./opl_sound.js";
 import { formData, heardSong, kSampleRate, maxLength, songTags, tagPlace } from "./song_files.js";
 import { baseName, formatClock } from "./format.js";
+import { songLabel } from "./song_list.js";
 import { askFor, message } from "./ui.js";
 
 const kLargestBank = 16 << 20; // read to see whether it is a bank: the core refuses larger ones
@@ -89,7 +90,7 @@ function rendered(heard, chipSong) {
 async function sayCut(song, { cut }) {
   if (!cut) return;
   const longest = formatClock(maxLength(await core()));
-  message(`${song.row.dataset.source} #${String(song.record.index).padStart(3, "0")}: plays longer than ${longest}, its audio cut there, faded`, "warning");
+  message(`${songLabel(song)}: plays longer than ${longest}, its audio cut there, faded`, "warning");
 }
 
 // Plays the song (`heard`: heardSong()'s) with the instruments chosen; `onEnd` when it ends on

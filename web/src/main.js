@@ -17,17 +17,13 @@ import { startPlayer } from "./player.js";
 import { startRolls } from "./roll.js";
 import { startTableOrder } from "./table_order.js";
 import { cancelReading, readAll } from "./reading.js";
+import { songClicked } from "./song_buttons.js";
+import { forgetPicks, pickFiles } from "./song_list.js";
 import { namedSources, pickedEntries, droppedEntries } from "./sources.js";
-import { songClicked } from "./table.js";
 import { $, forget, message, setState } from "./ui.js";
 import { downloadZip } from "./zip_songs.js";
 
-let picked = []; // { file, path } of every pick since the last Clear
 let sources = []; // { file, path, folder } in the order read
-
-// A file picked again (the same path, size and date) stands for the one picked before.
-const sameFile = (a, b) =>
-  a.path === b.path && a.file.size === b.file.size && a.file.lastModified === b.file.lastModified;
 
 // A timbre bank picked: taken, and the AdLib chosen with it; one that is none refused, saying why.
 async function pickBank(file) {
@@ -62,20 +58,9 @@ async function addPicked(entries) {
 
 // Files added to those already in the table, and all read again.
 function addSources(entries) {
-  picked = [...picked.filter((old) => !entries.some((entry) => sameFile(old, entry))), ...entries];
-  sources = namedSources([...picked]);
+  sources = namedSources([...pickFiles(entries)]);
   $("#clear").disabled = sources.length === 0;
   readAll(sources);
-}
-
-// The zip's name, after what was picked: one file's name less its extension, a folder's name
-// (GAME.zip), else songs.zip.
-function zipName() {
-  const folders = new Set(picked.map(({ file }) => (file.webkitRelativePath || "").split("/")[0]));
-  if (folders.size === 1 && !folders.has("")) return `${[...folders][0]}.zip`;
-  if (picked.length !== 1) return "songs.zip";
-  const name = picked[0].path.slice(picked[0].path.lastIndexOf("/") + 1);
-  return `${name.includes(".", 1) ? name.slice(0, name.lastIndexOf(".")) : name}.zip`;
 }
 
 async function drop(event) {
@@ -93,7 +78,7 @@ function start() {
   $("#folder").addEventListener("change", onPick);
   $("#cancel").addEventListener("click", cancelReading);
   $("#clear").addEventListener("click", () => {
-    picked = [];
+    forgetPicks();
     addSources([]);
   });
   $("#minimum").addEventListener("change", () => readAll(sources));
@@ -121,7 +106,7 @@ function start() {
     if (file) await pickBank(file);
   });
   $("#songs tbody").addEventListener("click", songClicked);
-  $("[data-download=zip]").addEventListener("click", (event) => downloadZip(event.currentTarget, zipName()));
+  $("[data-download=zip]").addEventListener("click", (event) => downloadZip(event.currentTarget));
   const zone = $("#drop");
   zone.addEventListener("dragover", (event) => {
     event.preventDefault();

@@ -4,6 +4,7 @@
 // 44,100 Hz, 16-bit stereo.
 import { message } from "./ui.js";
 import { wavFile } from "./wav_writer.js";
+import { ChipMessage } from "./worker_messages.js";
 
 const kSampleRate = 44100;
 // How far ahead of the first piece's arrival playback starts: room for the next to be rendered.
@@ -25,9 +26,9 @@ class Chip {
       this.worker.onmessage = ({ data }) => {
         const job = this.jobs.get(data.id);
         if (!job) return;
-        if (data.left) return job.piece(data.left, data.right);
+        if (data.type === ChipMessage.piece) return job.piece(data.left, data.right);
         this.jobs.delete(data.id);
-        if (data.error) job.reject(new Error(`the FM chip failed: ${data.error}`));
+        if (data.type === ChipMessage.failed) job.reject(new Error(`the FM chip failed: ${data.reason}`));
         else job.resolve();
       };
       this.worker.onerror = (event) => this.end(new Error(`the FM chip could not be loaded (${event.message || "its worker failed"})`));
@@ -51,7 +52,7 @@ class Chip {
     const done = new Promise((resolve, reject) => {
       this.jobs.set(id, { piece, resolve, reject });
       const copy = writes.slice(); // the song's are kept, for a seek to render again
-      this.started().postMessage({ id, writes: copy, opl, endTick, hertz, ending, from }, [copy.buffer]);
+      this.started().postMessage({ type: ChipMessage.render, id, writes: copy, opl, endTick, hertz, ending, from }, [copy.buffer]);
     });
     return { id, done };
   }

@@ -2,6 +2,8 @@
 // out. The chip is libADLMIDI's OPL3 emulator (Nuked OPL3), used through its raw register access
 // alone: its MIDI player is never asked to play anything. Its loader and WebAssembly are shipped
 // beside the page as they come (licences/libadlmidi-js-LICENSE.txt).
+import { ChipMessage } from "./worker_messages.js";
+
 const kLoader = "./libadlmidi.nuked.slim.core.js";
 const kSampleRate = 44100;
 const kBlockFrames = 1024;
@@ -109,11 +111,12 @@ async function render({ writes, opl, endTick, hertz, ending, from }, take) {
 }
 
 self.onmessage = async ({ data }) => {
+  if (data.type !== ChipMessage.render) return;
   const { id } = data;
   try {
-    await render(data, (left, right) => self.postMessage({ id, left, right }, [left.buffer, right.buffer]));
-    self.postMessage({ id, done: true });
+    await render(data, (left, right) => self.postMessage({ type: ChipMessage.piece, id, left, right }, [left.buffer, right.buffer]));
+    self.postMessage({ type: ChipMessage.done, id });
   } catch (error) {
-    self.postMessage({ id, error: `${error.message || error}` });
+    self.postMessage({ type: ChipMessage.failed, id, reason: `${error.message || error}` });
   }
 };

@@ -9,7 +9,8 @@ import { playSong } from "./instruments.js";
 import { formatClock } from "./format.js";
 import { drawRoll, moveCursor, notesOf } from "./roll.js";
 import { heardSong } from "./song_files.js";
-import { songsInOrder } from "./table_order.js";
+import { songAfter, songLabel, whenCleared } from "./song_list.js";
+import { rowOf } from "./table.js";
 import { $, message } from "./ui.js";
 
 let current = null; // the song playing, or loading
@@ -25,8 +26,7 @@ const kSeekKeys = {
 };
 
 const bar = () => $("[data-now-playing]");
-const playable = (song) => song.record.midi_file !== null;
-const playButton = (song) => song.row.querySelector("[data-play]");
+const playButton = (song) => rowOf(song).querySelector("[data-play]");
 
 function showButton(song, text, pressed) {
   const button = playButton(song);
@@ -47,8 +47,7 @@ function showTime() {
 function showBar(song, duration) {
   const root = bar();
   total = duration;
-  root.querySelector("[data-title]").textContent = song
-    ? `${song.row.dataset.source} #${String(song.record.index).padStart(3, "0")}` : "Nothing playing";
+  root.querySelector("[data-title]").textContent = song ? songLabel(song) : "Nothing playing";
   root.querySelector("[data-total]").textContent = formatClock(Math.round(duration));
   const seekControl = root.querySelector("[data-seek]");
   seekControl.max = String(duration);
@@ -60,15 +59,16 @@ function showBar(song, duration) {
     control.setAttribute("aria-disabled", String(!song));
   }
   root.querySelector("[data-play-all]").setAttribute("aria-pressed", String(all && !!song));
-  root.dataset.nowPlaying = song ? song.row.dataset.song : "";
+  root.dataset.nowPlaying = song ? song.id : "";
   root.querySelector(".player-roll").hidden = !song;
   moveCursor(root.querySelector("[data-cursor]"), 0);
 }
 
 function unmark() {
   if (!current) return;
-  delete current.row.dataset.playing;
-  current.row.removeAttribute("aria-current");
+  const row = rowOf(current);
+  delete row.dataset.playing;
+  row.removeAttribute("aria-current");
   showButton(current, "Play", false);
 }
 
@@ -99,12 +99,13 @@ async function start(song) {
     seconds = await playSong(song, heard, ended);
   } catch (error) {
     if (mine === attempt) stopPlayer();
-    message(`${song.row.dataset.source}: can't be played (${error.message || error})`, "error", error.about);
+    message(`${song.path}: can't be played (${error.message || error})`, "error", error.about);
     return;
   }
   if (mine !== attempt) return;
-  song.row.dataset.playing = "";
-  song.row.setAttribute("aria-current", "true");
+  const row = rowOf(song);
+  row.dataset.playing = "";
+  row.setAttribute("aria-current", "true");
   showButton(song, "Stop", true);
   showBar(song, seconds);
   // The playing song's roll, larger: the notes as they are heard, its passes and fade, to where
@@ -122,9 +123,7 @@ function ended() {
 // Plays the playable song `by` places from the one playing, in the table's order; whether there
 // is one.
 function step(by) {
-  const order = songsInOrder().filter(playable);
-  const at = order.indexOf(current);
-  const next = order[at < 0 ? (by > 0 ? 0 : order.length - 1) : at + by];
+  const next = songAfter(current, by);
   if (!next) return false;
   start(next);
   return true;
@@ -138,6 +137,7 @@ export function toggleSong(song) {
 
 export function startPlayer() {
   const root = bar();
+  whenCleared(stopPlayer); // a new reading: the song playing is gone from the table
   root.querySelector("[data-stop]").addEventListener("click", stopPlayer);
   root.querySelector("[data-prev]").addEventListener("click", () => current && step(-1));
   root.querySelector("[data-next]").addEventListener("click", () => current && (step(1) || stopPlayer()));

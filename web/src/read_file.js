@@ -3,6 +3,8 @@
 // spread over a few threads: each of a few workers (read_worker.js) reads every few slices
 // ahead, and they are taken here in order, moved, not copied, from the worker that read them,
 // and moved back to it once taken, to be read into again.
+import { ReaderMessage } from "./worker_messages.js";
+
 export const kSliceSize = 16 << 20;
 const kReaders = 4;
 const kSlicesAheadEach = 2;
@@ -22,6 +24,47 @@ export async function readWhole(file) {
   return bytes;
 }
 
+// The readers of a file of `count` slices, each reading every few slices from its own first;
+// the slices they send are kept until taken, in any order.
+const kReaderFailed = -1; // where a reader's failure is kept: it ends the reading, whatever slice is awaited
+function startReaders(file, sliceSize, count) {
+  const readerCount = Math.max(1, Math.min(kReaders, count));
+  const arrived = new Map(); // slice index (or kReaderFailed): the reader's message
+  let wake = null;
+  const arrive = (index, message) => {
+    arrived.set(index, message);
+    if (wake) wake();
+  };
+  const workers = Array.from({ length: readerCount }, (_, first) => {
+    const reader = new Worker(new URL("./read_worker.js", import.meta.url));
+    reader.onmessage = ({ data }) => arrive(data.index, data);
+    reader.onerror = (event) => {
+      event.preventDefault();
+      arrive(kReaderFailed, { type: ReaderMessage.failed, reason: event.message || "a reader failed" });
+    };
+    reader.postMessage({ type: ReaderMessage.read, file, sliceSize, first, step: readerCount, ahead: kSlicesAheadEach });
+    return reader;
+  });
+  return {
+    // Slice `index` ({ bytes, length }) once it is read; throws where it or a reader failed.
+    async slice(index) {
+      while (!arrived.has(index) && !arrived.has(kReaderFailed)) await new Promise((resolve) => (wake = resolve));
+      wake = null;
+      const slice = arrived.get(index) ?? arrived.get(kReaderFailed);
+      arrived.delete(index);
+      if (slice.type === ReaderMessage.failed) throw new ReadError(slice.reason);
+      return slice;
+    },
+    // The buffer of slice `index`, taken, back to the reader that read it, to be read into again.
+    handBack(index, bytes) {
+      workers[index % readerCount].postMessage({ type: ReaderMessage.back, bytes }, [bytes]);
+    },
+    end() {
+      for (const reader of workers) reader.terminate();
+    },
+  };
+}
+
 // Calls `take(bytes, end)` with each slice in order; `end` is the offset just past it. The
 // bytes are lent: `take` must be done with them when it returns (or its promise settles).
 export async function readInSlices(file, take, sliceSize = kSliceSize) {
@@ -30,37 +73,17 @@ export async function readInSlices(file, take, sliceSize = kSliceSize) {
     if (count === 1) await take(await readWhole(file), file.size);
     return;
   }
-  const readerCount = Math.max(1, Math.min(kReaders, count));
-  const arrived = new Map(); // slice index -> { bytes } or { error }
-  let wake = null;
-  const readers = Array.from({ length: readerCount }, (_, first) => {
-    const reader = new Worker(new URL("./read_worker.js", import.meta.url));
-    reader.onmessage = (event) => {
-      arrived.set(event.data.index, event.data);
-      if (wake) wake();
-    };
-    reader.onerror = (event) => {
-      event.preventDefault();
-      arrived.set(-1, { error: event.message || "a reader failed" });
-      if (wake) wake();
-    };
-    reader.postMessage({ file, sliceSize, first, step: readerCount, ahead: kSlicesAheadEach });
-    return reader;
-  });
+  const readers = startReaders(file, sliceSize, count);
   try {
     for (let index = 0; index < count; ++index) {
-      while (!arrived.has(index) && !arrived.has(-1)) await new Promise((resolve) => (wake = resolve));
-      wake = null;
-      const slice = arrived.get(index) ?? arrived.get(-1);
-      arrived.delete(index);
-      if (slice.error) throw new ReadError(slice.error);
+      const slice = await readers.slice(index);
       const offset = index * sliceSize;
       const length = Math.min(sliceSize, file.size - offset);
       if (slice.length !== length) throw new ReadError("the file changed while it was read");
       await take(new Uint8Array(slice.bytes, 0, length), offset + length);
-      readers[index % readerCount].postMessage({ back: slice.bytes }, [slice.bytes]);
+      readers.handBack(index, slice.bytes);
     }
   } finally {
-    for (const reader of readers) reader.terminate();
+    readers.end();
   }
 }

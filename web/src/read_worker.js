@@ -3,6 +3,8 @@
 // taken. Chromium copies a Blob's bytes into the reading thread slowly, so several threads
 // read; each reads into buffers of its own that the scan hands back, since a fresh buffer for
 // every slice costs the page more than the copy itself (its memory is mapped anew each time).
+import { ReaderMessage } from "./worker_messages.js";
+
 let job = null;
 const spare = []; // buffers handed back, to be read into again
 
@@ -38,16 +40,17 @@ function readNext() {
   const reused = spare.pop();
   const buffer = reused?.byteLength >= end - offset ? reused : new ArrayBuffer(end - offset);
   readInto(file.slice(offset, end), buffer).then(
-    ({ buffer, length }) => postMessage({ index, bytes: buffer, length }, [buffer]),
-    (error) => postMessage({ index, error: `${error.name || "Error"}: ${error.message}` }),
+    ({ buffer, length }) => postMessage({ type: ReaderMessage.slice, index, bytes: buffer, length }, [buffer]),
+    (error) => postMessage({ type: ReaderMessage.failed, index, reason: `${error.name || "Error"}: ${error.message}` }),
   );
 }
 
-onmessage = (event) => {
-  if (event.data.back) {
-    spare.push(event.data.back);
-    return readNext();
+onmessage = ({ data }) => {
+  if (data.type === ReaderMessage.back) {
+    spare.push(data.bytes);
+    readNext();
+  } else if (data.type === ReaderMessage.read) {
+    job = { ...data, next: data.first };
+    for (let i = 0; i < job.ahead; ++i) readNext();
   }
-  job = { ...event.data, next: event.data.first };
-  for (let i = 0; i < job.ahead; ++i) readNext();
 };

@@ -1,27 +1,24 @@
-// The table of songs: a row for each song, cloned from one made once and filled in without a
-// layout read; a row for each source that could not be read, with why; one click listener for
-// every row's buttons (play, .xmi, .mid, .wav, and .vgm with the AdLib chosen).
+// The table of songs (song_list.js's): a row for each song, cloned from one made once and
+// filled in without a layout read, under a header row for each file; a row for each source that
+// could not be read, with why. Its buttons (play, .xmi, .mid, .wav, and .vgm with the AdLib
+// chosen) are heard by song_buttons.js.
 import { formatDuration, formatLoops, baseName } from "./format.js";
-import { xmiBlob, midiBytes } from "./song_files.js";
-import { songWav, songVgm } from "./instruments.js";
-import { stopPlayer, toggleSong } from "./player.js";
 import { rollWhenSeen } from "./roll.js";
-import { resetOrder, shown } from "./table_order.js";
-import { $, busy, download } from "./ui.js";
+import { shown, songsOfFile, whenCleared } from "./song_list.js";
+import { $ } from "./ui.js";
 
-let songs = []; // { file, record, row } in the order read
+const rowOfSong = new WeakMap();
 const songOfRow = new WeakMap();
-let groups = new Map(); // path: { row, count }, the header row of each file's songs
+let groups = new Map(); // path: the header row of the file's songs
 
-export const tableSongs = () => songs;
+export const rowOf = (song) => rowOfSong.get(song);
+export const songOf = (row) => songOfRow.get(row);
 
-export function clearTable() {
-  stopPlayer();
-  songs = [];
+// Emptied with the song list.
+whenCleared(() => {
   groups = new Map();
   $("#songs tbody").replaceChildren();
-  resetOrder();
-}
+});
 
 function newRow(cellCount) {
   const row = document.createElement("tr");
@@ -85,27 +82,26 @@ const rowTemplate = (() => {
 // The header row of a file's songs: its name and how many. Put before the file's first row once
 // the caller has placed that row (a microtask later), so that a row is all songRow() returns.
 function countSong(path, row) {
-  let group = groups.get(path);
-  if (!group) {
-    const header = newRow(1);
+  let header = groups.get(path);
+  if (!header) {
+    header = newRow(1);
     header.className = "group";
     header.dataset.group = path;
     header.firstChild.colSpan = 9;
-    group = { row: header, count: 0 };
-    groups.set(path, group);
+    groups.set(path, header);
     queueMicrotask(() => row.parentNode && !header.parentNode && row.before(header));
   }
-  ++group.count;
-  group.row.firstChild.textContent = `${path}: ${group.count === 1 ? "1 song" : `${group.count} songs`}`;
+  const count = songsOfFile(path);
+  header.firstChild.textContent = `${path}: ${count === 1 ? "1 song" : `${count} songs`}`;
 }
 
-export const groupRow = (path) => groups.get(path)?.row;
+export const groupRow = (path) => groups.get(path);
 
-// The row of one song of the source `path`, kept for the zip and the buttons.
-export function songRow(file, path, record) {
-  const song = { file, record, row: rowTemplate.cloneNode(true) };
-  const row = song.row;
-  row.dataset.song = `${path}#${record.index}`;
+// The row of a song of the list (song_list.js's addSong()), which the caller places.
+export function songRow(song) {
+  const { path, record } = song;
+  const row = rowTemplate.cloneNode(true);
+  row.dataset.song = song.id;
   row.dataset.source = path;
   row.dataset.position = String(record.position);
   row.dataset.length = String(record.length);
@@ -145,8 +141,8 @@ export function songRow(file, path, record) {
       element.title = "This song holds no playable XMIDI sequence";
     }
   }
+  rowOfSong.set(song, row);
   songOfRow.set(row, song);
-  songs.push(song);
   countSong(path, row);
   row.hidden = !shown(song);
   return row;
@@ -162,32 +158,4 @@ export function unreadableRow(path, reason) {
   row.children[1].colSpan = 8;
   row.children[1].textContent = `can't be read: ${reason}`;
   return row;
-}
-
-// What a click on one of a row's buttons does.
-export function songClicked(event) {
-  const element = event.target.closest("button");
-  const song = element && songOfRow.get(element.closest("[data-song]"));
-  if (!song || element.disabled) return;
-  const { record } = song;
-  if (element.hasAttribute("data-play")) return toggleSong(song);
-  const what = element.dataset.download;
-  if (what === "xmi") {
-    busy(element, "…", async () => download(await xmiBlob(song), baseName(record.file)));
-  } else if (what === "mid") {
-    busy(element, "…", async () =>
-      download(new Blob([await midiBytes(song)], { type: "audio/midi" }), baseName(record.midi_file)),
-    );
-  } else if (what === "wav") {
-    busy(element, "Rendering…", async () => {
-      const wavName = baseName(record.midi_file).replace(/\.mid$/, ".wav");
-      // One of the songs of its file, as the tags' track total counts them.
-      const count = songs.filter((other) => other.row.dataset.source === song.row.dataset.source).length;
-      download(await songWav(song, count), wavName);
-    });
-  } else if (what === "vgm") {
-    busy(element, "…", async () =>
-      download(await songVgm(song), baseName(record.midi_file).replace(/\.mid$/, ".vgm")),
-    );
-  }
 }

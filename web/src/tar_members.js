@@ -178,7 +178,7 @@ function sparseMember(cursor, stored, size, map) {
       const lines = [];
       let text = "";
       const line = async () => {
-        for (let end; (end = text.indexOf("\n")) < 0;) {
+        while (!text.includes("\n")) {
           if (text.length > kMostSpecialHeader) throw new ArchiveError("a tar's sparse map is too large: the tar is damaged");
           text += new TextDecoder().decode(await readStored(kBlock));
         }

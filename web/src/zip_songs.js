@@ -5,12 +5,12 @@
 // FORM length claims gigabytes that its source holds).
 import { checkMemberPath } from "./member_path.js";
 import { xmiBlob, midiBytes } from "./song_files.js";
-import { tableSongs } from "./table.js";
+import { allSongs, zipName } from "./song_list.js";
 import { busy, download, message } from "./ui.js";
 import { Zip } from "./zip.js";
 
-// `name`: the zip's, after what was picked.
-export async function downloadZip(element, name) {
+// The zip named after what was picked.
+export async function downloadZip(element) {
   await busy(element, "Packing…", async () => {
     const zip = new Zip();
     const add = (name, data) => {
@@ -19,7 +19,7 @@ export async function downloadZip(element, name) {
       const refused = zip.add(checked.path, data);
       if (refused) message(`${name}: left out of the zip: ${refused}`);
     };
-    for (const song of tableSongs()) {
+    for (const song of allSongs()) {
       add(song.record.file, await xmiBlob(song));
       // A Standard MIDI song is its own .mid: written once.
       if (song.record.midi_file !== null && song.record.midi_file !== song.record.file) {
@@ -27,6 +27,6 @@ export async function downloadZip(element, name) {
         if (midi) add(song.record.midi_file, new Blob([midi]));
       }
     }
-    download(await zip.blob(), name);
+    download(await zip.blob(), zipName());
   });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adlib/opl_driver.h"
+#include "adlib/opl_release.h"
 #include "adlib/opl_song.h"
 #include "adlib/timbre_bank.h"
 #include "adlib/vgm_song.h"
@@ -83,6 +84,15 @@ extern "C" {
 // The driver's timer, in ticks a second: the writes' ticks are its.
 EMSCRIPTEN_KEEPALIVE double sngcut_adlib_driver_hertz() {
   return adlib::kDriverHertz;
+}
+
+// The chip's render in blocks of so many frames, its release after the last note ended with the
+// first block whose every sample is below the level that follows, as the command line's chip.
+EMSCRIPTEN_KEEPALIVE uint32_t sngcut_adlib_block_frames() {
+  return static_cast<uint32_t>(adlib::kChipBlockFrames);
+}
+EMSCRIPTEN_KEEPALIVE int32_t sngcut_adlib_inaudible() {
+  return adlib::kInaudible;
 }
 
 // The bank in `size` bytes, or null where they are no bank (sngcut_adlib_bank_problem says

@@ -11,6 +11,7 @@
 #include "audio/audio_song.h"
 #include "audio/song_ending.h"
 #include "describe/song_tags.h"
+#include "midi/xmidi_events.h"
 
 namespace sngcut {
 namespace {
@@ -43,6 +44,11 @@ std::string quoted(const std::string& text) {
 using namespace sngcut;
 
 extern "C" {
+
+// XMIDI's ticks a second, which the .mid files made and the renders' plans count in.
+EMSCRIPTEN_KEEPALIVE int32_t sngcut_ticks_per_second() {
+  return static_cast<int32_t>(xmidi::kTicksPerSecond);
+}
 
 // The fade of an endless loop and the longest a render lasts, in seconds, unless told otherwise.
 EMSCRIPTEN_KEEPALIVE int32_t sngcut_audio_fade_seconds() {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 #include "describe/song_record.h"
 #include "find/scan_choice.h"
 #include "find/stream_scanner.h"
+#include "midi/loop_plays.h"
 #include "midi/other_to_smf.h"
 #include "midi/song_details.h"
-#include "midi/xmidi_loops.h"
 #include "midi/xmidi_to_smf.h"
 #include "songfile/output_name.h"
 #include "songfile/xmi_header.h"
@@ -255,13 +255,14 @@ EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi(const uint8_t* form_data,
   return smf ? new std::vector<uint8_t>(std::move(*smf)) : nullptr;
 }
 
-// The MIDI file --midi --gm --loops=PLAYS writes (an endless loop played that many times), for
-// sngcut_bytes_*, as the page plays and renders a song; null where it holds nothing to play.
-// `ticks` gets its End of Track and where the passes part from one more (-1 where they never do:
-// no endless loop), in ticks of 1/120 s: where the page's fade begins, as --audio's does.
-EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi_loops(const uint8_t* form_data,
-                                                             uint32_t size, uint32_t plays,
-                                                             double* ticks) {
+// The MIDI file the page plays and renders a song from, as --audio's render plays it: --midi
+// --gm with an endless loop played `passes` times (2 where 0) and on through a fade of
+// `fade_seconds` (midi/loop_plays), for sngcut_bytes_*; null where it holds nothing to play.
+// `ticks` gets its End of Track and where those passes end (-1 where there is no endless loop),
+// in ticks of 1/120 s: where the page's fade begins, as --audio's does.
+EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi_heard(const uint8_t* form_data,
+                                                             uint32_t size, uint32_t passes,
+                                                             int32_t fade_seconds, double* ticks) {
   if (is_other_format(form_data, size)) {
     // No loop of its own: played as it is, to its last event.
     std::optional<std::vector<uint8_t>> smf = other_format_smf(form_data, size);
@@ -272,14 +273,13 @@ EMSCRIPTEN_KEEPALIVE std::vector<uint8_t>* sngcut_midi_loops(const uint8_t* form
     ticks[1] = -1;
     return new std::vector<uint8_t>(std::move(*smf));
   }
-  MidiConversion conversion = page_conversion();
-  conversion.loops = static_cast<uint8_t>(plays);
-  const std::optional<SmfPlan> plan = plan_smf(form_data, size, conversion);
-  if (!plan) return nullptr;
-  const std::optional<uint64_t> passes_end = xmidi::passes_end(plan->events, conversion.loops);
-  ticks[0] = static_cast<double>(plan->end_ticks);
-  ticks[1] = passes_end ? static_cast<double>(*passes_end) : -1;
-  return new std::vector<uint8_t>(smf_file(*plan));
+  const std::optional<LoopPlays> heard = plan_loop_plays(
+      [&](const MidiConversion& conversion) { return plan_smf(form_data, size, conversion); },
+      static_cast<uint8_t>(passes), fade_seconds);
+  if (!heard) return nullptr;
+  ticks[0] = static_cast<double>(heard->plan.end_ticks);
+  ticks[1] = heard->passes_end ? static_cast<double>(*heard->passes_end) : -1;
+  return new std::vector<uint8_t>(smf_file(heard->plan));
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* sngcut_bytes_data(const std::vector<uint8_t>* bytes) {

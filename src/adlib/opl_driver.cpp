@@ -15,6 +15,19 @@ namespace adlib {
 namespace {
 
 constexpr uint8_t kRhythmBank = 127;
+
+// The controllers the driver acts on: General MIDI's, and XMIDI's own for its voices and banks.
+namespace controller {
+constexpr uint8_t kModulation = 1;
+constexpr uint8_t kVolume = 7;
+constexpr uint8_t kPan = 10;
+constexpr uint8_t kExpression = 11;
+constexpr uint8_t kSustain = 64;
+constexpr uint8_t kVoiceProtect = 112;  // its notes are robbed of their voices last
+constexpr uint8_t kPatchBank = 114;     // the bank of the next program change
+constexpr uint8_t kResetAll = 121;
+constexpr uint8_t kAllNotesOff = 123;
+}  // namespace controller
 // The programs MIDI channels 2 to 9 start with, as the driver sets them.
 constexpr uint8_t kFirstPrograms[8] = {68, 48, 95, 78, 41, 3, 110, 122};
 constexpr int kStepsPerSemitone = 16;
@@ -187,43 +200,43 @@ void OplDriver::program(uint8_t channel, uint8_t number) {
 void OplDriver::control(uint8_t channel, uint8_t number, uint8_t value) {
   Channel& state = channels_[channel];
   switch (number) {
-    case 1:
+    case controller::kModulation:
       state.modulation = value;
       for_channel_notes(channel, [this](const Slot& slot) { write_characteristics(slot); });
       break;
-    case 7:
-    case 11:
-      (number == 7 ? state.volume : state.expression) = value;
+    case controller::kVolume:
+    case controller::kExpression:
+      (number == controller::kVolume ? state.volume : state.expression) = value;
       for_channel_notes(channel, [this](const Slot& slot) { write_levels(slot); });
       break;
-    case 10:
+    case controller::kPan:
       state.pan = value;
       if (chip_ == Chip::kOpl3) {
         for_channel_notes(channel, [this](const Slot& slot) { write_connection(slot); });
       }
       break;
-    case 64:
+    case controller::kSustain:
       state.sustain = value >= 64;
       if (!state.sustain) release_held(channel);
       break;
-    case 112:
+    case controller::kVoiceProtect:
       state.voice_protect = value;
       break;
-    case 114:
+    case controller::kPatchBank:
       state.bank = value;
       break;
-    case 121:
+    case controller::kResetAll:
       state.modulation = 0;
       state.expression = 127;
       state.bend = 8192;
-      control(channel, 64, 0);
+      control(channel, controller::kSustain, 0);
       for_channel_notes(channel, [this](const Slot& slot) {
         write_characteristics(slot);
         write_levels(slot);
         write_frequency(slot, true);
       });
       break;
-    case 123:
+    case controller::kAllNotesOff:
       // The notes whose time is not up yet, by their keys: one the pedal holds stays held.
       for (Due& due : queue_) {
         if (due.used && due.channel == channel) {
@@ -315,7 +328,9 @@ void OplDriver::drop_due(Due& due) {
 
 void OplDriver::queue(uint8_t channel, uint8_t key, uint32_t duration) {
   Due* entry = std::find_if(queue_.begin(), queue_.end(), [](const Due& d) { return !d.used; });
-  // A full queue has its last entry overwritten: the note that was in it never ends.
+  // A full queue has its last entry overwritten, a stand-in: the real driver's queue
+  // overflowing loses the ends of the notes sounding then and of some later ones, and ends
+  // others early, as no layout of its entries and count in memory tried so far explains.
   if (entry == queue_.end()) entry = &queue_.back();
   *entry = Due{true, channel, key, now_ + std::max<uint32_t>(duration, 1)};
 }
@@ -343,7 +358,9 @@ void OplDriver::release_held(uint8_t channel) {
 
 void OplDriver::end_notes_due(uint64_t tick) {
   for (;;) {
-    // Tick by tick, the queue's entries whose time is up in the order of the entries.
+    // Tick by tick, the queue's entries whose time is up in the order of the entries, a freed
+    // entry taken by the next note (the order the notes came in ends a capture's notes in
+    // another order; the reverse of it, or a last entry moved into the one freed, would not).
     uint64_t first = std::numeric_limits<uint64_t>::max();
     for (const Due& due : queue_) {
       if (due.used && due.end <= tick) first = std::min(first, due.end);

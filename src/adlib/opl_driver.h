@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "adlib/opl_registers.h"
 #include "adlib/timbre_bank.h"
 #include "midi/xmidi_events.h"
 
@@ -14,6 +15,11 @@ namespace sngcut {
 namespace adlib {
 
 enum class Chip { kOpl2, kOpl3 };
+
+// The voices the driver plays on the chip: one on each two-operator channel.
+inline int voices_of(Chip chip) {
+  return chip == Chip::kOpl3 ? kOpl3Voices : kOpl2Voices;
+}
 
 // Where the driver's writes go, each at the tick (1/120 s) it makes it. OPL3's second register
 // set is at 0x100 and up.
@@ -58,6 +64,8 @@ class OplDriver {
   static constexpr int kMidiChannels = 16;
   static constexpr int kRhythmChannel = 9;  // MIDI channel 10
   static constexpr int kQueueEntries = 32;  // the driver's queue of sounding notes
+  // A note slot for each voice the chip may have, and one for the note coming, which robs one.
+  static constexpr int kMostSlots = kOpl3Voices + 1;
 
  private:
   struct Channel {
@@ -113,7 +121,7 @@ class OplDriver {
   // Pedal up: each held note's note is ended by key, also notes of that key whose time is not
   // up.
   void release_held(uint8_t channel);
-  int voices() const { return chip_ == Chip::kOpl3 ? 18 : 9; }
+  int voices() const { return voices_of(chip_); }
   int slots() const { return voices() + 1; }
   bool four_operator(const Slot& slot) const;
   const Timbre* timbre_of(uint8_t bank, uint8_t patch);
@@ -142,13 +150,13 @@ class OplDriver {
   RegisterSink& out_;
   uint64_t now_ = 0;
   std::array<Channel, kMidiChannels> channels_;
-  std::array<Slot, 19> slots_;  // a voice's note each, and the one coming
+  std::array<Slot, kMostSlots> slots_;  // a voice's note each, and the one coming
   std::array<Due, kQueueEntries> queue_;
   // What each slot's last note was given: the OPL2 driver plays a four-operator note with them.
-  std::array<Timbre, 19> slot_timbres_;
-  std::array<uint8_t, 19> slot_key_block_{};
-  std::array<uint8_t, 18> key_block_{};  // what each voice's 0xB0 register was last given
-  std::array<int, 18> voice_owner_;      // the slot each voice sounds, or -1
+  std::array<Timbre, kMostSlots> slot_timbres_;
+  std::array<uint8_t, kMostSlots> slot_key_block_{};
+  std::array<uint8_t, kOpl3Voices> key_block_{};  // what each voice's 0xB0 register was last given
+  std::array<int, kOpl3Voices> voice_owner_;      // the slot each voice sounds, or -1
   // Per channel, the robbed notes its priority still counts until their end is due (see
   // held_counts).
   std::array<int32_t, kMidiChannels> robbed_due_{};

@@ -70,7 +70,7 @@ void FadeSink::write(uint64_t tick, uint16_t reg, uint8_t value) {
   out_.write(tick, reg, value);
   // A voice's connection says whether its first operator is heard.
   const int voice = (reg & 0xFF) - 0xC0;
-  if (step_ > 0 && voice >= 0 && voice < 9) {
+  if (step_ > 0 && voice >= 0 && voice < kChannelsPerSet) {
     const uint16_t first = (reg & 0x100) + 0x40 + (voice / 3) * 8 + voice % 3;
     out_.write(tick, first, heard(first) ? faded(first) : registers_[first]);
   }

@@ -10,7 +10,7 @@ namespace adlib {
 namespace {
 
 // The first operator of each voice of a set; its second is 3 further on.
-constexpr uint8_t kOperatorOf[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+constexpr uint8_t kOperatorOf[kChannelsPerSet] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
 // A release from full level to silence (96 dB) takes this at rate 1: each rate after halves it.
 constexpr double kRateOneMilliseconds = 39280;
 // A voice at full level plays near -18 dBFS: it is heard until it has fallen about 42 dB, a
@@ -51,8 +51,8 @@ double voice_release_seconds(const OplRegisters& registers, uint16_t set, int ch
 }  // namespace
 
 uint64_t release_samples(const OplRegisters& registers, int voice, uint32_t sample_rate) {
-  const uint16_t set = voice >= 9 ? 0x100 : 0;
-  const int channel = voice % 9;
+  const uint16_t set = set_base(voice);
+  const int channel = voice % kChannelsPerSet;
   double seconds = voice_release_seconds(registers, set, channel, false, channel);
   // The first voice of an OPL3's four-operator pair sounds the second's operators as well, which
   // of them heard as its connections say: all of them are counted.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 // What the end takes besides the tag: a key-off for every voice and the end command.
-constexpr uint64_t kEndBytes = 18 * 3 + 1;
+constexpr uint64_t kEndBytes = kOpl3Voices * 3 + 1;
 
 void put32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -106,7 +106,7 @@ void VgmWriter::write(uint64_t tick, uint16_t reg, uint8_t value) {
 
 uint64_t VgmWriter::release_end(uint64_t most) const {
   uint64_t end = sample_;
-  for (int voice = 0; voice < (chip_ == Chip::kOpl3 ? 18 : 9); ++voice) {
+  for (int voice = 0; voice < voices_of(chip_); ++voice) {
     const uint64_t off = key_off_sample_[static_cast<size_t>(voice)];
     const uint16_t keys = channel_register(kKeyBlockFrequency, voice);
     // A voice still keyed on sounds for as long as the song leaves it so.
@@ -118,10 +118,10 @@ uint64_t VgmWriter::release_end(uint64_t most) const {
 }
 
 void VgmWriter::key_off_all() {
-  for (int voice = 0; voice < (chip_ == Chip::kOpl3 ? 18 : 9); ++voice) {
+  for (int voice = 0; voice < voices_of(chip_); ++voice) {
     const uint16_t keys = channel_register(kKeyBlockFrequency, voice);
     if ((registers_[keys] & kKeyOn) == 0) continue;
-    const uint8_t write = chip_ == Chip::kOpl2 ? 0x5A : (voice >= 9 ? 0x5F : 0x5E);
+    const uint8_t write = chip_ == Chip::kOpl2 ? 0x5A : (voice >= kChannelsPerSet ? 0x5F : 0x5E);
     command({write, static_cast<uint8_t>(keys & 0xFF),
              static_cast<uint8_t>(registers_[keys] & ~kKeyOn)});
     registers_[keys] &= static_cast<uint8_t>(~kKeyOn);

@@ -87,7 +87,7 @@ class VgmWriter : public RegisterSink {
   bool full_ = false;
   bool failed_ = false;
   OplRegisters registers_{};
-  std::array<uint64_t, 18> key_off_sample_;  // UINT64_MAX: never keyed off
+  std::array<uint64_t, kOpl3Voices> key_off_sample_;  // UINT64_MAX: never keyed off
 };
 
 }  // namespace adlib

@@ -12,13 +12,14 @@
 #include "adlib/opl_song.h"
 #include "adlib/timbre_bank.h"
 #include "adlib/vgm_file.h"
+#include "midi/xmidi_events.h"
 
 namespace sngcut {
 
 namespace adlib {
 
 // A release goes on for this at the most after the last key-off.
-constexpr uint64_t kMostReleaseTicks = 5 * 120;
+constexpr uint64_t kMostReleaseTicks = 5 * xmidi::kTicksPerSecond;
 
 struct VgmSongSettings {
   uint64_t longest_tick = UINT64_MAX;  // where a file is cut at the latest

@@ -12,18 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "archive/archive_signature.h"
 #include "archive/archive_source.h"
-#include "archive/dictionary_size.h"
 #include "archive/entry_stream.h"
 #include "archive/gzip_check.h"
 #include "archive/libarchive_session.h"
 #include "archive/lzma_decoder.h"
-#include "archive/member_name.h"
-#include "archive/member_path.h"
 #include "archive/member_start.h"
 #include "archive/sevenzip_header.h"
 #include "archive/spill_input.h"
+#include "archive_rules/archive_signature.h"
+#include "archive_rules/dictionary_size.h"
+#include "archive_rules/member_name.h"
+#include "archive_rules/member_path.h"
 #include "platform/platform.h"
 #include "platform/utf8_locale.h"
 

@@ -2,8 +2,8 @@
 // and refused with a message; --raw searches them as they are.
 #include <vector>
 
-#include "archive/archive_signature.h"
 #include "archive/archive_source.h"
+#include "archive_rules/archive_signature.h"
 #include "platform/platform.h"
 
 namespace sngcut {

@@ -8,7 +8,7 @@
 
 #include "archive/byte_stream.h"
 #include "archive/source_place.h"
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 

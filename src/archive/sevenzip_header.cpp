@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/dictionary_size.h"
+#include "archive_rules/dictionary_size.h"
 
 namespace sngcut {
 

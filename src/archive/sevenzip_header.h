@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 
 namespace sngcut {
 

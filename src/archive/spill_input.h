@@ -12,7 +12,7 @@
 
 #include "archive/byte_stream.h"
 #include "archive/libarchive_session.h"
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 #include "platform/disk.h"
 
 namespace sngcut {

@@ -1,49 +1,33 @@
-// The table of audio formats.
+// The table of audio formats, and the renderer a format and a synthesizer choose.
 #include "audio/audio_format.h"
 
 namespace sngcut {
 
-namespace {
-
-struct FormatName {
-  AudioFormat format;
-  const char* name;
-};
-
-constexpr FormatName kFormatNames[] = {
-    {AudioFormat::kWav, "wav"},   {AudioFormat::kFlac, "flac"}, {AudioFormat::kOgg, "ogg"},
-    {AudioFormat::kOpus, "opus"}, {AudioFormat::kMp3, "mp3"},   {AudioFormat::kVgm, "vgm"},
-};
-
-}  // namespace
+const AudioFormatInfo& audio_format_info(AudioFormat format) {
+  return kAudioFormats[static_cast<size_t>(format)];
+}
 
 std::optional<AudioFormat> audio_format_named(const std::string& name) {
-  for (const FormatName& entry : kFormatNames) {
+  for (const AudioFormatInfo& entry : kAudioFormats) {
     if (name == entry.name) return entry.format;
   }
   return std::nullopt;
 }
 
 const char* audio_extension(AudioFormat format) {
-  switch (format) {
-    case AudioFormat::kWav:
-      return ".wav";
-    case AudioFormat::kFlac:
-      return ".flac";
-    case AudioFormat::kOgg:
-      return ".ogg";
-    case AudioFormat::kOpus:
-      return ".opus";
-    case AudioFormat::kMp3:
-      return ".mp3";
-    case AudioFormat::kVgm:
-      return ".vgm";
-  }
-  return "";
+  return audio_format_info(format).extension;
 }
 
 int32_t audio_sample_rate(AudioFormat format) {
-  return format == AudioFormat::kOpus ? 48000 : 44100;
+  return audio_format_info(format).sample_rate;
+}
+
+std::optional<RenderTarget> render_target_for(AudioFormat format, std::optional<Synth> synth) {
+  if (audio_format_info(format).encoding == Encoding::kChipWrites) {
+    if (synth == Synth::kSoundFont) return std::nullopt;
+    return RenderTarget::kVgm;
+  }
+  return synth == Synth::kAdlib ? RenderTarget::kAdlib : RenderTarget::kSoundFont;
 }
 
 }  // namespace sngcut

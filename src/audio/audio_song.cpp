@@ -1,49 +1,20 @@
-// The conversion a song is rendered from: how many passes of its endless loop it plays.
+// A song as a render plays it: the MIDI file of its loop's plays (midi/loop_plays), or for
+// --intro-loop one pass with the loop marked.
 #include "audio/audio_song.h"
-
-#include <algorithm>
 
 #include "midi/xmidi_loops.h"
 
 namespace sngcut {
 
-namespace {
-
-constexpr uint8_t kDefaultLoops = 2;  // as game-music players play an endless loop
-constexpr uint64_t kTicksPerSecond = 120;
-
-MidiConversion general_midi(uint8_t loops) {
-  return MidiConversion{Mt32Conversion::to_general_midi, loops};
-}
-
-}  // namespace
-
 std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32_t fade_seconds) {
-  const uint8_t passes = loops != 0 ? loops : kDefaultLoops;
-  std::optional<SmfPlan> heard = plan(general_midi(passes));
+  std::optional<LoopPlays> heard = plan_loop_plays(plan, loops, fade_seconds);
   if (!heard) return std::nullopt;
   AudioSong song;
-  const std::optional<uint64_t> passes_end = xmidi::passes_end(heard->events, passes);
-  if (passes_end && fade_seconds > 0) {
-    song.passes_end = passes_end;
-    // Passes enough for the fade's length after the last one heard in full.
-    const uint64_t needed = *passes_end + static_cast<uint64_t>(fade_seconds) * kTicksPerSecond;
-    const uint64_t ends_before = heard->end_ticks;
-    uint32_t plays = passes + 1u;
-    heard = plan(general_midi(static_cast<uint8_t>(plays)));
-    if (!heard) return std::nullopt;
-    const uint64_t pass = heard->end_ticks - std::min(heard->end_ticks, ends_before);
-    if (heard->end_ticks < needed && pass > 0) {
-      plays = static_cast<uint32_t>(
-          std::min<uint64_t>(UINT8_MAX, plays + (needed - heard->end_ticks + pass - 1) / pass));
-      heard = plan(general_midi(static_cast<uint8_t>(plays)));
-      if (!heard) return std::nullopt;
-    }
-  }
-  song.music_end = heard->end_ticks;
-  song.endless_plays = heard->conversion.loops;
-  song.passes = passes;
-  song.smf = smf_file(*heard);
+  song.passes_end = heard->passes_end;
+  song.music_end = heard->plan.end_ticks;
+  song.endless_plays = heard->plan.conversion.loops;
+  song.passes = heard->passes;
+  song.smf = smf_file(heard->plan);
   return song;
 }
 

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "describe/song_tags.h"
+#include "midi/loop_plays.h"
 #include "midi/xmidi_to_smf.h"
 #include "songfile/write_guard.h"
 
@@ -41,14 +41,8 @@ struct AudioSong {
   AudioTags tags;
 };
 
-// The song's MIDI conversion planned as asked, over its bytes; none where it has no playable
-// sequence.
-using SmfPlanner = std::function<std::optional<SmfPlan>(const MidiConversion&)>;
-
-// The song as it is heard: General MIDI instruments, an endless loop played `loops` times (2
-// where 0), and where the song fades (`fade_seconds` > 0), played on past those passes at least
-// as long as the fade. std::nullopt where it has no playable sequence. The name, sources and tags
-// are left for the caller.
+// The song as it is heard, its loop played as plan_loop_plays() plays it. std::nullopt where it
+// has no playable sequence. The name, sources and tags are left for the caller.
 std::optional<AudioSong> audio_song(const SmfPlanner& plan, uint8_t loops, int32_t fade_seconds);
 
 // The same from the data of the song's FORM XMID chunk (as plan_smf() takes it).

@@ -14,42 +14,32 @@ namespace sngcut {
 
 namespace {
 
-int sndfile_format(AudioFormat format) {
-  switch (format) {
-    case AudioFormat::kWav:
-      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case AudioFormat::kFlac:
-      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case AudioFormat::kOgg:
-      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case AudioFormat::kOpus:
-      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    case AudioFormat::kMp3:
-      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    case AudioFormat::kVgm:  // no sound to encode: the chip's writes, written as they are
-      break;
+// libsndfile's container and encoding for each of the table's encodings of sound.
+constexpr struct {
+  Encoding encoding;
+  int sndfile_format;
+} kSndfileFormats[] = {
+    {Encoding::kWavPcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {Encoding::kFlacPcm16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {Encoding::kOggVorbis, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {Encoding::kOggOpus, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {Encoding::kMp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+};
+
+// 0 for what is no sound.
+int sndfile_format(Encoding encoding) {
+  for (const auto& entry : kSndfileFormats) {
+    if (entry.encoding == encoding) return entry.sndfile_format;
   }
   return 0;
 }
 
 // libsndfile's compression level (0 the least compressed, the best heard, to 1) for `quality`
-// (0 to 10, 10 the best); none for the lossless formats. Vorbis takes 1 - level as its own
-// quality, so 7 is oggenc's -q 7; LAME's VBR scale is as wide. libsndfile spreads Opus over 6 to
-// 250 kbit/s a channel, whose top half no one hears: 10 is 232 kbit/s in stereo, 7 about 166.
-std::optional<double> compression_level(AudioFormat format, int32_t quality) {
+// (0 to 10, 10 the best), over the format's reach; none for the lossless formats.
+std::optional<double> compression_level(const AudioFormatInfo& format, int32_t quality) {
+  if (!format.lossy) return std::nullopt;
   const double best = static_cast<double>(std::clamp(quality, 0, 10)) / 10.0;
-  switch (format) {
-    case AudioFormat::kOgg:
-    case AudioFormat::kMp3:
-      return 1.0 - best;
-    case AudioFormat::kOpus:
-      return 1.0 - best * 0.45;
-    case AudioFormat::kWav:
-    case AudioFormat::kFlac:
-    case AudioFormat::kVgm:
-      break;
-  }
-  return std::nullopt;
+  return 1.0 - best * format.quality_reach;
 }
 
 AudioEncoder& encoder(void* user_data) {
@@ -143,8 +133,9 @@ class SampleConverter {
   std::vector<short> shorts_;
 };
 
-AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format) : file_(file), format_(format) {
-  if (format == AudioFormat::kFlac) converter_ = std::make_unique<SampleConverter>();
+AudioEncoder::AudioEncoder(SongFile& file, AudioFormat format)
+    : file_(file), format_(audio_format_info(format)) {
+  if (format_.encoding == Encoding::kFlacPcm16) converter_ = std::make_unique<SampleConverter>();
 }
 
 AudioEncoder::~AudioEncoder() {
@@ -179,13 +170,13 @@ int64_t AudioEncoder::put(const void* data, int64_t size) {
 bool AudioEncoder::open(const AudioTags& tags, int32_t quality, int64_t most_frames,
                         const std::optional<LoopFrames>& loop) {
   SF_INFO info{};
-  info.samplerate = audio_sample_rate(format_);
+  info.samplerate = format_.sample_rate;
   info.channels = 2;
-  info.format = sndfile_format(format_);
+  info.format = sndfile_format(format_.encoding);
   // A plain WAV's sizes are 32 bits, which a render past 4 GiB would wrap: RF64 where one may
   // (a cut longer than 6.7 hours), which stays a WAV if it ends below that.
   constexpr int64_t kWavDataMost = (int64_t{1} << 32) - 4096;  // room for the header's chunks
-  const bool rf64 = format_ == AudioFormat::kWav && most_frames > kWavDataMost / 4;
+  const bool rf64 = format_.encoding == Encoding::kWavPcm16 && most_frames > kWavDataMost / 4;
   if (rf64) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   if (converter_ && !converter_->ready()) return false;
   SNDFILE* sndfile = audio_libraries().sf_open_virtual(&virtual_io, SFM_WRITE, &info, this);
@@ -216,7 +207,7 @@ bool AudioEncoder::open(const AudioTags& tags, int32_t quality, int64_t most_fra
 }
 
 void AudioEncoder::mark_loop(void* sndfile, const LoopFrames& loop) {
-  if (format_ == AudioFormat::kWav) {
+  if (format_.loop_mark == LoopMark::kSmplChunk) {
     // A smpl chunk of one forward loop, which plays on for ever; libsndfile takes the frame after
     // the loop, and writes its last one, as the chunk has it.
     SF_INSTRUMENT instrument{};
@@ -233,10 +224,7 @@ void AudioEncoder::mark_loop(void* sndfile, const LoopFrames& loop) {
                                  sizeof instrument);
     return;
   }
-  if (format_ != AudioFormat::kFlac && format_ != AudioFormat::kOgg &&
-      format_ != AudioFormat::kOpus) {
-    return;
-  }
+  if (format_.loop_mark != LoopMark::kVorbisComments) return;
   // Two fields libsndfile writes carry the comments, written over as they go by.
   audio_libraries().sf_set_string(static_cast<SNDFILE*>(sndfile), SF_STR_COPYRIGHT,
                                   kLoopStartStandIn);

@@ -18,7 +18,8 @@ class SampleConverter;
 
 class AudioEncoder {
  public:
-  // Writes into `file`, which must have been created; the frames are stereo at the format's rate.
+  // Writes into `file`, which must have been created, the format's sound as its row of the table
+  // says; the frames are stereo at the format's rate.
   AudioEncoder(SongFile& file, AudioFormat format);
   ~AudioEncoder();
   AudioEncoder(const AudioEncoder&) = delete;
@@ -49,7 +50,7 @@ class AudioEncoder {
  private:
   void mark_loop(void* sndfile, const LoopFrames& loop);
   SongFile& file_;
-  AudioFormat format_;
+  const AudioFormatInfo& format_;
   void* sndfile_ = nullptr;                     // SNDFILE*
   std::unique_ptr<SampleConverter> converter_;  // for FLAC
   std::unique_ptr<LoopTagWriter> loop_tags_;    // FLAC, Ogg and Opus with a loop marked

@@ -9,6 +9,7 @@
 #include "adlib/opl_release.h"
 #include "adlib/vgm_song.h"
 #include "audio/opl_library.h"
+#include "midi/xmidi_events.h"
 
 namespace sngcut {
 
@@ -17,11 +18,6 @@ struct OplSynthesizer::Chip {
 };
 
 namespace {
-
-constexpr size_t kBlockFrames = 1024;
-// The release after the last note: until every frame of a block is below this (about -60 dBFS
-// of 16-bit samples, where the SoundFont's render ends too), as long as a VGM file's at most.
-constexpr int16_t kInaudible = 33;
 
 // Renders the chip up to each write's sample, then makes the write.
 class ChipRender : public adlib::RegisterSink {
@@ -50,15 +46,17 @@ class ChipRender : public adlib::RegisterSink {
   // Renders to `frame`; false once stopped.
   bool render_to(uint64_t frame) {
     while (!stopped_ && frame_ < frame) {
-      const size_t frames = static_cast<size_t>(std::min<uint64_t>(frame - frame_, kBlockFrames));
+      const size_t frames =
+          static_cast<size_t>(std::min<uint64_t>(frame - frame_, adlib::kChipBlockFrames));
       render(frames);
     }
     return !stopped_;
   }
-  // Renders blocks until a whole one is quiet, or `most` frames.
+  // Renders blocks until a whole one is quiet (adlib::kInaudible), or `most` frames: as long as
+  // a VGM file's release at the most.
   void release(uint64_t most) {
-    for (uint64_t done = 0; !stopped_ && done < most; done += kBlockFrames) {
-      if (render(kBlockFrames) < kInaudible) break;
+    for (uint64_t done = 0; !stopped_ && done < most; done += adlib::kChipBlockFrames) {
+      if (render(adlib::kChipBlockFrames) < adlib::kInaudible) break;
     }
   }
   bool stopped() const { return stopped_; }
@@ -87,9 +85,10 @@ class ChipRender : public adlib::RegisterSink {
   const std::atomic<bool>& cancel_;
   uint64_t frame_ = 0;
   bool stopped_ = false;
-  std::array<uint8_t, 18> keys_{};  // each voice's key-on and block register as last written
-  int16_t pcm_[2 * kBlockFrames];
-  float samples_[2 * kBlockFrames];
+  std::array<uint8_t, adlib::kOpl3Voices>
+      keys_{};  // each voice's key-on and block register as last written
+  int16_t pcm_[2 * adlib::kChipBlockFrames];
+  float samples_[2 * adlib::kChipBlockFrames];
 };
 
 }  // namespace
@@ -115,7 +114,8 @@ OplSynthesizer::Played OplSynthesizer::play(const uint8_t* form_data, size_t siz
   if (!play->playable) return Played::kUnplayable;
   if (render.render_to(render.frame_of(play->end_tick))) {
     render.key_off_all();
-    render.release(adlib::kMostReleaseTicks * static_cast<uint64_t>(sample_rate_) / 120);
+    render.release(adlib::kMostReleaseTicks * static_cast<uint64_t>(sample_rate_) /
+                   xmidi::kTicksPerSecond);
   }
   return render.stopped() ? Played::kStopped : Played::kWhole;
 }

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <utility>
 
+#include "midi/xmidi_events.h"
+
 namespace sngcut {
 
 namespace {
 
 constexpr size_t kChannels = 2;
-constexpr uint64_t kTicksPerSecond = 120;
 // A frame quieter than this (-60 dBFS) in both channels is not heard over any room's noise.
 constexpr float kInaudible = 0.001f;
 // Quiet frames held back at most, 20 s at 48 kHz, to bound what a worker keeps: a longer quiet
@@ -19,14 +20,16 @@ constexpr float kInaudible = 0.001f;
 constexpr size_t kMostHeldFrames = 20 * 48000;
 
 int64_t frames_of(uint64_t ticks, int32_t rate) {
-  return static_cast<int64_t>(ticks * static_cast<uint64_t>(rate) / kTicksPerSecond);
+  return static_cast<int64_t>(ticks * static_cast<uint64_t>(rate) / xmidi::kTicksPerSecond);
 }
 
 // Where a render of the song that goes on past `ticks` can first part from one that ends there:
 // FluidSynth's player sends an event in the block of frames in which its time, rounded to the
 // nearest tick, falls, so up to half a tick and a block early.
 int64_t first_frame_changed(uint64_t ticks, int32_t rate) {
-  const int64_t early = frames_of(ticks, rate) - rate / 240 - kSynthBlockFrames;
+  const int64_t early = frames_of(ticks, rate) -
+                        rate / (2 * static_cast<int32_t>(xmidi::kTicksPerSecond)) -
+                        kSynthBlockFrames;
   return std::max<int64_t>(early / kSynthBlockFrames * kSynthBlockFrames, 0);
 }
 

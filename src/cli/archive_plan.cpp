@@ -1,7 +1,7 @@
 // Which sources are archives or compressed streams, and the -o DIR an archive's songs need.
 #include "cli/archive_plan.h"
 
-#include "archive/archive_signature.h"
+#include "archive_rules/archive_signature.h"
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 

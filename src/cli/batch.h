@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/byte_stream.h"
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 #include "audio/audio_writer.h"
 #include "cli/line_printer.h"
 #include "cli/options.h"

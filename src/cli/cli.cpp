@@ -59,7 +59,7 @@ bool start_audio(Disk& disk, const Options& options, FILE* err,
   if (!options.audio) return true;
   AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
   std::string problem;
-  if (settings.synth == Synth::kAdlib) {
+  if (plays_on_adlib(settings.target)) {
     settings.bank = read_timbre_bank(disk, options.bank, &problem);
     if (settings.bank == nullptr) {
       std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());

@@ -10,7 +10,6 @@
 
 namespace sngcut {
 
-const char kAudioFormatChoices[] = "wav flac ogg opus mp3 vgm";
 const char kSynthChoices[] = "soundfont adlib";
 const char kOplChoices[] = "2 3";
 

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "audio/audio_format.h"
 #include "cli/options.h"
 
 namespace sngcut {
 
-// --audio's values, as the completion offers them.
-extern const char kAudioFormatChoices[];
+// The values of --audio (the audio formats' table's names), --synth and --opl, as the
+// completion offers them.
+inline constexpr const char* kAudioFormatChoices = kAudioFormatNames.text;
 extern const char kSynthChoices[];
 extern const char kOplChoices[];
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_format.h"
 #include "cli/option_rules.h"
 
 namespace sngcut {
@@ -100,22 +101,40 @@ std::string parse_option(int argc, const char* const* argv, int* i, Options* opt
   return "";
 }
 
-// The AdLib's settings that don't go together: "" where they do. --audio=vgm is the AdLib's
-// writes, so it plays through it; either needs the game's bank.
+// The AdLib's settings that don't go together: "" where they do. What plays on the AdLib (its
+// sound, or its writes in a VGM file) needs the game's bank.
 std::string adlib_settings_problem(const Options& options) {
-  const bool vgm = options.audio == AudioFormat::kVgm;
-  if (vgm && options.synth == Synth::kSoundFont) {
+  // Without --audio (which the parser has asked --synth, --bank and --opl for), no format is
+  // the chip's writes.
+  const std::optional<RenderTarget> target =
+      render_target_for(options.audio.value_or(AudioFormat::kWav), options.synth);
+  if (!target) {
     return "options '--audio=vgm' and '--synth=soundfont' exclude each other: a VGM file holds "
            "the AdLib chip's writes";
   }
-  const bool adlib = vgm || options.synth == Synth::kAdlib;
+  const bool adlib = plays_on_adlib(*target);
   if (adlib && options.bank.empty()) {
-    return std::string("option '") + (vgm ? "--audio=vgm" : "--synth=adlib") +
+    return std::string("option '") +
+           (target == RenderTarget::kVgm ? "--audio=vgm" : "--synth=adlib") +
            "' needs --bank=FILE, the game's timbre bank (*.AD, *.OPL)";
   }
   if (!adlib && !options.bank.empty()) return "option '--bank' needs --synth=adlib";
   if (!adlib && options.opl != 0) return "option '--opl' needs --synth=adlib";
   return "";
+}
+
+// The formats whose files mark a loop, as a message lists them: "wav, flac, ogg and opus".
+std::string formats_marking_loops() {
+  std::vector<const char*> names;
+  for (const AudioFormatInfo& format : kAudioFormats) {
+    if (format.loop_mark != LoopMark::kNone) names.push_back(format.name);
+  }
+  std::string said;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) said += i + 1 == names.size() ? " and " : ", ";
+    said += names[i];
+  }
+  return said;
 }
 
 // "-5": no option is a digit, so this is the classic command line's negative minimum.
@@ -146,11 +165,10 @@ std::string parse_options(int argc, const char* const* argv, Options* options) {
   }
   const std::string adlib_problem = adlib_settings_problem(*options);
   if (!adlib_problem.empty()) return adlib_problem;
-  // An MP3's frames don't begin where its samples do, and a VGM file has a loop of its own.
-  if (options->intro_loop &&
-      (options->audio == AudioFormat::kMp3 || options->audio == AudioFormat::kVgm)) {
-    return "option '--intro-loop' marks loops in wav, flac, ogg and opus files, not " +
-           std::string(options->audio == AudioFormat::kMp3 ? "mp3" : "vgm");
+  if (options->intro_loop && options->audio &&
+      audio_format_info(*options->audio).loop_mark == LoopMark::kNone) {
+    return "option '--intro-loop' marks loops in " + formats_marking_loops() + " files, not " +
+           audio_format_info(*options->audio).name;
   }
   // The classic command line: the source and its minimum, read as the tool always read it.
   if (!options->minimum_given && options->sources.size() == 2 &&

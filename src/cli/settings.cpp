@@ -39,9 +39,9 @@ AudioSettings audio_settings_for(const Options& options, const char* environment
   settings.soundfont = choose_soundfont(
       options.soundfont, environment_soundfont,
       [&](const std::string& path) { return disk.look(path, Links::kFollow).size >= 0; });
-  settings.synth = options.synth
-                       ? *options.synth
-                       : (options.audio == AudioFormat::kVgm ? Synth::kAdlib : Synth::kSoundFont);
+  // The parser has refused the pairs that exclude each other.
+  settings.target =
+      render_target_for(settings.format, options.synth).value_or(RenderTarget::kSoundFont);
   if (options.opl != 0) settings.chip = options.opl == 3 ? adlib::Chip::kOpl3 : adlib::Chip::kOpl2;
   settings.fade_seconds = options.fade_seconds;
   settings.quality = options.audio_quality;

@@ -273,7 +273,7 @@ Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer
   const int64_t position = figures.position;
   // Standard output failing is no reason to write no audio: the songs are still written.
   if (!options.json && options.verbose) tell_details(run.batch, record);
-  const bool adlib = options.audio == AudioFormat::kVgm || options.synth == Synth::kAdlib;
+  const bool adlib = plays_on_adlib(run.batch.audio->target());
   if (!is_xmidi(record) && adlib) {
     warn(run, position,
          "is not XMIDI: the AdLib plays XMIDI songs alone, no audio written (the SoundFont "

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "midi/smf_track.h"
+#include "midi/xmidi_events.h"
 
 namespace sngcut {
 
@@ -374,7 +375,7 @@ std::optional<uint64_t> smf_end_ticks(const uint8_t* data, size_t size) {
     tempo = next_tempo;
   }
   microseconds += static_cast<double>(last - from) * tempo / division;
-  return static_cast<uint64_t>(microseconds * 120 / 1e6 + 0.5);
+  return static_cast<uint64_t>(microseconds * xmidi::kTicksPerSecond / 1e6 + 0.5);
 }
 
 }  // namespace sngcut

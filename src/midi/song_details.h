@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/xmidi_events.h"
+
 namespace sngcut {
 
 struct SongDetails {
@@ -33,7 +35,7 @@ struct SongDetails {
   // closed, or broken out of, plays once).
   bool endless_loop = false;
 
-  double seconds() const { return static_cast<double>(ticks) / 120.0; }
+  double seconds() const { return static_cast<double>(ticks) / xmidi::kTicksPerSecond; }
 };
 
 // The details of a song from the data of its FORM XMID chunk (the bytes after "FORM" and its

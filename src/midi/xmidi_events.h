@@ -10,6 +10,10 @@ namespace sngcut {
 
 namespace xmidi {
 
+// XMIDI's clock: 120 ticks a second. The Standard MIDI Files made of its songs keep its ticks
+// (their tempo and division set so), and the AdLib driver's timer runs near it (kDriverHertz).
+constexpr uint32_t kTicksPerSecond = 120;
+
 // One IFF chunk of a FORM XMID: its id, and where its data lies in the form data.
 struct Chunk {
   char id[4];

@@ -1,9 +1,10 @@
-// --audio's pieces that need no synthesizer: its options, the SoundFont's search.
+// --audio's pieces that need no synthesizer: its options, its formats, the SoundFont's search.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "audio/audio_format.h"
 #include "audio/soundfont_path.h"
 #include "cli/options.h"
 
@@ -43,6 +44,21 @@ TEST(AudioOptions, FormatsSettingsAndWhatTheyNeed) {
   EXPECT_EQ(options.audio, AudioFormat::kMp3);
   EXPECT_EQ(options.fade_seconds, 4);
   EXPECT_EQ(options.soundfont, "x.sf2");
+}
+
+// Each format is found by its name, and its files end in it; only sound has a quality to set,
+// and only a format whose quality sets something is lossy.
+TEST(AudioFormats, EachIsFoundByItsNameAndItsFilesEndInIt) {
+  for (const AudioFormatInfo& format : kAudioFormats) {
+    SCOPED_TRACE(format.name);
+    EXPECT_EQ(audio_format_named(format.name), format.format);
+    EXPECT_EQ(audio_extension(format.format), "." + std::string(format.name));
+    EXPECT_EQ(format.lossy, format.quality_reach > 0);
+    if (format.encoding == Encoding::kChipWrites) {
+      EXPECT_FALSE(format.lossy) << "the chip's writes are written as they are";
+      EXPECT_EQ(render_target_for(format.format, std::nullopt), RenderTarget::kVgm);
+    }
+  }
 }
 
 TEST(SoundFontChoice, TheOptionThenTheEnvironmentThenDebiansFonts) {

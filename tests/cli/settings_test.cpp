@@ -75,6 +75,26 @@ TEST(Settings, TheAudioWorkersTakeTheFormatTheFadeTheSoundFontAndTheThreads) {
   EXPECT_EQ(given.threads, 12);
 }
 
+// What renders the songs: a VGM file is the AdLib's writes, asked for or not; the AdLib's sound
+// only where --synth asks for it.
+TEST(Settings, TheAudioWorkersTakeTheRendererTheFormatAndSynthChoose) {
+  FakeDisk disk;
+  const struct {
+    std::vector<const char*> args;
+    RenderTarget target;
+  } cases[] = {
+      {{"--audio=wav", "G.DAT"}, RenderTarget::kSoundFont},
+      {{"--audio=mp3", "--synth=soundfont", "G.DAT"}, RenderTarget::kSoundFont},
+      {{"--audio=flac", "--synth=adlib", "--bank=G.AD", "G.DAT"}, RenderTarget::kAdlib},
+      {{"--audio=vgm", "--bank=G.AD", "G.DAT"}, RenderTarget::kVgm},
+      {{"--audio=vgm", "--synth=adlib", "--bank=G.AD", "G.DAT"}, RenderTarget::kVgm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1]);
+    EXPECT_EQ(audio_settings_for(parsed(c.args), "", disk).target, c.target);
+  }
+}
+
 }  // namespace
 
 }  // namespace sngcut

@@ -7,7 +7,8 @@
 // slices of 97 bytes and in the page's own; the zip of the songs against `sngcut --midi --gm -o`
 // byte for byte, under the same ARCHIVE/MEMBER/ paths; the archive nested too deep named, the
 // file without songs in the one line that sums them up. Then a sparse ZIP64 of 5 GiB (songs past
-// 2^32, a member past 4 GiB); a damaged and an encrypted member named, the others listed; a 7z,
+// 2^32, a member past 4 GiB); a damaged and an encrypted member named, the others listed; a
+// member whose name holds a zero byte refused and named; a 7z,
 // which the page doesn't read, named in the table with why, not said to hold no songs. Then the
 // formats' edges and damage (archive_edge_checks.mjs).
 import { execFileSync, spawnSync } from "node:child_process";
@@ -182,6 +183,30 @@ for (const query of ["?slice=97", ""]) {
   check(messages.some((text) => text.startsWith("BAD.ZIP/MUSIC.XMI: ") && text.endsWith("its songs may be damaged")),
     `no message names the damaged member: ${messages.join(" | ")}`);
   check(messages.includes("LOCKED.ZIP/GAME.DAT: it is encrypted; passed over"), `no message names the encrypted member: ${messages.join(" | ")}`);
+  await page.close();
+}
+
+// A member whose stored name holds a zero byte (a ZIP's name has its length, not an end), made
+// by zip and its name's byte put to zero: its name and path taken whole by the core's rules, so
+// refused and named, never searched as "A" (the name cut at the zero); the other member read.
+{
+  const folder = path.join(work, "zero");
+  fs.mkdirSync(folder);
+  fs.copyFileSync(sample, path.join(folder, "A_B.DAT"));
+  fs.copyFileSync(sample, path.join(folder, "GAME.DAT"));
+  run("zip", ["-q", "ZERO.ZIP", "A_B.DAT", "GAME.DAT"], folder);
+  const zip = fs.readFileSync(path.join(folder, "ZERO.ZIP"));
+  for (let at = zip.indexOf("A_B.DAT"); at >= 0; at = zip.indexOf("A_B.DAT", at + 1)) zip[at + 1] = 0;
+  fs.writeFileSync(path.join(folder, "ZERO.ZIP"), zip);
+  const want = sngcut("--list", sample).stdout.trim().split("\n").length;
+  const page = await harness.openPage("");
+  await pick(page, [path.join(folder, "ZERO.ZIP")]);
+  const rows = await rowsOf(page);
+  check(rows.length === want && rows.every((row) => row.source === "ZERO.ZIP/GAME.DAT"),
+    `the rows of a ZIP with a zero byte in a name: ${JSON.stringify(rows.map((row) => row.source))}`);
+  const messages = await messagesOf(page);
+  check(messages.includes("ZERO.ZIP/A\0B.DAT: it has a zero byte in its path; passed over"),
+    `no message names the member with a zero byte in its name: ${JSON.stringify(messages)}`);
   await page.close();
 }
 

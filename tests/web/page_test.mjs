@@ -35,34 +35,6 @@ const openPage = (query) => harness.openPage(query);
 const downloaded = (page, selector) => downloadedTo(page, harness.downloads, selector);
 const zipEntries = (page) => zipEntriesIn(page, harness.downloads, work);
 
-// The zip's paths follow the command line's rules for an archive's members
-// (tests/archive/archive_member_path_test.cpp holds the same cases).
-{
-  const { checkMemberPath } = await import(new URL("../../web/src/member_path.js", import.meta.url));
-  const cases = [
-    ["SOUND/MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
-    ["./SOUND//MUSIC.XMI", "SOUND/MUSIC.XMI", ""],
-    ["a/./b/", "a/b", ""],
-    ["..a/b..", "..a/b..", ""],
-    ["../MUSIC.XMI", "", "has '..' in its path"],
-    ["a/../../MUSIC.XMI", "", "has '..' in its path"],
-    ["a/..", "", "has '..' in its path"],
-    ["/etc/MUSIC.XMI", "", "has an absolute path"],
-    ["\\MUSIC.XMI", "", "has a backslash in its path"],
-    ["a\\..\\..\\MUSIC.XMI", "", "has a backslash in its path"],
-    ["C:MUSIC.XMI", "", "has a drive letter"],
-    ["c:/MUSIC.XMI", "", "has a drive letter"],
-    ["", "", "has no name"],
-    ["./", "", "has no name"],
-    ["a\0/../b", "", "has a zero byte in its path"],
-  ];
-  for (const [given, want, reason] of cases) {
-    const got = checkMemberPath(given);
-    check(got.safe === (want !== "") && got.path === want && got.reason === reason,
-      `the zip path of ${JSON.stringify(given)}: ${JSON.stringify(got)}`);
-  }
-}
-
 // A file made from the sample: random bytes, the sample, more bytes, and the sample again cut
 // off inside its third song, which runs past the end.
 function madeSource() {
@@ -324,7 +296,9 @@ const expectedFiles = filesBelow(outDir).sort();
 }
 
 // Picked names that would climb out of the folder the zip is unpacked into (a backslash, "..", a
-// leading "/") are left out of it, each named; the songs of the others are all in it.
+// leading "/") are left out of it, each named; the songs of the others are all in it. The zip's
+// paths are checked by the library's rule for an archive's members, through the page's binding
+// (its cases are tests/archive_rules/archive_member_path_test.cpp's).
 {
   const page = await openPage("");
   const sampleBytes = fs.readFileSync(sample).toString("base64");

@@ -28,6 +28,10 @@ function withText(m, text, use) {
 // The driver's timer, in ticks a second: the writes' ticks are its.
 export const driverHertz = (m) => m._sngcut_adlib_driver_hertz();
 
+// How the command line's chip ends its release after the last note: rendered in blocks of
+// `blockFrames`, until every sample of one is below `inaudible` (of 16-bit samples).
+export const chipRelease = (m) => ({ blockFrames: m._sngcut_adlib_block_frames(), inaudible: m._sngcut_adlib_inaudible() });
+
 // A bank in the core; `named_opl`: its file is a *.OPL, which plays on OPL3. Throws, saying why,
 // where the bytes are no bank.
 export class TimbreBank {

@@ -7,11 +7,10 @@
 // must be read out of order, is gathered into a Blob first (the browser keeps a large one on
 // disk). A picked ZIP found by its end (a self-extractor) or by its first bytes, and a picked
 // .gz, have their own bytes searched too (own_bytes.js), as the command line searches them.
-import { archiveKind, kKindBytes, readKinds, withoutCompressionSuffix } from "./archive_kind.js";
+import { archiveKind, checkMemberPath, kindBytes, withoutCompressionSuffix } from "./archive_rules.js";
 import { ByteReader, inPieces } from "./byte_reader.js";
 import { BytesBlob, FileWindow } from "./bytes_blob.js";
 import { gunzipMembers, inflated } from "./inflate.js";
-import { checkMemberPath } from "./member_path.js";
 import { zipFound } from "./own_bytes.js";
 import { isoMembers } from "./iso_members.js";
 import { readInSlices, readWhole, ReadError } from "./read_file.js";
@@ -26,6 +25,8 @@ const kWholeArchiveSlices = 4;
 const kMembersAhead = 16;
 const kSmallMember = 1 << 20;
 const kGatheredPart = 16 << 20;
+// The formats the page reads itself; the others the command line reads are named.
+const readKinds = new Set(["zip", "tar", "iso", "gzip"]);
 
 // Why a file of a format the page doesn't read is not searched.
 const cannotRead = (kind) => {
@@ -53,9 +54,9 @@ function gunzippedBlob(blob) {
   return { stream: readable, ended, stop: () => writer.abort(new Error("not read to its end")).catch(() => {}) };
 }
 
-async function readHead(blob) {
+async function readHead(blob, size) {
   try {
-    return new Uint8Array(await blob.slice(0, kKindBytes).arrayBuffer());
+    return new Uint8Array(await blob.slice(0, size).arrayBuffer());
   } catch (error) {
     throw new ReadError(`${error.name || "Error"}: ${error.message}`);
   }
@@ -75,7 +76,7 @@ function memberTarget(outer, name) {
   };
 }
 
-const decompressed = (target) => ({ ...target, namedAfter: withoutCompressionSuffix(target.namedAfter ?? target.path) });
+const decompressed = (m, target) => ({ ...target, namedAfter: withoutCompressionSuffix(m, target.namedAfter ?? target.path) });
 
 export class Walk {
   // `search(target, feed, keep, own)` scans what `feed(take)` hands `take(bytes, end)` (a file's
@@ -100,7 +101,8 @@ export class Walk {
     // cost a read each, not two.
     // A member of an archive read whole is a view of its bytes, not copied.
     const whole = blob instanceof BytesBlob ? blob.bytes : read ? await read : blob.size <= this.sliceSize ? await readWhole(blob) : null;
-    let kind = archiveKind(whole ? whole.subarray(0, kKindBytes) : await readHead(blob));
+    const head = kindBytes(this.m);
+    let kind = archiveKind(this.m, whole ? whole.subarray(0, head) : await readHead(blob, head));
     if (kind !== null && depth === 0 && !readKinds.has(kind)) throw new UnreadableArchive(cannotRead(kind));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));
     // A picked file may be a ZIP by its end (a self-extractor), as the command line reads it.
@@ -116,7 +118,7 @@ export class Walk {
       if (picked) await this.plain(blob, target, { blob, zip: true });
       return undefined;
     }
-    if (kind === "iso") return this.members(isoMembers(blob), target, (file) => ({ blob: blob.slice(file.start, file.start + file.size) }), depth + 1);
+    if (kind === "iso") return this.members(isoMembers(this.m, blob), target, (file) => ({ blob: blob.slice(file.start, file.start + file.size) }), depth + 1);
     if (kind === "tar") return this.tar(new BlobCursor(blob, blob instanceof BytesBlob ? null : new FileWindow(blob)), target, depth + 1);
     return this.plain(blob, target, null, whole);
   }
@@ -141,14 +143,14 @@ export class Walk {
     const { stream, ended, stop } = gunzippedBlob(blob);
     let count;
     try {
-      count = await this.stream(stream, decompressed(target), depth);
+      count = await this.stream(stream, decompressed(this.m, target), depth);
     } finally {
       stop();
     }
     if (!picked || typeof count !== "number") return count;
     const end = await ended;
     if (end >= blob.size) return count;
-    return count + await this.plain(blob, decompressed(target), { blob, first: count, skips: [[0, end]] });
+    return count + await this.plain(blob, decompressed(this.m, target), { blob, first: count, skips: [[0, end]] });
   }
 
   async readAll(blob) {
@@ -160,14 +162,14 @@ export class Walk {
   // Decompressed bytes: a tar's members, a nested ZIP or ISO gathered first, or the bytes.
   async stream(stream, target, depth) {
     const reader = new ByteReader(stream);
-    const kind = archiveKind(await reader.peek(kKindBytes));
+    const kind = archiveKind(this.m, await reader.peek(kindBytes(this.m)));
     if (kind !== null && !readKinds.has(kind)) return this.passedOver(target, cannotRead(kind));
     if (kind !== null && kind !== "gzip" && depth >= kMaxArchiveDepth) {
       reader.cancel();
       return this.passedOver(target, `an archive nested more than ${kMaxArchiveDepth} deep`);
     }
     if (kind === "tar") return this.tar(new StreamCursor(reader), target, depth + 1);
-    if (kind === "gzip") return this.stream(inflated(() => reader.next(), "gzip"), decompressed(target), depth);
+    if (kind === "gzip") return this.stream(inflated(() => reader.next(), "gzip"), decompressed(this.m, target), depth);
     if (kind === "zip" || kind === "iso") {
       // Gathered into Blobs of 16 MiB as it comes, which the browser keeps (on disk where
       // large), not in the worker's memory.
@@ -190,11 +192,11 @@ export class Walk {
 
   async zip(blob, target, depth) {
     const window = blob instanceof BytesBlob ? null : new FileWindow(blob);
-    return this.members(zipMembers(blob), target, (entry) => (entry.folder || entry.link ? null : zipMemberBytes(blob, entry, window)), depth);
+    return this.members(zipMembers(this.m, blob), target, (entry) => (entry.folder || entry.link ? null : zipMemberBytes(blob, entry, window)), depth);
   }
 
   async tar(cursor, target, depth) {
-    for await (const entry of tarMembers(cursor)) {
+    for await (const entry of tarMembers(this.m, cursor)) {
       if (entry.file) await this.member(target, entry.name, entry.member, depth);
     }
   }
@@ -237,7 +239,7 @@ export class Walk {
   }
 
   async member(outer, given, bytes, depth) {
-    const checked = checkMemberPath(given);
+    const checked = checkMemberPath(this.m, given);
     if (!checked.safe) return this.warn(`${outer.path}/${given}: it ${checked.reason}; passed over`);
     const target = memberTarget(outer, checked.path);
     try {

@@ -120,15 +120,16 @@ export function midiOf(m, formData) {
   }
 }
 
-// The .mid of --midi --gm --loops=PLAYS (an endless loop played that many times), its End of
-// Track and where its passes end, in ticks of 1/120 s (-1: no endless loop); null where the
-// song holds nothing to play.
-export function midiWithLoops(m, formData, plays) {
+// The .mid a song is played and rendered from, as --audio plays it: --midi --gm with an endless
+// loop played twice, then on through a fade of `fadeSeconds`; its End of Track and where those
+// two passes end, in ticks (ticksPerSecond()'s; -1: no endless loop); null where the song holds
+// nothing to play.
+export function heardMidi(m, formData, fadeSeconds) {
   const at = m._malloc(Math.max(1, formData.length));
   const ticks = m._malloc(16); // two doubles, as malloc aligns them
   try {
     m.HEAPU8.set(formData, at);
-    const smf = m._sngcut_midi_loops(at, formData.length, plays, ticks);
+    const smf = m._sngcut_midi_heard(at, formData.length, 0, fadeSeconds, ticks);
     if (!smf) return null;
     const data = m._sngcut_bytes_data(smf);
     const bytes = m.HEAPU8.slice(data, data + m._sngcut_bytes_size(smf));
@@ -162,6 +163,9 @@ export function audioEnding(m, formData, rate, maxLength, musicEndTicks = -1) {
 }
 
 // The fade of an endless loop and the longest a render lasts, in seconds, unless told otherwise.
+// XMIDI's ticks a second, in which the .mid files and the renders' plans count.
+export const ticksPerSecond = (m) => m._sngcut_ticks_per_second();
+
 export const audioDefaults = (m) => ({ fadeSeconds: m._sngcut_audio_fade_seconds(), maxLength: m._sngcut_audio_max_length_seconds() });
 
 // The tags --audio gives song `index` (from 0) of the `count` found in the file named `fileName`,

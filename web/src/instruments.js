@@ -4,7 +4,7 @@
 // endless loop played as --audio plays it (once in a .vgm, its loop point set). A file that is no bank is refused,
 // the last good one kept.
 import { audioDefaults, audioEnding, core } from "./core.js";
-import { driverHertz, TimbreBank } from "./adlib_core.js";
+import { chipRelease, driverHertz, TimbreBank } from "./adlib_core.js";
 import { play, renderWav } from "./audio.js";
 import { chipWav, playChip } from "./opl_sound.js";
 import { formData, heardSong, kSampleRate, maxLength, songTags, tagPlace } from "./song_files.js";
@@ -73,7 +73,7 @@ async function played(song, heard) {
     message(`${baseName(song.record.file)}: ${bank.name} has no timbre for ${keysText(summary.missing)}: those notes are silent, as in the game`, "warning");
   }
   const ending = audioEnding(m, data, kSampleRate, longest, summary.end_tick);
-  return { writes, opl: summary.chip, endTick: summary.end_tick, hertz, ending };
+  return { writes, opl: summary.chip, endTick: summary.end_tick, hertz, ending, rate: kSampleRate, release: chipRelease(m) };
 }
 
 // How long a render of the song lasts with the instruments chosen, in seconds, and whether it is

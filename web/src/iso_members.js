@@ -2,7 +2,7 @@
 // slice of the image, in the order their data lies in it, as the command line's reader takes
 // them. Names as Rock Ridge gives them, else Joliet's, else the plain ones less ";1".
 import { ArchiveError } from "./zip_members.js";
-import { memberName } from "./member_name.js";
+import { memberName } from "./archive_rules.js";
 
 const kSector = 2048;
 const u16 = (b, at) => b[at] | (b[at + 1] << 8);
@@ -13,7 +13,7 @@ async function bytesAt(blob, start, length) {
 }
 
 // The System Use entries of a record (Rock Ridge's), continuation areas followed.
-async function systemUse(blob, blockSize, area, skip) {
+async function systemUse(m, blob, blockSize, area, skip) {
   const found = { name: null, relocated: false, child: null, rockRidge: false };
   let name = [];
   let pending = [area.subarray(skip)];
@@ -35,7 +35,7 @@ async function systemUse(blob, blockSize, area, skip) {
       at += length;
     }
   }
-  if (name.length > 0) found.name = memberName(Uint8Array.from(name));
+  if (name.length > 0) found.name = memberName(m, Uint8Array.from(name));
   return found;
 }
 
@@ -67,18 +67,19 @@ async function records(blob, blockSize, extent, size) {
   return found;
 }
 
-function plainName(bytes, joliet) {
+function plainName(m, bytes, joliet) {
   let name;
   if (joliet) {
     name = "";
     for (let i = 0; i + 1 < bytes.length; i += 2) name += String.fromCharCode((bytes[i] << 8) | bytes[i + 1]);
-  } else name = memberName(bytes);
+  } else name = memberName(m, bytes);
   name = name.replace(/;\d*$/, "");
   return joliet ? name : name.replace(/\.$/, "");
 }
 
-// Every file: { name, start, size } in the order of its data.
-export async function isoMembers(blob) {
+// Every file: { name, start, size } in the order of its data; `m` is the core, whose rules name
+// them.
+export async function isoMembers(m, blob) {
   let primary = null;
   let joliet = null;
   for (let sector = 16; sector < 64; ++sector) {
@@ -95,7 +96,7 @@ export async function isoMembers(blob) {
   // Rock Ridge is told by the root's "." record; its SP entry says how many bytes to skip.
   const root = rootOf(primary);
   const [dot] = await records(blob, blockSize, root.extent, Math.min(root.size, kSector));
-  const rockRidge = dot ? (await systemUse(blob, blockSize, dot.use, 0)).rockRidge : false;
+  const rockRidge = dot ? (await systemUse(m, blob, blockSize, dot.use, 0)).rockRidge : false;
   const useJoliet = !rockRidge && joliet !== null;
   const start = useJoliet ? rootOf(joliet) : root;
   const files = [];
@@ -105,9 +106,9 @@ export async function isoMembers(blob) {
     seen.add(extent);
     for (const record of await records(blob, blockSize, extent, size)) {
       if (record.dot) continue;
-      const use = rockRidge ? await systemUse(blob, blockSize, record.use, 0) : {};
+      const use = rockRidge ? await systemUse(m, blob, blockSize, record.use, 0) : {};
       if (use.relocated) continue; // shown where its CL entry points from
-      const name = use.name ?? plainName(record.name, useJoliet);
+      const name = use.name ?? plainName(m, record.name, useJoliet);
       if (use.child !== null && use.child !== undefined) {
         const [self] = await records(blob, blockSize, use.child, kSector);
         if (self) await walk(use.child, self.size, `${prefix}${name}/`, depth + 1);

@@ -47,12 +47,12 @@ class Chip {
   // Renders the song's writes on chip `opl` (2 or 3) to `endTick` and the release after, ended
   // as `ending` says, handing each piece from frame `from` on to `piece`; `done` settles once
   // the last is handed on.
-  render({ writes, opl, endTick, hertz, ending }, from, piece) {
+  render({ writes, opl, endTick, hertz, ending, rate, release }, from, piece) {
     const id = ++nextId;
     const done = new Promise((resolve, reject) => {
       this.jobs.set(id, { piece, resolve, reject });
       const copy = writes.slice(); // the song's are kept, for a seek to render again
-      this.started().postMessage({ type: ChipMessage.render, id, writes: copy, opl, endTick, hertz, ending, from }, [copy.buffer]);
+      this.started().postMessage({ type: ChipMessage.render, id, writes: copy, opl, endTick, hertz, ending, rate, release, from }, [copy.buffer]);
     });
     return { id, done };
   }
@@ -63,7 +63,8 @@ const forPlay = new Chip();
 const forFiles = new Chip();
 
 // The song's .wav: `song` is { writes, opl, endTick, hertz (the driver's ticks a second), ending
-// (core.js's audioEnding()) },
+// (core.js's audioEnding()), rate (the frames a second the ending counts), release
+// (adlib_core.js's chipRelease()) },
 // tagged with `tags`.
 export async function chipWav(song, tags) {
   const pieces = [];

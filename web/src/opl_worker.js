@@ -5,19 +5,11 @@
 import { ChipMessage } from "./worker_messages.js";
 
 const kLoader = "./libadlmidi.nuked.slim.core.js";
-const kSampleRate = 44100;
-const kBlockFrames = 1024;
-// The release after the last note, as the command line renders it: until a whole block is below
-// this (about -60 dBFS of 16-bit samples), a second at the most.
-const kInaudible = 33;
 // libADLMIDI hands on the chip's sound 3 dB down: the same song's RMS was the command line's
 // Nuked OPL3's divided by 1.416, sample against sample correlated at 0.99. Made up here, so that
 // the page sounds as loud and its release ends where the command line's does.
 const kLevel = Math.SQRT2;
 const kNukedFast = 1; // libADLMIDI's Nuked OPL3 1.8, made faster, sample for sample the same
-// The sound is handed back two seconds at a time, so that playback starts before a long song's
-// end is rendered.
-const kPieceFrames = 2 * kSampleRate;
 
 let chipModule = null;
 
@@ -30,16 +22,23 @@ async function chipLibrary() {
 }
 
 // Renders `writes` (tick, register << 8 | value, ...; ticks of the driver's `hertz`) on a fresh
-// chip up to `endTick`, then the voices' release, handing each piece of the left and right
-// channels from frame `from` on to `take`. `ending` (frames, as --audio's rule has them): the render stops at `stop` at the latest
-// (-1: none), and from `fadeStart` (-1: none) falls to silence over `fadeFrames`.
-async function render({ writes, opl, endTick, hertz, ending, from }, take) {
+// chip at `rate` frames a second up to `endTick`, then the voices' release, handing each piece
+// of the left and right channels from frame `from` on to `take`. `ending` (frames, as --audio's
+// rule has them): the render stops at `stop` at the latest (-1: none), and from `fadeStart` (-1:
+// none) falls to silence over `fadeFrames`. `release`: the core's blocks of the release and the
+// level a block's every sample is under to end it ({ blockFrames, inaudible }), as the command
+// line's chip ends it, though a second at the most.
+async function render({ writes, opl, endTick, hertz, ending, rate, release, from }, take) {
+  const { blockFrames, inaudible } = release;
+  // The sound is handed back two seconds at a time, so that playback starts before a long
+  // song's end is rendered.
+  const pieceFrames = 2 * rate;
   // The driver's ticks (`hertz` a second, the core's) as the chip's frames.
-  const frameOf = (tick) => Math.round((tick * kSampleRate) / hertz);
+  const frameOf = (tick) => Math.round((tick * rate) / hertz);
   const m = await chipLibrary();
-  const player = m._adl_init(kSampleRate);
+  const player = m._adl_init(rate);
   if (!player) throw new Error("the FM chip could not be started");
-  const pcm = m._malloc(kBlockFrames * 4);
+  const pcm = m._malloc(blockFrames * 4);
   const stop = ending.stop >= 0 ? ending.stop : Infinity;
   const fadeStart = ending.fadeStart >= 0 ? ending.fadeStart : Infinity;
   try {
@@ -52,13 +51,13 @@ async function render({ writes, opl, endTick, hertz, ending, from }, take) {
       write(0x105, 0);
       write(0x104, 0);
     }
-    let left = new Float32Array(kPieceFrames);
-    let right = new Float32Array(kPieceFrames);
+    let left = new Float32Array(pieceFrames);
+    let right = new Float32Array(pieceFrames);
     let filled = 0; // of the piece
     const handOn = () => {
-      take(filled === kPieceFrames ? left : left.slice(0, filled), filled === kPieceFrames ? right : right.slice(0, filled));
-      left = new Float32Array(kPieceFrames);
-      right = new Float32Array(kPieceFrames);
+      take(filled === pieceFrames ? left : left.slice(0, filled), filled === pieceFrames ? right : right.slice(0, filled));
+      left = new Float32Array(pieceFrames);
+      right = new Float32Array(pieceFrames);
       filled = 0;
     };
     let frame = 0;
@@ -81,11 +80,11 @@ async function render({ writes, opl, endTick, hertz, ending, from }, take) {
         ++filled;
       }
       frame += frames;
-      if (filled === kPieceFrames) handOn();
+      if (filled === pieceFrames) handOn();
       return loudest;
     };
     const renderTo = (end) => {
-      for (end = Math.min(end, stop); frame < end;) block(Math.min(end - frame, kBlockFrames, kPieceFrames - filled));
+      for (end = Math.min(end, stop); frame < end;) block(Math.min(end - frame, blockFrames, pieceFrames - filled));
     };
     for (let i = 0; i + 1 < writes.length && frame < stop; i += 2) {
       renderTo(frameOf(writes[i]));
@@ -93,15 +92,15 @@ async function render({ writes, opl, endTick, hertz, ending, from }, take) {
     }
     renderTo(frameOf(endTick));
     // Whole blocks, each cut where a piece ends, as quiet as the command line's release needs.
-    for (let done = 0; done < kSampleRate && frame < stop;) {
+    for (let done = 0; done < rate && frame < stop;) {
       let loudest = 0;
-      for (let rest = Math.min(kBlockFrames, stop - frame); rest > 0;) {
-        const frames = Math.min(rest, kPieceFrames - filled);
+      for (let rest = Math.min(blockFrames, stop - frame); rest > 0;) {
+        const frames = Math.min(rest, pieceFrames - filled);
         loudest = Math.max(loudest, block(frames));
         rest -= frames;
       }
-      done += kBlockFrames;
-      if (loudest < kInaudible) break;
+      done += blockFrames;
+      if (loudest < inaudible) break;
     }
     if (filled > 0) handOn();
   } finally {

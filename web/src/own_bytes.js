@@ -1,6 +1,6 @@
 // A picked file's own bytes, those of no member (a self-extractor's program in front of its ZIP,
 // data after a gzip stream's end), searched as the command line searches them: through the
-// core's rules (src/archive/zip_layout), which read the file as they go. The core reads it
+// core's rules (src/archive_rules/zip_layout), which read the file as they go. The core reads it
 // synchronously (a worker can: FileReaderSync), a window of 1 MiB at a time, so that a ZIP's
 // local headers, one after another, cost a read of the File for many of them.
 const kWindow = 1 << 20;

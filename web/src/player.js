@@ -8,6 +8,7 @@ import { stop, playbackTime, seek } from "./audio.js";
 import { playSong } from "./instruments.js";
 import { formatClock } from "./format.js";
 import { drawRoll, moveCursor, notesOf } from "./roll.js";
+import { core, ticksPerSecond } from "./core.js";
 import { heardSong } from "./song_files.js";
 import { songAfter, songLabel, whenCleared } from "./song_list.js";
 import { rowOf } from "./table.js";
@@ -92,8 +93,10 @@ async function start(song) {
   showButton(song, "Loading…", true);
   let heard;
   let seconds; // how long it plays, with the instruments chosen
+  let ticks; // the roll's, a second
   try {
     heard = await heardSong(song);
+    ticks = ticksPerSecond(await core());
     if (mine !== attempt) return;
     // With the instruments chosen (instruments.js): the bar's length and the roll are theirs.
     seconds = await playSong(song, heard, ended);
@@ -111,7 +114,7 @@ async function start(song) {
   // The playing song's roll, larger: the notes as they are heard, its passes and fade, to where
   // it ends.
   const roll = notesOf(heard.midi);
-  drawRoll(bar().querySelector("[data-roll-playing]"), { notes: roll.notes, end: seconds * 120 });
+  drawRoll(bar().querySelector("[data-roll-playing]"), { notes: roll.notes, end: seconds * ticks });
   ticker = setInterval(showTime, 250);
 }
 

@@ -1,7 +1,7 @@
 // A song's files made from its source: the .xmi (its header, its FORM data as far as the source
 // holds it, the pad byte) as slices of the File, never read whole, and the .mid through the core.
 import { baseName } from "./format.js";
-import { audioDefaults, audioEnding, audioTags, core, dataStart, xmiFrame, midiOf, midiWithLoops } from "./core.js";
+import { audioDefaults, audioEnding, audioTags, core, dataStart, heardMidi, ticksPerSecond, xmiFrame, midiOf } from "./core.js";
 
 // Where the song's FORM data lies in its source, as far as the source holds it.
 function formRange(song) {
@@ -30,8 +30,6 @@ export async function midiBytes(song) {
   return midiOf(m, await formData(song));
 }
 
-// The endless loop's passes heard in full, as --audio's.
-export const kPasses = 2;
 export const kSampleRate = 44100;
 
 // The longest a render lasts, in seconds: the core's (--max-length's default), or "?max-length=N".
@@ -43,17 +41,18 @@ export const maxLength = (m) => (askedLength > 0 ? Math.floor(askedLength) : aud
 export const kReleaseSeconds = 2;
 
 // The song as the page plays and renders it, as --audio does: its .mid with the loops played
-// out, an endless one twice and then on for as many passes as the fade needs, which begins
-// where those two end (`fadeStart`, seconds; null for a song that ends: it plays `seconds` and
-// its release); `ending`, how its render ends at 44,100 Hz (core.js's audioEnding()); `cut`
+// out, an endless one twice and then on for as many passes as the fade needs (the core's rule),
+// which begins where those two end (`fadeStart`, seconds; null for a song that ends: it plays
+// `seconds` and its release); `ending`, how its render ends at 44,100 Hz (core.js's audioEnding()); `cut`
 // where it lasts longer than the longest render: it then plays `seconds`, to the cut, faded
 // into it from `fadeStart` (null: no fade). Null where it holds nothing to play.
 export async function heardSong(song) {
   const m = await core();
   const data = await formData(song);
-  const heard = midiWithLoops(m, data, kPasses);
-  if (!heard) return null;
   const { fadeSeconds } = audioDefaults(m);
+  const ticks = ticksPerSecond(m);
+  const heard = heardMidi(m, data, fadeSeconds);
+  if (!heard) return null;
   const ending = audioEnding(m, data, kSampleRate, maxLength(m));
   const heardAs = (midi, seconds, fadeStart) => {
     const end = fadeStart === null ? seconds + kReleaseSeconds : fadeStart + fadeSeconds;
@@ -62,18 +61,9 @@ export async function heardSong(song) {
     const faded = ending.fadeStart >= 0 ? ending.fadeStart / kSampleRate : null;
     return { midi, seconds: ending.stop / kSampleRate, fadeStart: faded, fadeSeconds: ending.fadeFrames / kSampleRate, ending, cut };
   };
-  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / 120, null);
-  // One pass more, and as many again as the fade still needs (audio_song.cpp's rule).
-  const needed = heard.passesEnd + fadeSeconds * 120;
-  let plays = kPasses + 1;
-  let longer = midiWithLoops(m, data, plays);
-  const pass = longer.endTicks - Math.min(longer.endTicks, heard.endTicks);
-  if (longer.endTicks < needed && pass > 0) {
-    plays = Math.min(255, plays + Math.ceil((needed - longer.endTicks) / pass));
-    longer = midiWithLoops(m, data, plays);
-  }
-  const fadeStart = heard.passesEnd / 120;
-  return heardAs(longer.bytes, fadeStart + fadeSeconds, fadeStart);
+  if (heard.passesEnd < 0) return heardAs(heard.bytes, song.record.duration ?? heard.endTicks / ticks, null);
+  const fadeStart = heard.passesEnd / ticks;
+  return heardAs(heard.bytes, fadeStart + fadeSeconds, fadeStart);
 }
 
 // The tags of the song's audio file, as --audio gives them, the song one of `count` in its file.

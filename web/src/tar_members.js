@@ -4,7 +4,7 @@
 // the command line's reader reads them, and its bounds: a long name or pax header of 1 MiB at
 // most, no negative size.
 import { ArchiveError } from "./zip_members.js";
-import { memberName } from "./member_name.js";
+import { memberName } from "./archive_rules.js";
 
 const kBlock = 512;
 
@@ -217,8 +217,8 @@ function sparseMember(cursor, stored, size, map) {
 
 // Yields { name, file, size, member } for each entry: `member` holds its bytes ({ blob } or
 // { next }), to be searched before the next is asked for. Links, folders and devices are
-// entries with `file` false.
-export async function* tarMembers(cursor) {
+// entries with `file` false. `m` is the core, whose rules name them.
+export async function* tarMembers(m, cursor) {
   let longName = null;
   let pax = [];
   for (;;) {
@@ -259,7 +259,7 @@ export async function* tarMembers(cursor) {
     const file = type === "0" || type === "7" || type === "S";
     const member = !file ? cursor.member(0) : sparse ? sparseMember(cursor, stored, size, sparse.map) : cursor.member(size);
     if (!file) await cursor.skip(stored);
-    yield { name: memberName(nameBytes), file, size, member };
+    yield { name: memberName(m, nameBytes), file, size, member };
     await member.rest();
     await cursor.skip(padded(stored) - stored);
   }

@@ -4,7 +4,7 @@
 // inflated by the browser (DecompressionStream) where deflated.
 import { BytesBlob } from "./bytes_blob.js";
 import { inflatedBlob } from "./inflate.js";
-import { memberName } from "./member_name.js";
+import { memberName } from "./archive_rules.js";
 
 export class ArchiveError extends Error {}
 
@@ -85,8 +85,9 @@ function zip64Fields(extra, entry) {
   }
 }
 
-// Every entry: { name, folder, link, encrypted, method, size, compressedSize, localOffset }.
-export async function zipMembers(blob) {
+// Every entry: { name, folder, link, encrypted, method, size, compressedSize, localOffset }; `m`
+// is the core, whose rules name them.
+export async function zipMembers(m, blob) {
   const { count, size, offset, shift } = await centralDirectory(blob);
   const directory = await bytesAt(blob, offset, offset + size);
   const entries = [];
@@ -97,7 +98,7 @@ export async function zipMembers(blob) {
     const nameLength = u16(directory, at + 28);
     const extraLength = u16(directory, at + 30);
     const commentLength = u16(directory, at + 32);
-    const name = memberName(directory.subarray(at + 46, at + 46 + nameLength));
+    const name = memberName(m, directory.subarray(at + 46, at + 46 + nameLength));
     const madeOn = directory[at + 5];
     const mode = u16(directory, at + 40);
     const entry = {

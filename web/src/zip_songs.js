@@ -3,7 +3,8 @@
 // the zip is unpacked into, one of over 65,535 bytes, one the zip holds already (an archive's
 // `dup.XMI` and `./dup.XMI`), and what would take the zip past the 4 GiB it holds (a song whose
 // FORM length claims gigabytes that its source holds).
-import { checkMemberPath } from "./member_path.js";
+import { checkMemberPath } from "./archive_rules.js";
+import { core } from "./core.js";
 import { xmiBlob, midiBytes } from "./song_files.js";
 import { allSongs, zipName } from "./song_list.js";
 import { busy, download, message } from "./ui.js";
@@ -12,9 +13,10 @@ import { Zip } from "./zip.js";
 // The zip named after what was picked.
 export async function downloadZip(element) {
   await busy(element, "Packing…", async () => {
+    const m = await core();
     const zip = new Zip();
     const add = (name, data) => {
-      const checked = checkMemberPath(name);
+      const checked = checkMemberPath(m, name);
       if (!checked.safe) return message(`${name}: left out of the zip: it ${checked.reason}`);
       const refused = zip.add(checked.path, data);
       if (refused) message(`${name}: left out of the zip: ${refused}`);

@@ -1,5 +1,5 @@
 // Member names as the tool uses them: UTF-8 kept, any other byte written as %XX.
-#include "archive/member_name.h"
+#include "archive_rules/member_name.h"
 
 #include <gtest/gtest.h>
 

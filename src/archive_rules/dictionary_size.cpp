@@ -1,6 +1,6 @@
 // The dictionary fields of the xz and .lzma headers, as their formats' documentation lays them
 // out.
-#include "archive/dictionary_size.h"
+#include "archive_rules/dictionary_size.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "archive/archive_signature.h"
-#include "archive/member_path.h"
+#include "archive_rules/archive_signature.h"
+#include "archive_rules/member_path.h"
 #include "xmi_fixture.h"
 
 namespace sngcut {
@@ -37,7 +37,10 @@ TEST(MemberPath, KeepsEveryMemberBelowTheOutputFolder) {
     EXPECT_EQ(checked.path, c.path) << c.given;
     EXPECT_EQ(checked.reason, c.reason) << c.given;
   }
-  EXPECT_FALSE(check_member_path(std::string("a\0/../b", 7)).safe);
+  // A zero byte is refused, not taken for the path's end: "a" alone would pass.
+  const MemberPath zero = check_member_path(std::string("a\0/../b", 7));
+  EXPECT_FALSE(zero.safe);
+  EXPECT_EQ(zero.reason, "has a zero byte in its path");
 }
 
 TEST(ArchiveSignature, TellsArchivesAndCompressedStreamsFromOtherBytes) {
@@ -48,33 +51,39 @@ TEST(ArchiveSignature, TellsArchivesAndCompressedStreamsFromOtherBytes) {
   };
   struct {
     fixture::Bytes bytes;
-    bool archive;
+    const char* kind;  // as a message names it; nullptr for bytes searched as they are
     const char* what;
   } const cases[] = {
-      {starting("PK\x03\x04"), true, "zip"},
-      {starting("7z\xBC\xAF\x27\x1C"), true, "7z"},
-      {starting("Rar!\x1A\x07"), true, "rar"},
-      {starting(std::string("MSCF\0\0\0\0", 8)), true, "cab"},
-      {starting("ustar", 257), true, "tar"},
-      {starting("CD001", 32769), true, "iso"},
-      {starting("\x1F\x8B\x08"), true, "gzip"},
-      {starting("BZh9"), true, "bzip2"},
-      {starting("BZhx"), false, "bzip2's letters, no block size"},
+      {starting("PK\x03\x04"), "zip", "zip"},
+      {starting("PK\x05\x06"), "zip", "an empty zip"},
+      {starting("7z\xBC\xAF\x27\x1C"), "7z", "7z"},
+      {starting("Rar!\x1A\x07"), "RAR", "rar"},
+      {starting(std::string("MSCF\0\0\0\0", 8)), "CAB", "cab"},
+      {starting("xar!"), "xar", "xar"},
+      {starting("ustar", 257), "tar", "tar"},
+      {starting("CD001", 32769), "iso", "iso"},
+      {starting("\x1F\x8B\x08"), "gzip", "gzip"},
+      {starting("BZh9"), "bzip2", "bzip2"},
+      {starting("BZhx"), nullptr, "bzip2's letters, no block size"},
       {starting(std::string("\xFD"
                             "7zXZ\0",
                             6)),
-       true, "xz"},
-      {starting("\x28\xB5\x2F\xFD"), true, "zstd"},
-      {starting("\x04\x22\x4D\x18"), true, "lz4"},
-      {starting("xx-lh5-"), true, "lha"},
-      {starting("!<arch>\n"), true, "ar"},
-      {starting("070701"), true, "cpio"},
-      {starting("FORM"), false, "a song"},
-      {fixture::Bytes(3, 0x1F), false, "too short"},
-      {fixture::Bytes(512, 0), false, "zero bytes"},
+       "xz", "xz"},
+      {starting("\x28\xB5\x2F\xFD"), "zstd", "zstd"},
+      {starting("\x04\x22\x4D\x18"), "lz4", "lz4"},
+      {starting("xx-lh5-"), "LHA", "lha"},
+      {starting("xx-lzs-"), "LHA", "lha, an LArc method"},
+      {starting("!<arch>\n"), "ar", "ar"},
+      {starting("070701"), "cpio", "cpio"},
+      {starting("070707"), "cpio", "cpio, old ASCII"},
+      {starting("FORM"), nullptr, "a song"},
+      {fixture::Bytes(3, 0x1F), nullptr, "too short"},
+      {fixture::Bytes(512, 0), nullptr, "zero bytes"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(has_archive_signature(c.bytes.data(), c.bytes.size()), c.archive) << c.what;
+    EXPECT_EQ(has_archive_signature(c.bytes.data(), c.bytes.size()), c.kind != nullptr) << c.what;
+    const char* const kind = archive_kind(c.bytes.data(), c.bytes.size());
+    EXPECT_STREQ(kind ? kind : "none", c.kind ? c.kind : "none") << c.what;
   }
 }
 

@@ -1,5 +1,5 @@
 // The magic numbers of the archive and compression formats, from their own documentation.
-#include "archive/archive_signature.h"
+#include "archive_rules/archive_signature.h"
 
 #include <cctype>
 #include <cstring>
@@ -13,33 +13,35 @@ struct Signature {
   size_t offset;
   const char* bytes;
   size_t size;
+  const char* kind;
 };
 
-#define SIGNATURE(offset, text)    \
-  Signature {                      \
-    offset, text, sizeof(text) - 1 \
+#define SIGNATURE(offset, text, kind)    \
+  Signature {                            \
+    offset, text, sizeof(text) - 1, kind \
   }
 
 const Signature kSignatures[] = {
-    SIGNATURE(0, "PK\x03\x04"),          // zip
-    SIGNATURE(0, "PK\x05\x06"),          // an empty zip
-    SIGNATURE(0, "7z\xBC\xAF\x27\x1C"),  // 7z
-    SIGNATURE(0, "Rar!\x1A\x07"),        // rar 4 and 5
-    SIGNATURE(0, "MSCF\0\0\0\0"),        // cab
-    SIGNATURE(0, "xar!"),                // xar
-    SIGNATURE(0, "!<arch>\n"),           // ar
-    SIGNATURE(0, "070701"),              // cpio, new ASCII
-    SIGNATURE(0, "070702"),              // cpio, new ASCII with CRC
-    SIGNATURE(0, "070707"),              // cpio, old ASCII
-    SIGNATURE(257, "ustar"),             // tar
-    SIGNATURE(32769, "CD001"),           // ISO 9660
-    SIGNATURE(0, "\x1F\x8B\x08"),        // gzip
-    SIGNATURE(0, "BZh"),                 // bzip2, with its block size after
+    SIGNATURE(0, "PK\x03\x04", "zip"),
+    SIGNATURE(0, "PK\x05\x06", "zip"),  // an empty one
+    SIGNATURE(0, "7z\xBC\xAF\x27\x1C", "7z"),
+    SIGNATURE(0, "Rar!\x1A\x07", "RAR"),  // 4 and 5
+    SIGNATURE(0, "MSCF\0\0\0\0", "CAB"),
+    SIGNATURE(0, "xar!", "xar"),
+    SIGNATURE(0, "!<arch>\n", "ar"),
+    SIGNATURE(0, "070701", "cpio"),  // new ASCII
+    SIGNATURE(0, "070702", "cpio"),  // new ASCII with CRC
+    SIGNATURE(0, "070707", "cpio"),  // old ASCII
+    SIGNATURE(257, "ustar", "tar"),
+    SIGNATURE(32769, "CD001", "iso"),  // ISO 9660
+    SIGNATURE(0, "\x1F\x8B\x08", "gzip"),
+    SIGNATURE(0, "BZh", "bzip2"),  // with its block size after
     SIGNATURE(0,
               "\xFD"
-              "7zXZ\0"),               // xz
-    SIGNATURE(0, "\x28\xB5\x2F\xFD"),  // zstd
-    SIGNATURE(0, "\x04\x22\x4D\x18"),  // lz4
+              "7zXZ\0",
+              "xz"),
+    SIGNATURE(0, "\x28\xB5\x2F\xFD", "zstd"),
+    SIGNATURE(0, "\x04\x22\x4D\x18", "lz4"),
 };
 
 #undef SIGNATURE
@@ -57,18 +59,23 @@ bool ends_with_any_case(const std::string& text, const char* suffix) {
 
 }  // namespace
 
-bool has_archive_signature(const uint8_t* data, size_t size) {
+const char* archive_kind(const uint8_t* data, size_t size) {
   for (const Signature& signature : kSignatures) {
     if (signature.offset + signature.size <= size &&
         std::memcmp(data + signature.offset, signature.bytes, signature.size) == 0) {
       // bzip2's three letters are common in text: its block size digit must follow.
       if (signature.bytes[0] == 'B' && (size < 4 || data[3] < '1' || data[3] > '9')) continue;
-      return true;
+      return signature.kind;
     }
   }
   // LHA: a header's method "-lh?-" or "-lz?-" two bytes in.
-  return size >= 7 && data[2] == '-' && data[3] == 'l' && (data[4] == 'h' || data[4] == 'z') &&
-         data[6] == '-';
+  const bool lha = size >= 7 && data[2] == '-' && data[3] == 'l' &&
+                   (data[4] == 'h' || data[4] == 'z') && data[6] == '-';
+  return lha ? "LHA" : nullptr;
+}
+
+bool has_archive_signature(const uint8_t* data, size_t size) {
+  return archive_kind(data, size) != nullptr;
 }
 
 std::string without_compression_suffix(const std::string& path) {

@@ -1,6 +1,6 @@
-// The MIDI file a song is rendered from: the passes of its endless loop, and enough more of
-// them for the fade to be heard on the music.
-#include "audio/audio_song.h"
+// The plays of a song's endless loop in a render: its passes, and enough more of them for the
+// fade to be heard on the music.
+#include "midi/loop_plays.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,22 @@ fixture::Bytes endless_song() {
 }
 constexpr uint64_t kPass = 480;
 
+// The plays of the song whose FORM data is `data`, with its file.
+struct Planned {
+  LoopPlays plays;
+  std::vector<uint8_t> smf;
+};
+std::optional<Planned> planned(const fixture::Bytes& data, uint8_t loops, int32_t fade_seconds) {
+  std::optional<LoopPlays> plays = plan_loop_plays(
+      [&](const MidiConversion& conversion) {
+        return plan_smf(data.data(), data.size(), conversion);
+      },
+      loops, fade_seconds);
+  if (!plays) return std::nullopt;
+  std::vector<uint8_t> smf = smf_file(plays->plan);
+  return Planned{std::move(*plays), std::move(smf)};
+}
+
 // The Note Ons of key `key` in the file.
 size_t note_ons(const std::vector<uint8_t>& smf, uint8_t key) {
   const std::optional<smf::File> file = smf::read_smf(smf);
@@ -34,7 +50,7 @@ size_t note_ons(const std::vector<uint8_t>& smf, uint8_t key) {
   return count;
 }
 
-TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
+TEST(LoopPlays, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
   const fixture::Bytes data = fixture::form_data(endless_song());
   const struct {
     uint8_t loops;
@@ -50,16 +66,18 @@ TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::to_string(test.loops) + " loops, fade " + std::to_string(test.fade));
-    const std::optional<AudioSong> song =
-        audio_song(data.data(), data.size(), test.loops, test.fade);
+    const std::optional<Planned> song = planned(data, test.loops, test.fade);
     ASSERT_TRUE(song.has_value());
-    EXPECT_EQ(song->passes_end, test.passes_end);
+    EXPECT_EQ(song->plays.passes_end, test.passes_end);
+    EXPECT_EQ(song->plays.passes, test.loops != 0 ? test.loops : 2);
+    EXPECT_EQ(song->plays.plan.conversion.loops, test.plays);
     EXPECT_EQ(note_ons(song->smf, 64), test.plays);
     EXPECT_EQ(note_ons(song->smf, 72), 1u);
     // The last note's 5 s after the last pass.
-    EXPECT_EQ(song->music_end, 240 + test.plays * kPass + 600);
+    const uint64_t music_end = song->plays.plan.end_ticks;
+    EXPECT_EQ(music_end, 240 + test.plays * kPass + 600);
     if (test.passes_end) {
-      EXPECT_GE(song->music_end, *test.passes_end + uint64_t(test.fade) * 120);
+      EXPECT_GE(music_end, *test.passes_end + uint64_t(test.fade) * 120);
     }
     // Up to the passes' end, the file plays as the --midi --gm --loops=N one does.
     MidiConversion plain{Mt32Conversion::to_general_midi,
@@ -68,7 +86,7 @@ TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
     const std::optional<smf::File> theirs =
         smf::read_smf(*xmidi_to_smf(data.data(), data.size(), plain));
     ASSERT_TRUE(ours && theirs);
-    const int64_t until_ms = int64_t(song->passes_end.value_or(song->music_end)) * 1000 / 120;
+    const int64_t until_ms = int64_t(song->plays.passes_end.value_or(music_end)) * 1000 / 120;
     const auto before = [&](const smf::Timeline& all) {
       smf::Timeline kept;
       for (const smf::TimedEvent& event : all) {
@@ -80,14 +98,14 @@ TEST(AudioSong, AnEndlessLoopPlaysItsPassesThenOnThroughTheFade) {
   }
 }
 
-TEST(AudioSong, ASongThatEndsHasNoPassesAndNoPlayableOneNoSong) {
+TEST(LoopPlays, ASongThatEndsHasNoPassesAndNoPlayableOneNoPlan) {
   const fixture::Bytes data = fixture::form_data(fixture::song({}));
-  const std::optional<AudioSong> song = audio_song(data.data(), data.size(), 0, 10);
+  const std::optional<Planned> song = planned(data, 0, 10);
   ASSERT_TRUE(song.has_value());
-  EXPECT_FALSE(song->passes_end.has_value());
-  EXPECT_EQ(song->music_end, 60u + 60u + 30u);
+  EXPECT_FALSE(song->plays.passes_end.has_value());
+  EXPECT_EQ(song->plays.plan.end_ticks, 60u + 60u + 30u);
   const fixture::Bytes none = fixture::xmid({{"TIMB", fixture::kTimbres}});
-  EXPECT_FALSE(audio_song(none.data(), none.size(), 0, 10).has_value());
+  EXPECT_FALSE(planned(none, 0, 10).has_value());
 }
 
 }  // namespace

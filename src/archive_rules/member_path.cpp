@@ -1,5 +1,5 @@
 // The rules that keep a member's song files inside the output folder.
-#include "archive/member_path.h"
+#include "archive_rules/member_path.h"
 
 namespace sngcut {
 

@@ -1,7 +1,7 @@
 // The dictionary a stream's first bytes declare, read before libarchive allocates its decoder:
 // xz's first block (LZMA2's one byte, LZMA's five, after other filters and the sizes), the
 // .lzma header, and headers cut short or of no such stream.
-#include "archive/dictionary_size.h"
+#include "archive_rules/dictionary_size.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the offsets (zip -A) or not (cat), a comment after the end record, and ZIPs whose directory
 // can't be followed; and whether a file has room for a song, or a song's start, outside its
 // members.
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 
 #include <gtest/gtest.h>
 

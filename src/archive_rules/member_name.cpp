@@ -1,5 +1,5 @@
 // Escaping the bytes of a member name that are no UTF-8.
-#include "archive/member_name.h"
+#include "archive_rules/member_name.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The ZIP end record, central directory and local headers, as PKWARE's APPNOTE lays them out.
-#include "archive/zip_layout.h"
+#include "archive_rules/zip_layout.h"
 
 #include <algorithm>
 #include <cstddef>

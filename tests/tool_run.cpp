@@ -47,13 +47,14 @@ ToolRun run_with_change(Disk& disk, std::vector<const char*> args,
   args.insert(args.begin(), "sngcut");
   Options options;
   const std::string problem = parse_options(static_cast<int>(args.size()), args.data(), &options);
+  const Settings settings = settings_for(options);
   std::vector<Source> sources;
-  std::string refused = problem.empty() ? plan_sources(disk, options, &sources) : problem;
-  if (refused.empty()) refused = classify_sources(disk, archive_settings_for(options), &sources);
+  std::string refused = problem.empty() ? plan_sources(disk, settings.plan, &sources) : problem;
+  if (refused.empty()) refused = classify_sources(disk, settings.archives, &sources);
   if (!refused.empty()) return {1, "", refused};
   meanwhile();
   MemoryStream out, err;
-  const RunOutcome outcome = run_sources(disk, options, sources, out.file(), err.file());
+  const RunOutcome outcome = run_sources(disk, settings.run, sources, out.file(), err.file());
   std::fputs(message_for(outcome.failure).c_str(), err.file());
   const int status = outcome.failure || outcome.totals.sources_failed > 0 ? 1 : 0;
   return {status, out.close(), err.close()};

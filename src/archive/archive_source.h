@@ -66,9 +66,10 @@ bool reads_archives();
 // What a file is, and why that could not be told.
 struct Classified {
   SourceKind kind = SourceKind::kPlain;
-  RunFailure failure = RunFailure::kNone;  // kCantOpenSource, kReadFailed or kNotSearched
-  int error = 0;                           // the system's code for why
-  std::string detail = {};                 // the reason, where it is not the system's
+  RunFailure failure = RunFailure::kNone;     // kCantOpenSource, kReadFailed or kNotSearched
+  int error = 0;                              // the system's code for why
+  std::string detail = {};                    // the reason, where it is not the system's
+  Unsearched unsearched = Unsearched::kNone;  // what a search of its bytes would add
 };
 
 // What a file that could not be opened is taken for: one no longer the file -r listed is
@@ -100,8 +101,8 @@ Failure walk_source(Disk& disk, const SourcePlace& place, MemberVisitor& visitor
 // Reads `file`, a source that can't be read twice (standard input, a pipe), as walk_source()
 // reads a file: its first bytes held while libarchive tells what they are, then an archive's
 // members or a compressed stream's bytes handed to `visitor`, or else its bytes as they are,
-// as `place`. Where `archives` is false (no -o DIR to put members in) an archive is refused
-// before any member is read.
+// as `place`. Where `archives` is false (its members' songs have nowhere to go) an archive is
+// refused before any member is read (kNotSearched, Unsearched::kArchiveMembers).
 Failure walk_stream(Disk& disk, FileHandle file, const Member& place, bool archives,
                     MemberVisitor& visitor);
 

@@ -2,6 +2,7 @@
 #include "cli/archive_plan.h"
 
 #include "archive_rules/archive_signature.h"
+#include "cli/run_failure.h"
 #include "platform/path_rules.h"
 #include "platform/platform.h"
 
@@ -14,6 +15,13 @@ SourcePlace place_of(const Source& source) {
 
 std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
                              std::vector<Source>* sources) {
+  // An archive's members' songs go below -o DIR, or nowhere with -n: without either they have
+  // nowhere to go, which stops a file before anything is read, and a stream at its first bytes.
+  const bool members_have_a_place = settings.list || !settings.output_folder.empty();
+  const StreamPolicy stream = settings.raw           ? StreamPolicy::kAsBytes
+                              : members_have_a_place ? StreamPolicy::kUnpack
+                                                     : StreamPolicy::kUnpackNoMembers;
+  for (Source& source : *sources) source.stream = stream;
   if (settings.raw) return "";
   const bool several = sources->size() > 1;
   for (Source& source : *sources) {
@@ -30,7 +38,8 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
                                       classified.failure == RunFailure::kNotSearched
                                   ? classified.failure
                                   : RunFailure::kCantOpenSource;
-      source.failure = {kind, source.path, classified.error, classified.detail};
+      source.failure = {kind, source.path, classified.error, classified.detail,
+                        classified.unsearched};
     }
     if (source.kind == SourceKind::kPlain) continue;
     source.size = -1;  // the progress counts bytes decompressed, whose total is unknown
@@ -45,10 +54,8 @@ std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
                                        last_path_name(source.path, platform::kFolderSeparators),
                                        platform::kFolderSeparators);
     }
-    if (source.kind == SourceKind::kArchive && !settings.list && settings.output_folder.empty()) {
-      return "'" + source.path +
-             "' is an archive: its members' songs need -o DIR (or -n to list them; --raw "
-             "searches its bytes as they are)";
+    if (source.kind == SourceKind::kArchive && !members_have_a_place) {
+      return "'" + source.path + "' is an archive" + searched_by(Unsearched::kArchiveMembers);
     }
   }
   return "";

@@ -22,8 +22,9 @@ SourcePlace place_of(const Source& source);
 
 // Tells each source that is a file (not standard input) apart as an archive, a compressed
 // stream or plain bytes, unless `raw`; a compressed stream's songs are named after it less its
-// suffix. Returns what stands in the way, an archive whose songs would be written with no
-// -o DIR, or "".
+// suffix. Gives every source its policy as a stream, should it be read once as it comes.
+// Returns what stands in the way, an archive whose songs would be written with no -o DIR, or
+// "".
 std::string classify_sources(Disk& disk, const ArchivePlanSettings& settings,
                              std::vector<Source>* sources);
 

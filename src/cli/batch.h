@@ -1,4 +1,4 @@
-// The whole run over the sources (Run: the disk, the options, the printer, the files read and
+// The whole run over the sources (Run: the disk, the settings, the printer, the files read and
 // written), and one source's part of it (SourceRun): where its bytes come from and its songs go.
 #pragma once
 
@@ -12,10 +12,10 @@
 #include "archive_rules/zip_layout.h"
 #include "audio/audio_writer.h"
 #include "cli/line_printer.h"
-#include "cli/options.h"
 #include "cli/playlist.h"
 #include "cli/progress_watcher.h"
 #include "cli/run.h"
+#include "cli/song_settings.h"
 #include "cli/source_plan.h"
 #include "find/scan_choice.h"
 #include "find/scanner.h"
@@ -29,7 +29,7 @@ struct Run {
   // The one disk of the run: with --audio, the view that the audio workers share, so that no
   // call of the run's thread goes round their lock.
   Disk& disk;
-  const Options& options;
+  const SongSettings& settings;  // what becomes of each song
   const ScanSettings& scan;
   LinePrinter& lines;
   ProgressWatcher* progress;  // null when not shown

@@ -1,13 +1,12 @@
 // Parses the arguments, dispatches to help, version or a run, and prints the one message.
 #include "cli/cli.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "adlib/opl_song.h"
 #include "audio/audio_writer.h"
 #include "cli/archive_plan.h"
 #include "cli/help_text.h"
@@ -18,7 +17,6 @@
 #include "cli/settings.h"
 #include "cli/source_plan.h"
 #include "cli/terminal_text.h"
-#include "cli/timbre_bank_file.h"
 #include "platform/interrupt.h"
 #include "platform/platform.h"
 
@@ -39,36 +37,15 @@ bool reader_went_away(const Failure& failure) {
          platform::is_broken_pipe(failure.error) && broken_pipe_ends_quietly();
 }
 
-// Whether the run writes song files, which go on when standard output goes away.
-bool writes_songs(const Options& options) {
-  return !options.help && !options.version && !options.list;
-}
-
-// Whether the bank's file is named as an OPL3 bank is: NAME.OPL, in any case.
-bool named_opl(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string suffix = path.substr(path.size() - 4);
-  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return suffix == ".opl";
-}
-
 // The workers of a run with --audio, each with the SoundFont loaded (some 30 MB, 0.1 s each);
-// false, with why said on `err`, where it can't be loaded or the build renders no audio.
+// false, with why said on `err`, where it or the AdLib's bank can't be loaded or the build
+// renders no audio.
 bool start_audio(Disk& disk, const Options& options, FILE* err,
                  std::unique_ptr<AudioWriter>* audio) {
-  if (!options.audio) return true;
-  AudioSettings settings = audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk);
   std::string problem;
-  if (plays_on_adlib(settings.target)) {
-    settings.bank = read_timbre_bank(disk, options.bank, &problem);
-    if (settings.bank == nullptr) {
-      std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
-      return false;
-    }
-    if (options.opl == 0)
-      settings.chip = adlib::default_chip(*settings.bank, named_opl(options.bank));
-  }
-  *audio = AudioWriter::start(disk, settings, &problem);
+  const std::optional<AudioSettings> settings =
+      audio_settings_for(options, std::getenv("SNGCUT_SOUNDFONT"), disk, &problem);
+  if (settings) *audio = AudioWriter::start(disk, *settings, &problem);
   if (*audio == nullptr) std::fprintf(err, "sngcut: %s\n", printable(problem).c_str());
   return *audio != nullptr;
 }
@@ -81,23 +58,24 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   options.tuning = tuning;
   const std::string problem = parse_options(argc, argv, &options);
   if (!problem.empty()) return usage_error(err, problem);
+  const Settings settings = settings_for(options);
   RunOutcome outcome;
-  if (options.help) {
+  if (settings.task == Task::kHelp) {
     std::fputs(help_text().c_str(), out);
-  } else if (options.version) {
+  } else if (settings.task == Task::kVersion) {
     std::fputs(kVersion, out);
-  } else if (options.sources.empty()) {
+  } else if (settings.task == Task::kUsage) {
     std::fputs(kUsage, err);
     std::fputs("Try 'sngcut --help'.\n", err);
     return 1;
   } else {
-    const std::string note = option_note(options);
-    if (!note.empty()) std::fprintf(err, "sngcut: %s\n", note.c_str());
+    if (!settings.note.empty()) std::fprintf(err, "sngcut: %s\n", settings.note.c_str());
     std::vector<Source> sources;
-    const std::string refused = plan_sources(disk, options, &sources);
+    const std::string refused = plan_sources(disk, settings.plan, &sources);
     if (!refused.empty()) return usage_error(err, refused);
-    if (!options.list) {
-      std::vector<std::string> folders{options.output_folder};  // -o's own first, as given
+    const bool listed = settings.plan.list;
+    if (!listed) {
+      std::vector<std::string> folders{settings.plan.output_folder};  // -o's own first, as given
       for (const Source& source : sources) {
         if (!source.failure) folders.push_back(source.output_folder);
       }
@@ -109,28 +87,28 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
     }
     // Which sources are archives or compressed streams: last, as it opens them, once nothing
     // else stands in the way.
-    const std::string unclassified =
-        classify_sources(disk, archive_settings_for(options), &sources);
+    const std::string unclassified = classify_sources(disk, settings.archives, &sources);
     if (!unclassified.empty()) return usage_error(err, unclassified);
     // An archive among several was given its own folder by its file name: --keep-apart's
     // folder, the same where the name is the archive's alone, holds it instead.
-    keep_sources_apart(options, &sources);
+    keep_sources_apart(settings.plan, &sources);
     // The audio workers once the command line stands, so that a usage error costs nothing, and
     // before any song is searched: a SoundFont that can't be loaded stops the run there.
     std::unique_ptr<AudioWriter> audio;
-    if (!start_audio(disk, options, err, &audio)) return 1;
-    outcome = run_sources(disk, options, sources, out, err, audio.get());
+    if (settings.renders_audio && !start_audio(disk, options, err, &audio)) return 1;
+    outcome = run_sources(disk, settings.run, sources, out, err, audio.get());
     // A list whose reader went away has nothing left to do: it ends quietly, as GNU tools
     // do, killed by SIGPIPE. A run that writes songs wrote them all, and says what was lost.
-    if (options.list && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;
+    if (listed && reader_went_away(outcome.failure)) return kReaderWentAwayStatus;
     std::fputs(message_for(outcome.failure).c_str(), err);
     // Standard output keeps the classic lines; what the run came to goes to standard error.
     // Files kept are worth a word even where one source is read, and an archive on standard
     // input is summed up as the same archive given by name.
+    const bool quiet = settings.run.quiet;
     const bool sums_up = has_summary(sources) || outcome.totals.members_met;
-    if (!options.quiet && (sums_up || outcome.totals.files_kept > 0)) {
-      std::fputs(summary_line(outcome.totals, options.list).c_str(), err);
-    } else if (!options.quiet && !outcome.failure && sources.size() == 1) {
+    if (!quiet && (sums_up || outcome.totals.files_kept > 0)) {
+      std::fputs(summary_line(outcome.totals, listed).c_str(), err);
+    } else if (!quiet && !outcome.failure && sources.size() == 1) {
       std::fputs(no_song_line(outcome.totals, sources[0]).c_str(), err);
     }
   }
@@ -139,7 +117,7 @@ int run_sngcut(int argc, const char* const* argv, Disk& disk, FILE* out, FILE* e
   if (error != 0) {
     outcome.failure = {RunFailure::kStandardOutputFailed, "standard output", error};
     // What went out last was all there was to do: the help, the version or the list.
-    if (reader_went_away(outcome.failure) && !writes_songs(options)) return kReaderWentAwayStatus;
+    if (reader_went_away(outcome.failure) && !settings.writes_songs) return kReaderWentAwayStatus;
     std::fputs(message_for(outcome.failure).c_str(), err);
   }
   const RunTotals& totals = outcome.totals;

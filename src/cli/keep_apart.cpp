@@ -76,7 +76,7 @@ std::string cant_keep_apart(const std::vector<std::string>& named, long refused,
 
 // With several folders given to -r, each one's files below its own path below the folders'
 // shared one, as sources of one name are: the same file below two of them clashes no more.
-std::string keep_folders_apart(const Options& options, std::vector<Source>* sources) {
+std::string keep_folders_apart(const SourcePlanSettings& settings, std::vector<Source>* sources) {
   std::vector<std::string> roots;
   for (const Source& source : *sources) {
     if (!source.walk_root.empty() &&
@@ -89,14 +89,14 @@ std::string keep_folders_apart(const Options& options, std::vector<Source>* sour
   for (const std::string& root : roots) paths.push_back(names_along(root));
   std::vector<std::string> below;
   if (const long refused = below_shared(paths, &below); refused >= 0) {
-    return cant_keep_apart(roots, refused, paths, "are folders", options.output_folder);
+    return cant_keep_apart(roots, refused, paths, "are folders", settings.output_folder);
   }
   for (Source& source : *sources) {
     if (source.walk_root.empty()) continue;
     const size_t root = static_cast<size_t>(
         std::find(roots.begin(), roots.end(), source.walk_root) - roots.begin());
     source.output_folder = join_path(
-        join_path(options.output_folder, below[root], platform::kFolderSeparators),
+        join_path(settings.output_folder, below[root], platform::kFolderSeparators),
         joined(source.names_below.begin(), source.names_below.end()), platform::kFolderSeparators);
   }
   return "";
@@ -104,12 +104,12 @@ std::string keep_folders_apart(const Options& options, std::vector<Source>* sour
 
 }  // namespace
 
-std::string keep_sources_apart(const Options& options, std::vector<Source>* sources) {
-  if (!options.keep_apart || options.list) return "";
-  if (options.output_folder.empty()) {
+std::string keep_sources_apart(const SourcePlanSettings& settings, std::vector<Source>* sources) {
+  if (!settings.keep_apart || settings.list) return "";
+  if (settings.output_folder.empty()) {
     return "--keep-apart needs -o DIR: it puts each source's songs in a folder of its own there";
   }
-  if (std::string refused = keep_folders_apart(options, sources); !refused.empty()) {
+  if (std::string refused = keep_folders_apart(settings, sources); !refused.empty()) {
     return refused;
   }
   // The sources given by name, by the file name their folder would take.
@@ -127,11 +127,11 @@ std::string keep_sources_apart(const Options& options, std::vector<Source>* sour
     if (const long refused = below_shared(paths, &below); refused >= 0) {
       std::vector<std::string> named;
       for (const Source* source : sharing) named.push_back(source->path);
-      return cant_keep_apart(named, refused, paths, "share a name", options.output_folder);
+      return cant_keep_apart(named, refused, paths, "share a name", settings.output_folder);
     }
     for (size_t i = 0; i < sharing.size(); ++i) {
       sharing[i]->output_folder =
-          join_path(options.output_folder, below[i], platform::kFolderSeparators);
+          join_path(settings.output_folder, below[i], platform::kFolderSeparators);
     }
   }
   return "";

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/source_plan.h"
 
 namespace sngcut {
@@ -14,6 +13,6 @@ namespace sngcut {
 // folders, its path below the folder they share (DIR/U3/COMBAT.XMI/). A file found by -r has
 // one already: its path below the folder given. Returns what stands in the way (no -o, paths
 // that can't be told apart below DIR), or "" when nothing does; nothing without --keep-apart.
-std::string keep_sources_apart(const Options& options, std::vector<Source>* sources);
+std::string keep_sources_apart(const SourcePlanSettings& settings, std::vector<Source>* sources);
 
 }  // namespace sngcut

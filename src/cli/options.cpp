@@ -187,7 +187,7 @@ std::string option_note(const Options& options) {
 }
 
 bool wants_song(const Options& options, uint64_t number) {
-  return options.songs.ranges.empty() || options.songs.contains(number);
+  return options.songs.picks(number);
 }
 
 bool is_whole_number(const std::string& text) {

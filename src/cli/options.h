@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "audio/audio_format.h"
+#include "cli/progress.h"
 #include "cli/song_list.h"
 #include "find/scan_tuning.h"
 #include "find/song_format.h"
 #include "midi/xmidi_to_smf.h"
 
 namespace sngcut {
-
-// Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
-enum class ProgressMode { kAuto, kAlways, kNever };
 
 struct Options {
   bool help = false;

@@ -8,6 +8,9 @@
 
 namespace sngcut {
 
+// Whether to draw the progress line: where it helps (a terminal, a large source), or as told.
+enum class ProgressMode { kAuto, kAlways, kNever };
+
 // The line itself, for `scanned` of `total` bytes after `seconds`; `total` is negative for a
 // source whose size is unknown (a pipe), which gets no percentage. Sizes under 1 MiB are given
 // in KiB, under 1 KiB in bytes. Where the line would not fit in `columns` less one, whole

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/options.h"
 #include "cli/progress.h"
 #include "find/scanner.h"
 

@@ -10,7 +10,6 @@
 #include "cli/batch.h"
 #include "cli/line_printer.h"
 #include "cli/progress_watcher.h"
-#include "cli/settings.h"
 #include "cli/source_opening.h"
 #include "cli/terminal_text.h"
 #include "find/scan_choice.h"
@@ -45,18 +44,12 @@ std::vector<const std::string*> note_sources(Run& batch, const std::vector<Sourc
   return given_before;
 }
 
-// What the scanners look for and how they read, from the options.
-ScanSettings scan_settings(const Options& options) {
-  return scan_settings_for(options);
-}
-
 }  // namespace
 
-RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
+RunOutcome run_sources(Disk& disk, const RunSettings& settings, const std::vector<Source>& sources,
                        FILE* out, FILE* err, AudioWriter* audio) {
-  const ScanSettings scan = scan_settings(options);
-  LinePrinter lines(out, err, options.quiet, options.json);
-  Run batch{disk, options, scan, lines, nullptr, audio, {}, {}, WrittenNames(disk)};
+  LinePrinter lines(out, err, settings.quiet, settings.json);
+  Run batch{disk, settings.songs, settings.scan, lines, nullptr, audio, {}, {}, WrittenNames(disk)};
   batch.names_can_clash =
       sources.size() > 1 || (!sources.empty() && sources[0].kind != SourceKind::kPlain);
   const std::vector<const std::string*> given_before = note_sources(batch, sources);
@@ -66,11 +59,11 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
     total = size < 0 || total < 0 ? -1 : total + size;
   }
   std::optional<ProgressWatcher> progress;
-  const bool heads_sources = sources.size() > 1 && !options.quiet && !options.json;
+  const bool heads_sources = sources.size() > 1 && !settings.quiet && !settings.json;
   // A run that renders audio may take minutes on the smallest files: shown on a terminal
   // whatever their size, unless quiet.
-  const bool renders = audio != nullptr && !options.quiet;
-  if (shows_progress(options.progress, renders ? -1 : total, err)) {
+  const bool renders = audio != nullptr && !settings.quiet;
+  if (shows_progress(settings.progress, renders ? -1 : total, err)) {
     progress.emplace(err, total);
     batch.progress = &*progress;
     lines.set_progress(batch.progress);
@@ -105,14 +98,15 @@ RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Sou
   if (audio != nullptr) {
     // What is left to render can take minutes after the scan: the line says how far it is,
     // unless quiet.
-    if (progress && !options.quiet) progress->start_rendering();
+    if (progress && !settings.quiet) progress->start_rendering();
     // The songs' audio files, the last of them still being rendered, are part of the run.
     const Failure failure = audio->finish();
     if (!outcome.failure) outcome.failure = failure;
   }
   // The playlists once their songs are all rendered: of what was written, even where the run
   // stopped.
-  const Failure listed = write_playlists(disk, batch.playlists, batch.sources, options.no_clobber);
+  const Failure listed =
+      write_playlists(disk, batch.playlists, batch.sources, settings.songs.keep_existing);
   if (!outcome.failure) outcome.failure = listed;
   if (progress) progress->erase();
   if (!outcome.failure && lines.out_failed()) outcome.failure = lines.output_failure();

@@ -6,15 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/progress.h"
 #include "cli/run_failure.h"
+#include "cli/song_settings.h"
 #include "cli/source_plan.h"
+#include "find/scan_choice.h"
 #include "find/song_format.h"
 #include "platform/disk.h"
 
 namespace sngcut {
 
 class AudioWriter;
+
+// What the run takes from the command line: the scanners' settings, what becomes of each
+// song, and how the run speaks.
+struct RunSettings {
+  ScanSettings scan;
+  SongSettings songs;
+  bool quiet = false;  // -q: no report lines, no summary
+  bool json = false;   // one JSON object a song in place of the report line
+  ProgressMode progress = ProgressMode::kAuto;
+};
 
 struct RunTotals {
   uint64_t songs = 0;            // written, or found when listing
@@ -41,7 +53,7 @@ struct RunOutcome {
   RunTotals totals;
 };
 
-// Goes through the sources in order, writing their songs as the options say, with a report
+// Goes through the sources in order, writing their songs as `settings` say, with a report
 // line for each on `out` (each source's headed by its name when there are several) and
 // warnings on `err`. A source that can't be opened or read gets its message on `err` at once,
 // and the run goes on with the next; so does one whose song files an earlier source wrote, at
@@ -50,7 +62,7 @@ struct RunOutcome {
 // file given before) is said to be, and done once.
 // With `audio`, each song written is also queued there, its files made on `disk` too, by the
 // workers.
-RunOutcome run_sources(Disk& disk, const Options& options, const std::vector<Source>& sources,
+RunOutcome run_sources(Disk& disk, const RunSettings& settings, const std::vector<Source>& sources,
                        FILE* out, FILE* err, AudioWriter* audio = nullptr);
 
 // The closing line of a run over several sources: songs written or found, sources read, and

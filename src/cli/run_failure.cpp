@@ -30,10 +30,26 @@ const char* classic_message(RunFailure failure) {
   return "";
 }
 
+const char* searched_by(Unsearched unsearched) {
+  switch (unsearched) {
+    case Unsearched::kNone:
+      return "";
+    case Unsearched::kArchiveMembers:
+      return ": its members' songs need -o DIR (or -n to list them; --raw searches its bytes as "
+             "they are)";
+    case Unsearched::kWholeSource:
+      return " (--raw searches its bytes)";
+    case Unsearched::kOutsideMembers:
+      return " (--raw searches all its bytes)";
+  }
+  return "";
+}
+
 std::string message_for(const Failure& failure) {
   if (!failure) return "";
   std::string reason = failure.detail;
   if (reason.empty()) reason = failure.error != 0 ? platform::error_text(failure.error) : "failed";
+  reason += searched_by(failure.unsearched);
   // Names come from the user's files and archives: shown with their control characters escaped.
   return classic_message(failure.kind) +
          ("sngcut: " + printable(failure.file) + ": " + printable(reason) + "\n");

@@ -17,6 +17,8 @@ struct SongRange {
 struct SongList {
   std::vector<SongRange> ranges;
   bool contains(uint64_t number) const;
+  // Whether the song of this number is kept: every song where the list is empty.
+  bool picks(uint64_t number) const { return ranges.empty() || contains(number); }
   // Whether any number below `count` is listed.
   bool picks_any_below(uint64_t count) const { return !ranges.empty() && ranges[0].first < count; }
 };

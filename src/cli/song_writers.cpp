@@ -87,7 +87,7 @@ std::optional<std::vector<uint8_t>> smf_of_other(const Song& song,
 Failure write_smf_bytes(const SourceRun& run, const std::string& name,
                         const std::vector<uint8_t>& smf) {
   SongFile file(run.batch.disk);
-  file.keep_existing(run.batch.options.no_clobber);
+  file.keep_existing(run.batch.settings.keep_existing);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
   if (!file.kept() && !file.take(smf.data(), smf.size())) return file.write_failure();
   if (Failure failure = file.commit()) return failure;
@@ -119,11 +119,11 @@ Failure claim(SourceRun& run, const std::string& name) {
   if (writer == nullptr) return {};
   // What works from here: a folder of its own for each, or a run of its own. -o alone would
   // put them all in one folder, where they clash the same.
-  const Options& options = batch.options;
-  const char* advice = options.output_folder.empty()
+  const SongSettings& settings = batch.settings;
+  const char* advice = !settings.output_folder_given
                            ? "--keep-apart -o DIR gives each a folder of its own below DIR, or "
                              "give them separate runs"
-                       : options.keep_apart
+                       : settings.keep_apart
                            ? "give them separate runs"
                            : "--keep-apart gives each a folder of its own below DIR, or give "
                              "them separate runs";
@@ -189,7 +189,7 @@ Failure write_song(SourceRun& run, SongScanner& scanner, SongRecord& record, Son
   const std::string name = output_name(run.names, record.index, song_extension(song));
   if (Failure failure = claim(run, name)) return failure;
   SongFile file(run.batch.disk);
-  file.keep_existing(run.batch.options.no_clobber);
+  file.keep_existing(run.batch.settings.keep_existing);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
   // A file kept is read through all the same, for the warnings, the .mid and the details.
   // A song of another format is its whole file as found.
@@ -238,14 +238,14 @@ Failure write_midi(const SourceRun& run, SongRecord& record, const SongBuffer& b
     warn(run, position, "is larger than 64 MiB, no MIDI written");
     return {};
   }
-  const std::optional<SmfPlan> smf = buffer.plan(run.batch.options.midi_conversion);
+  const std::optional<SmfPlan> smf = buffer.plan(run.batch.settings.midi_conversion);
   if (!smf) {
     warn(run, position, "has no playable XMIDI sequence, no MIDI written");
     return {};
   }
   const std::string name = output_name(run.names, record.index, ".mid");
   SongFile file(run.batch.disk);
-  file.keep_existing(run.batch.options.no_clobber);
+  file.keep_existing(run.batch.settings.keep_existing);
   if (Failure failure = file.create(name, run.batch.sources, run.source.path)) return failure;
   if (!file.kept() && !write_smf(*smf, file)) return file.write_failure();
   if (Failure failure = file.commit()) return failure;
@@ -257,7 +257,7 @@ Failure write_midi(const SourceRun& run, SongRecord& record, const SongBuffer& b
 // The source's playlist (--playlist), made at its first audio file: its index in the batch's.
 std::optional<size_t> playlist_of(SourceRun& run, const std::string& audio_file,
                                   const std::string& in_file) {
-  if (!run.batch.options.playlist) return std::nullopt;
+  if (!run.batch.settings.playlist) return std::nullopt;
   if (!run.playlist) {
     run.playlist = run.batch.playlists.size();
     run.batch.playlists.push_back({playlist_path(audio_file, in_file), run.source.path, {}});
@@ -268,17 +268,17 @@ std::optional<size_t> playlist_of(SourceRun& run, const std::string& audio_file,
 // Converts the song as --midi --gm --loops=2 would and hands it to the audio writer, which tells
 // its details once its audio file is written, so that they keep the songs' order.
 Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer) {
-  const Options& options = run.batch.options;
+  const SongSettings& settings = run.batch.settings;
   const ReportFigures figures = report_figures(record.song);
   const int64_t position = figures.position;
   // Standard output failing is no reason to write no audio: the songs are still written.
-  if (!options.json && options.verbose) tell_details(run.batch, record);
+  if (!settings.json && settings.verbose) tell_details(run.batch, record);
   const bool adlib = plays_on_adlib(run.batch.audio->target());
   if (!is_xmidi(record) && adlib) {
     warn(run, position,
          "is not XMIDI: the AdLib plays XMIDI songs alone, no audio written (the SoundFont "
          "plays every format)");
-    if (options.json) tell_details(run.batch, record);
+    if (settings.json) tell_details(run.batch, record);
     return {};
   }
   std::optional<AudioSong> song;
@@ -297,21 +297,21 @@ Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer
     const SmfPlanner plan = [&](const MidiConversion& conversion) {
       return buffer.plan(conversion);
     };
-    song = options.intro_loop
+    song = settings.intro_loop
                ? looped_audio_song(plan)
-               : audio_song(plan, options.midi_conversion.loops, options.fade_seconds);
+               : audio_song(plan, settings.midi_conversion.loops, settings.fade_seconds);
   }
   if (!song) {
     warn(run, position,
          buffer.too_large() ? "is larger than 64 MiB, no audio written"
          : is_xmidi(record) ? "has no playable XMIDI sequence, no audio written"
                             : "has nothing to play, no audio written");
-    if (options.json) tell_details(run.batch, record);
+    if (settings.json) tell_details(run.batch, record);
     return {};
   }
   // The AdLib plays the song's own events through the driver's model.
   if (adlib) song->form_data = buffer.bytes();
-  song->name = output_name(run.names, record.index, audio_extension(*options.audio));
+  song->name = output_name(run.names, record.index, audio_extension(settings.audio_format));
   // The title names the file the song is in, without the folders (or the archive) it is in.
   const std::string& in = record.member ? *record.member : record.source;
   const std::string in_file = last_path_name(in, "/\\");
@@ -319,12 +319,12 @@ Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer
   PlaylistEntry listed{record.index, last_path_name(song->name, platform::kFolderSeparators),
                        song_tags({}, in_file, record.index, 0, 0, 0).title};
   const std::optional<size_t> playlist = playlist_of(run, song->name, in_file);
-  if (options.no_clobber && run.batch.disk.look(song->name, Links::kLeave).found()) {
+  if (settings.keep_existing && run.batch.disk.look(song->name, Links::kLeave).found()) {
     // Kept, and not rendered again: a run again after one cut short renders only what is
     // missing.
     ++run.batch.totals.files_kept;
     if (playlist) run.batch.playlists[*playlist].entries.push_back(listed);
-    if (options.json) tell_details(run.batch, record);
+    if (settings.json) tell_details(run.batch, record);
     return {};
   }
   song->sources = &run.batch.sources;
@@ -349,7 +349,7 @@ Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer
       lines.warn(source, position, "plays longer than --max-length, its audio cut there");
     }
     for (const std::string& note : adlib_notes(outcome)) lines.warn(source, position, note);
-    if (!batch.options.json) return Failure{};
+    if (!batch.settings.json) return Failure{};
     SongRecord described = record;
     described.audio_file = outcome.file;
     tell_details(batch, described);
@@ -387,24 +387,24 @@ Failure queue_held_audio(SourceRun& run) {
   return failure;
 }
 
-// Lists or writes the song, as the options say, and reports it.
+// Lists or writes the song, as the settings say, and reports it.
 Failure handle_song(SourceRun& run, SongScanner& scanner, SongRecord& record) {
-  const Options& options = run.batch.options;
+  const SongSettings& settings = run.batch.settings;
   // A song --songs leaves out gets no file of any kind, and no line but its JSON: the report
   // says what was written. A list lists every song.
-  const bool writes = !options.list && wants_song(options, record.index);
-  const bool left_out = !options.list && !writes;
-  const bool describes = options.json || (options.verbose && !left_out);
+  const bool writes = !settings.list && settings.songs.picks(record.index);
+  const bool left_out = !settings.list && !writes;
+  const bool describes = settings.json || (settings.verbose && !left_out);
   // A list no one reads is of no use: nothing is left to do. The report line is made only where
   // it is printed: with -q, making it was most of the time a file of many songs took.
   LinePrinter& lines = run.batch.lines;
   const bool reported =
-      options.json || left_out ||
+      settings.json || left_out ||
       (lines.quiet() ? !lines.out_failed() : lines.report(classic_report_line(record.song)));
-  if (!reported && options.list) return lines.output_failure();
+  if (!reported && settings.list) return lines.output_failure();
   SongBuffer buffer;
   const bool audio = run.batch.audio != nullptr && writes;
-  SongBuffer* keeps = describes || ((options.midi || audio) && writes) ? &buffer : nullptr;
+  SongBuffer* keeps = describes || ((settings.midi || audio) && writes) ? &buffer : nullptr;
   Failure failure =
       writes ? write_song(run, scanner, record, keeps) : list_song(run, scanner, record, keeps);
   bool written = writes;
@@ -415,7 +415,7 @@ Failure handle_song(SourceRun& run, SongScanner& scanner, SongRecord& record) {
   }
   // A song that changed while it was read gets no file of any kind, and no line.
   if (failure || record.changed) return failure;
-  if (written && options.midi) {
+  if (written && settings.midi) {
     failure = write_midi(run, record, buffer);
     if (refused(run, failure)) failure = {};
   }
@@ -423,7 +423,7 @@ Failure handle_song(SourceRun& run, SongScanner& scanner, SongRecord& record) {
   if (describes && is_xmidi(record)) record.details = buffer.details(record.song.form_length);
   if (audio && written) return queue_audio(run, record, buffer);
   if (!describes) return {};
-  if (!tell_details(run.batch, record) && options.list) return run.batch.lines.output_failure();
+  if (!tell_details(run.batch, record) && settings.list) return run.batch.lines.output_failure();
   return {};
 }
 

@@ -9,7 +9,7 @@
 
 namespace sngcut {
 
-// Lists or writes the song the scanner just found, as the options say, and reports it. A song
+// Lists or writes the song the scanner just found, as the settings say, and reports it. A song
 // file that would replace a source is refused with its message, and is no failure; a song file
 // that an earlier source of the run wrote is (kSongFilesTaken).
 Failure handle_song(SourceRun& run, SongScanner& scanner, SongRecord& record);

@@ -41,12 +41,12 @@ class MemberReader : public Reader {
 // rather than left to look like a source without songs. `first` is the number of the first
 // song this run of it found (an archive's own bytes number on from its members').
 void tell_if_none_picked(SourceRun& run, uint64_t first) {
-  const Options& options = run.batch.options;
-  if (options.list || options.songs.ranges.empty() || run.numbered == first) return;
-  if (options.songs.picks_any_below(run.numbered)) return;
+  const SongSettings& settings = run.batch.settings;
+  if (settings.list || settings.songs.ranges.empty() || run.numbered == first) return;
+  if (settings.songs.picks_any_below(run.numbered)) return;
   const uint64_t count = run.numbered;
   run.batch.lines.tell("sngcut: " + printable(run.source_name) + ": no song " +
-                       song_list_text(options.songs) + " (--songs); its songs are " +
+                       song_list_text(settings.songs) + " (--songs); its songs are " +
                        (count == 1 ? "0" : "0 to " + std::to_string(count - 1)) + "\n");
   ++run.batch.totals.sources_unpicked;
 }
@@ -134,7 +134,7 @@ Failure extract_songs(SourceRun& run, FileHandle source, int64_t size) {
     record.member = run.in.member;
     record.index = number++;
     record.song = song;
-    record.tells_format = batch.options.formats != kXmiOnly;
+    record.tells_format = batch.settings.tells_format;
     const RunTotals before = batch.totals;
     if (Failure failure = handle_song(run, scanner, record)) {
       queue_held_audio(run);
@@ -142,7 +142,7 @@ Failure extract_songs(SourceRun& run, FileHandle source, int64_t size) {
     }
     // Each song once: written where any of its files was (its .xmi, .mid or audio), kept where
     // every one was there already.
-    if ((batch.options.list && !record.changed) ||
+    if ((batch.settings.list && !record.changed) ||
         batch.totals.files_written > before.files_written) {
       ++batch.totals.songs;
       ++batch.totals.songs_of_format[static_cast<int>(song.format)];
@@ -271,8 +271,8 @@ Failure run_over_stream(Run& batch, const Source& source, const std::string& nam
   place.name = name;
   place.named_after = source.named_after;
   MemberRun members(batch, source);
-  const bool archives = batch.options.list || !batch.options.output_folder.empty();
-  return walk_stream(batch.disk, file, place, archives, members);
+  return walk_stream(batch.disk, file, place, source.stream != StreamPolicy::kUnpackNoMembers,
+                     members);
 }
 
 // Opens a source that a walk found, through its folders, only if it is still the regular file
@@ -349,7 +349,7 @@ Failure run_over_source(Run& batch, const Source& source) {
   size = opened.size;
   batch.sources.add(opened.identity, source.path);  // standard input's file too
   const bool once = standard_input || size < 0;
-  const Failure failure = once && !batch.options.raw
+  const Failure failure = once && source.stream != StreamPolicy::kAsBytes
                               ? run_over_stream(batch, source, run.source_name, file)
                               : extract_songs(run, file, once ? -1 : size);
   disk.close(file);

@@ -63,9 +63,9 @@ Failure unreachable(const std::string& path, int error) {
 // are `names`: every regular file, each folder's names in order, as a source, and each folder or
 // name that can't be opened or looked at as a source with its error. Each folder is opened
 // relative to the one above it, so depth has no limit but the handles a process may hold.
-void walk(Disk& disk, const Options& options, FolderHandle folder, const std::string& root,
-          const std::string& path, std::vector<std::string>* names, std::vector<Source>* sources,
-          std::vector<FileIdentity>* searched) {
+void walk(Disk& disk, const SourcePlanSettings& settings, FolderHandle folder,
+          const std::string& root, const std::string& path, std::vector<std::string>* names,
+          std::vector<Source>* sources, std::vector<FileIdentity>* searched) {
   FolderListing listed = disk.list_folder(folder);
   if (!listed.ok()) {
     Source failed{path, path, "", -1};
@@ -84,7 +84,8 @@ void walk(Disk& disk, const Options& options, FolderHandle folder, const std::st
     if (entry.kind == FolderEntry::kFile) {
       std::string below;
       for (const std::string& name : *names) below += (below.empty() ? "" : "/") + name;
-      found.output_folder = options.output_folder.empty() ? "" : join(options.output_folder, below);
+      found.output_folder =
+          settings.output_folder.empty() ? "" : join(settings.output_folder, below);
       found.walk_root = root;
       found.album = folder_album(root);
       found.names_below = *names;
@@ -95,7 +96,7 @@ void walk(Disk& disk, const Options& options, FolderHandle folder, const std::st
       const OpenedFolder inner = disk.open_folder(folder, entry.name);
       if (inner.ok()) {
         searched->push_back(inner.identity);
-        walk(disk, options, inner.folder, root, entry_path, names, sources, searched);
+        walk(disk, settings, inner.folder, root, entry_path, names, sources, searched);
         disk.close_folder(inner.folder);
       } else {
         found.failure = unreachable(entry_path, inner.error);
@@ -120,17 +121,18 @@ bool is_inside(Disk& disk, const std::string& folder, const std::vector<FileIden
 
 }  // namespace
 
-std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources) {
-  const bool writes = !options.list;
+std::string plan_sources(Disk& disk, const SourcePlanSettings& settings,
+                         std::vector<Source>* sources) {
+  const bool writes = !settings.list;
   std::vector<FileIdentity> searched;
-  for (const std::string& operand : options.sources) {
+  for (const std::string& operand : settings.operands) {
     if (operand == "-") {
       sources->push_back({operand, "stdin", "", -1});
       continue;
     }
     const PathLook found = disk.look(operand, Links::kFollow);
-    if (options.recursive && found.is_folder()) {
-      if (writes && options.output_folder.empty()) {
+    if (settings.recursive && found.is_folder()) {
+      if (writes && settings.output_folder.empty()) {
         return "-r needs -o DIR: song files written into the folders searched would be found "
                "again";
       }
@@ -138,35 +140,35 @@ std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>
       if (root.ok()) {
         searched.push_back(root.identity);
         std::vector<std::string> names;
-        walk(disk, options, root.folder, operand, operand, &names, sources, &searched);
+        walk(disk, settings, root.folder, operand, operand, &names, sources, &searched);
         disk.close_folder(root.folder);
       } else {
         Source failed{operand, operand, "", -1};
         failed.failure = unreachable(operand, root.error);
         sources->push_back(failed);
       }
-    } else if (options.output_folder.empty() && found.device) {
+    } else if (settings.output_folder.empty() && found.device) {
       // Not into the device's folder (/dev): into the current one.
       sources->push_back({operand, file_name(operand), "", found.size});
     } else {
       sources->push_back({operand, operand, "", found.size});
     }
   }
-  if (writes && !options.output_folder.empty() &&
-      is_inside(disk, options.output_folder, searched)) {
-    return "the output folder '" + options.output_folder +
+  if (writes && !settings.output_folder.empty() &&
+      is_inside(disk, settings.output_folder, searched)) {
+    return "the output folder '" + settings.output_folder +
            "' is inside a folder being searched: its song files would be found again";
   }
 
   // The songs of a source given by name go straight into DIR; a clash between two sources is
   // found by the run, at the first song file of the second.
   for (Source& source : *sources) {
-    if (source.output_folder.empty()) source.output_folder = options.output_folder;
+    if (source.output_folder.empty()) source.output_folder = settings.output_folder;
     if (source.album.empty()) {
       source.album = source.path == "-" ? "standard input" : file_name(source.path);
     }
   }
-  const std::string apart = keep_sources_apart(options, sources);
+  const std::string apart = keep_sources_apart(settings, sources);
   if (!apart.empty()) return apart;
   // Each source's folder too: `-o .` puts a tree's songs below the tree itself.
   std::set<std::string> checked;

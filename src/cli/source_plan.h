@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "archive/archive_source.h"
-#include "cli/options.h"
 #include "failure/failure.h"
 #include "platform/disk.h"
 
 namespace sngcut {
+
+// How a source read once as it comes (standard input, a pipe) is taken.
+enum class StreamPolicy {
+  kUnpack,           // an archive's members or a compressed stream's bytes, as it begins
+  kUnpackNoMembers,  // as kUnpack, but an archive refused: its members' songs have nowhere to go
+  kAsBytes,          // its bytes as they are (--raw)
+};
 
 struct Source {
   std::string path;           // to open, and as messages name it; "-" for standard input
@@ -32,6 +38,17 @@ struct Source {
   // or look at, or a file that could not be opened or read to tell what it is. None for a
   // source to open.
   Failure failure = {};
+  // Read once, as it comes: how (the archive plan says).
+  StreamPolicy stream = StreamPolicy::kUnpack;
+};
+
+// What the plan takes from the command line.
+struct SourcePlanSettings {
+  std::vector<std::string> operands;  // the sources as given
+  bool recursive = false;             // -r: a folder stands for the files below it
+  bool list = false;                  // -n: nothing written, so no output folder is made
+  std::string output_folder;          // -o DIR; empty: beside each source
+  bool keep_apart = false;            // --keep-apart: each source's songs in DIR/SOURCE/
 };
 
 // The sources the operands stand for, in order: each operand, and with -r every regular file
@@ -41,6 +58,7 @@ struct Source {
 // songs go into DIR, and those of a file found with -r into a folder below DIR: its path below
 // the folder given. Returns what stands in the way (-r without -o, an output folder that is or
 // would be made inside a folder being searched), or "" when nothing does.
-std::string plan_sources(Disk& disk, const Options& options, std::vector<Source>* sources);
+std::string plan_sources(Disk& disk, const SourcePlanSettings& settings,
+                         std::vector<Source>* sources);
 
 }  // namespace sngcut

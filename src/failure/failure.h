@@ -19,17 +19,32 @@ enum class RunFailure {
   kNotSearched,           // a source or an archive's member passed over, for the reason given
 };
 
+// What of a source was left unsearched that an option would have searched: the layers below
+// say what happened, and the command line words what to give it (cli/run_failure).
+enum class Unsearched {
+  kNone,
+  kArchiveMembers,  // an archive's members, whose songs had no folder to go to
+  kWholeSource,     // a source not searched at all, whose bytes could be as they are
+  kOutsideMembers,  // an archive's bytes outside its members, which could be searched too
+};
+
 // A failure, the file it concerns as the user named it, and the system's code for why
 // (0 where the failure is reason enough).
 struct Failure {
   Failure() = default;
-  Failure(RunFailure kind, std::string file, int error = 0, std::string detail = {})
-      : kind(kind), file(std::move(file)), error(error), detail(std::move(detail)) {}
+  Failure(RunFailure kind, std::string file, int error = 0, std::string detail = {},
+          Unsearched unsearched = Unsearched::kNone)
+      : kind(kind),
+        file(std::move(file)),
+        error(error),
+        detail(std::move(detail)),
+        unsearched(unsearched) {}
 
   RunFailure kind = RunFailure::kNone;
   std::string file;
   int error = 0;
-  std::string detail;  // said in place of the system's words, where set
+  std::string detail;                         // said in place of the system's words, where set
+  Unsearched unsearched = Unsearched::kNone;  // what an option would search, said after
 
   explicit operator bool() const { return kind != RunFailure::kNone; }
 };

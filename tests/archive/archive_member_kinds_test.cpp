@@ -358,6 +358,16 @@ const Case kCases[] = {
      "-q -o out -",
      true},
     {"plain bytes on a pipe", {}, "cp S.XMI A", {"."}, 0, {}, 1, "-q -o out -", true},
+    // --raw holds for a pipe as for a file: a stored ZIP's songs found in its bytes, none unpacked.
+    {"a ZIP on a pipe with --raw",
+     {"zip"},
+     "zip -qj0 A.zip S.XMI && mv A.zip A",
+     {"."},
+     0,
+     {},
+     1,
+     "-q --raw -o out -",
+     true},
     // Songs after a gzip stream's end: those libarchive read past it, and 3 MB more.
     {"a gzip stream followed by songs on a pipe",
      {"gzip"},
@@ -383,7 +393,8 @@ const Case kCases[] = {
      "zip -qj A.zip S.XMI && mv A.zip A",
      {},
      1,
-     {"sngcut: standard input: is an archive: its members' songs need -o DIR *"},
+     {"sngcut: standard input: is an archive: its members' songs need -o DIR (or -n to list "
+      "them; --raw searches its bytes as they are)"},
      1,
      "-q -",
      true},

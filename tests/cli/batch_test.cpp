@@ -123,13 +123,14 @@ TEST(BatchOfSources, AudioRunsWriteTheirSongFilesOnTheRunsDisk) {
   std::vector<const char*> args{"sngcut", "--audio=wav", "-o", "out", "A.DAT", "B.DAT"};
   Options options;
   ASSERT_EQ(parse_options(static_cast<int>(args.size()), args.data(), &options), "");
+  const Settings settings = settings_for(options);
   std::vector<Source> sources;
-  ASSERT_EQ(plan_sources(disk, options, &sources), "");
-  ASSERT_EQ(classify_sources(disk, archive_settings_for(options), &sources), "");
+  ASSERT_EQ(plan_sources(disk, settings.plan, &sources), "");
+  ASSERT_EQ(classify_sources(disk, settings.archives, &sources), "");
   InstantAudio audio;
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
-  const RunOutcome outcome = run_sources(disk, options, sources, out, err, &audio);
+  const RunOutcome outcome = run_sources(disk, settings.run, sources, out, err, &audio);
   std::fclose(out);
   std::fclose(err);
   EXPECT_FALSE(outcome.failure) << message_for(outcome.failure);

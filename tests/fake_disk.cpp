@@ -24,6 +24,13 @@ FileIdentity identity_of(const FakeDisk::Contents& contents) {
   return FileIdentity{1, reinterpret_cast<uintptr_t>(contents.get())};
 }
 
+// A name that is taken: made again, it fails as on a real disk.
+NewFile name_taken() {
+  NewFile taken = disk_failure<NewFile>(EEXIST);
+  taken.taken = true;
+  return taken;
+}
+
 }  // namespace
 
 void FakeDisk::add_file(const std::string& name, std::vector<uint8_t> contents) {
@@ -76,29 +83,31 @@ bool FakeDisk::taken(const std::string& path) const {
   return files.count(path) != 0 || has_folder(path) || symlinks.count(path) != 0;
 }
 
-bool FakeDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                           int64_t* size) {
-  const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kOpenSource)) return failed(EIO);
-  if (has_folder(path)) return failed(EISDIR);
-  auto found = files.find(resolved(path));
-  if (found == files.end()) return failed(ENOENT);
-  *file = next_handle_++;
-  open_[*file] = OpenFile{found->second, 0, false, sizes_known};
-  open_[*file].device = std::count(devices.begin(), devices.end(), path) != 0;
-  *identity = identity_of(found->second);
-  *size = sizes_known ? static_cast<int64_t>(found->second->size()) : -1;
-  return true;
+OpenedFile FakeDisk::hand_out(OpenFile open) {
+  OpenedFile opened;
+  opened.file = next_handle_++;
+  opened.identity = identity_of(open.contents);
+  opened.size = open.regular ? static_cast<int64_t>(open.contents->size()) : -1;
+  opened.kind = open.regular && !open.device ? FolderEntry::kFile : FolderEntry::kOther;
+  open_[opened.file] = std::move(open);
+  return opened;
 }
 
-bool FakeDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+OpenedFile FakeDisk::open_source(const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kOpenSource)) return failed(EIO);
-  *file = next_handle_++;
-  open_[*file] = OpenFile{standard_input, 0, false};
-  *identity = identity_of(standard_input);
-  *size = -1;  // a pipe
-  return true;
+  if (fails(kOpenSource)) return disk_failure<OpenedFile>(EIO);
+  if (has_folder(path)) return disk_failure<OpenedFile>(EISDIR);
+  auto found = files.find(resolved(path));
+  if (found == files.end()) return disk_failure<OpenedFile>(ENOENT);
+  OpenFile open{found->second, 0, false, sizes_known};
+  open.device = std::count(devices.begin(), devices.end(), path) != 0;
+  return hand_out(std::move(open));
+}
+
+OpenedFile FakeDisk::open_standard_input() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (fails(kOpenSource)) return disk_failure<OpenedFile>(EIO);
+  return hand_out(OpenFile{standard_input, 0, false});  // a pipe
 }
 
 int64_t FakeDisk::read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size,
@@ -189,123 +198,119 @@ bool FakeDisk::was_absent(const std::string& path) {
   return std::count(listed_.begin(), listed_.end(), path) == 0;
 }
 
-CreateResult FakeDisk::create_new(const std::string& path, FileHandle* file) {
+NewFile FakeDisk::create_new(const std::string& path) {
   if (before_create) before_create();
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kCreate)) {
-    failed(EIO);
-    return CreateResult::kFailed;
-  }
-  if (taken(path)) {
-    failed(EEXIST);
-    return CreateResult::kExists;
-  }
+  if (fails(kCreate)) return disk_failure<NewFile>(EIO);
+  if (taken(path)) return name_taken();
   add_file(path, {});
-  *file = next_handle_++;
-  open_[*file] = OpenFile{files[path], 0, true};
-  return CreateResult::kCreated;
+  NewFile made;
+  made.file = next_handle_++;
+  open_[made.file] = OpenFile{files[path], 0, true};
+  return made;
 }
 
-bool FakeDisk::create_unnamed(const std::string&, FileHandle* file) {
+NewFile FakeDisk::create_unnamed(const std::string&) {
   if (before_create) before_create();
   const std::lock_guard<std::mutex> hold(lock_);
-  if (!unnamed_files) return failed(EOPNOTSUPP);
-  if (fails(kCreateUnnamed)) return failed(EIO);
-  *file = next_handle_++;
-  OpenFile& open = open_[*file];
+  if (!unnamed_files) return disk_failure<NewFile>(EOPNOTSUPP);
+  if (fails(kCreateUnnamed)) return disk_failure<NewFile>(EIO);
+  NewFile made;
+  made.file = next_handle_++;
+  OpenFile& open = open_[made.file];
   open.contents = std::make_shared<std::vector<uint8_t>>();
   open.writable = true;
   open.unnamed = true;
-  return true;
+  return made;
 }
 
-bool FakeDisk::create_temporary(FileHandle* file, std::string* folder) {
+TemporaryFile FakeDisk::create_temporary() {
   const std::lock_guard<std::mutex> hold(lock_);
-  *folder = temporary_folder;
-  if (fails(kCreate)) return failed(EIO);
-  *file = next_handle_++;
-  OpenFile& open = open_[*file];
+  TemporaryFile temporary;
+  temporary.folder = temporary_folder;
+  if (fails(kCreate)) {
+    temporary.error = EIO;
+    return temporary;
+  }
+  temporary.file = next_handle_++;
+  OpenFile& open = open_[temporary.file];
   open.contents = std::make_shared<std::vector<uint8_t>>();
   open.writable = true;
   open.regular = true;
-  return true;
+  return temporary;
 }
 
-CreateResult FakeDisk::link_unnamed(FileHandle file, const std::string& path) {
+NewFile FakeDisk::link_unnamed(FileHandle file, const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
   OpenFile& open = opened(file);
   if (!open.unnamed) misuse("a link of a file that has a name");
-  if (fails(kLink)) {
-    failed(EIO);
-    return CreateResult::kFailed;
-  }
-  if (taken(path)) {
-    failed(EEXIST);
-    return CreateResult::kExists;
-  }
+  if (fails(kLink)) return disk_failure<NewFile>(EIO);
+  if (taken(path)) return name_taken();
   files[path] = open.contents;
   open.unnamed = false;
-  return CreateResult::kCreated;
+  NewFile linked;
+  linked.file = file;
+  return linked;
 }
 
-bool FakeDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+DiskStatus FakeDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   const ByteSpan piece{data, size};
   return write_pieces(file, &piece, 1);
 }
 
-bool FakeDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+DiskStatus FakeDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
   const std::lock_guard<std::mutex> hold(lock_);
   OpenFile& open = opened(file);
   if (!open.writable) misuse("write to a file opened for reading");
-  if (fails(kWrite)) return failed(ENOSPC);
+  if (fails(kWrite)) return disk_failure(ENOSPC);
   for (size_t i = 0; i < count; ++i) {
     open.contents->insert(open.contents->end(), pieces[i].data, pieces[i].data + pieces[i].size);
   }
-  return true;
+  return {};
 }
 
-bool FakeDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+DiskStatus FakeDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
   const std::lock_guard<std::mutex> hold(lock_);
   OpenFile& open = opened(file);
   if (!open.writable) misuse("write to a file opened for reading");
-  if (fails(kWrite)) return failed(ENOSPC);
+  if (fails(kWrite)) return disk_failure(ENOSPC);
   std::vector<uint8_t>& bytes = *open.contents;
   const size_t end = static_cast<size_t>(offset) + size;
   if (bytes.size() < end) bytes.resize(end);
   std::copy(data, data + size, bytes.begin() + offset);
-  return true;
+  return {};
 }
 
-bool FakeDisk::close(FileHandle file) {
+DiskStatus FakeDisk::close(FileHandle file) {
   const std::lock_guard<std::mutex> hold(lock_);
   if (open_.erase(file) != 1) misuse("close of a file that is not open");
-  return !fails(kClose) || failed(EIO);
+  return fails(kClose) ? disk_failure(EIO) : DiskStatus{};
 }
 
-bool FakeDisk::rename(const std::string& from, const std::string& to) {
+DiskStatus FakeDisk::rename(const std::string& from, const std::string& to) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kRename)) return failed(EIO);
-  if (files.count(from) == 0) return failed(ENOENT);
-  if (has_folder(to)) return failed(EISDIR);
+  if (fails(kRename)) return disk_failure(EIO);
+  if (files.count(from) == 0) return disk_failure(ENOENT);
+  if (has_folder(to)) return disk_failure(EISDIR);
   symlinks.erase(to);  // the link itself is replaced, not what it leads to
   files[to] = files[from];
   files.erase(from);
-  return true;
+  return {};
 }
 
-bool FakeDisk::remove(const std::string& path) {
+DiskStatus FakeDisk::remove(const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kRemove)) return failed(EIO);
-  return files.erase(path) + symlinks.erase(path) != 0 || failed(ENOENT);
+  if (fails(kRemove)) return disk_failure(EIO);
+  return files.erase(path) + symlinks.erase(path) != 0 ? DiskStatus{} : disk_failure(ENOENT);
 }
 
-bool FakeDisk::make_folder(const std::string& path) {
+DiskStatus FakeDisk::make_folder(const std::string& path) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kMakeFolder)) return failed(EACCES);
+  if (fails(kMakeFolder)) return disk_failure(EACCES);
   // As mkdir: a name that is taken can't be made.
-  if (files.count(path) != 0 || has_folder(path)) return failed(EEXIST);
+  if (files.count(path) != 0 || has_folder(path)) return disk_failure(EEXIST);
   folders.push_back(path);
-  return true;
+  return {};
 }
 
 int FakeDisk::write_refusal(const std::string& path) {
@@ -315,33 +320,36 @@ int FakeDisk::write_refusal(const std::string& path) {
   return read_only ? EACCES : 0;
 }
 
-bool FakeDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                           FileIdentity* identity) {
+OpenedFolder FakeDisk::open_folder(FolderHandle parent, const std::string& name) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (fails(kOpenFolder)) return failed(EIO);
+  if (fails(kOpenFolder)) return disk_failure<OpenedFolder>(EIO);
   std::string path = name;
   if (parent != kNoFolder) {
     auto base = open_folders_.find(parent);
     if (base == open_folders_.end()) misuse("a name in a folder that is not open");
     path = base->second + "/" + name;
-    if (others.count(path) != 0)
-      return failed(others.at(path) == FolderEntry::kLink ? ELOOP : ENOTDIR);
+    if (others.count(path) != 0) {
+      return disk_failure<OpenedFolder>(others.at(path) == FolderEntry::kLink ? ELOOP : ENOTDIR);
+    }
   }
-  if (!has_folder(path)) return failed(files.count(path) != 0 ? ENOTDIR : ENOENT);
+  if (!has_folder(path)) {
+    return disk_failure<OpenedFolder>(files.count(path) != 0 ? ENOTDIR : ENOENT);
+  }
   if (std::count(unreadable_folders.begin(), unreadable_folders.end(), path) != 0) {
-    return failed(EACCES);
+    return disk_failure<OpenedFolder>(EACCES);
   }
-  *folder = next_handle_++;
-  open_folders_[*folder] = path;
-  *identity = FileIdentity{2, std::hash<std::string>()(path)};
-  return true;
+  OpenedFolder opened;
+  opened.folder = next_handle_++;
+  open_folders_[opened.folder] = path;
+  opened.identity = FileIdentity{2, std::hash<std::string>()(path)};
+  return opened;
 }
 
-bool FakeDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
+FolderListing FakeDisk::list_folder(FolderHandle folder) {
   const std::lock_guard<std::mutex> hold(lock_);
   auto open = open_folders_.find(folder);
   if (open == open_folders_.end()) misuse("a listing of a folder that is not open");
-  if (fails(kListFolder)) return failed(EIO);
+  if (fails(kListFolder)) return disk_failure<FolderListing>(EIO);
   const std::string& path = open->second;
   const std::string prefix = path + "/";
   const bool searchable =
@@ -351,6 +359,7 @@ bool FakeDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entrie
     return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name.find('/', prefix.size()) == std::string::npos;
   };
+  FolderListing listed;
   const auto add = [&](const std::string& name, FolderEntry::Kind kind) {
     FolderEntry entry{name.substr(prefix.size()), kind};
     if (!searchable) {
@@ -361,9 +370,8 @@ bool FakeDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entrie
       entry.identity_known = true;
       entry.size = static_cast<int64_t>(files.at(name)->size());
     }
-    entries->push_back(entry);
+    listed.entries.push_back(entry);
   };
-  entries->clear();
   for (const auto& file : files) {
     if (below(file.first) && others.count(file.first) == 0) add(file.first, FolderEntry::kFile);
   }
@@ -373,35 +381,36 @@ bool FakeDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entrie
   for (const auto& other : others) {
     if (below(other.first)) add(other.first, other.second);
   }
-  return true;
+  return listed;
 }
 
-bool FakeDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+OpenedFile FakeDisk::open_source_in(FolderHandle folder, const std::string& name) {
   const std::lock_guard<std::mutex> hold(lock_);
   auto open = open_folders_.find(folder);
   if (open == open_folders_.end()) misuse("a name in a folder that is not open");
-  if (fails(kOpenSource)) return failed(EIO);
+  if (fails(kOpenSource)) return disk_failure<OpenedFile>(EIO);
   const std::string path = open->second + "/" + name;
-  *kind = FolderEntry::kOther;
+  FolderEntry::Kind kind = FolderEntry::kOther;
   Contents contents = std::make_shared<std::vector<uint8_t>>();  // a pipe's, with no writer
   if (others.count(path) != 0) {
-    *kind = others.at(path);
-    if (*kind == FolderEntry::kLink) return failed(ELOOP);
+    kind = others.at(path);
+    if (kind == FolderEntry::kLink) {
+      OpenedFile link = disk_failure<OpenedFile>(ELOOP);
+      link.kind = kind;
+      return link;
+    }
   } else if (has_folder(path)) {
-    *kind = FolderEntry::kFolder;
+    kind = FolderEntry::kFolder;
   } else if (files.count(path) != 0) {
-    *kind = FolderEntry::kFile;
+    kind = FolderEntry::kFile;
     contents = files.at(path);
   } else {
-    return failed(ENOENT);
+    return disk_failure<OpenedFile>(ENOENT);
   }
-  const bool regular = *kind == FolderEntry::kFile && sizes_known;
-  *file = next_handle_++;
-  open_[*file] = OpenFile{contents, 0, false, regular};
-  *identity = identity_of(contents);
-  *size = regular ? static_cast<int64_t>(contents->size()) : -1;
-  return true;
+  OpenedFile opened =
+      hand_out(OpenFile{contents, 0, false, kind == FolderEntry::kFile && sizes_known});
+  opened.kind = kind;
+  return opened;
 }
 
 void FakeDisk::close_folder(FolderHandle folder) {

@@ -87,32 +87,29 @@ class FakeDisk : public Disk {
   int calls(Call call) const { return calls_[call]; }
   int open_handles() const { return static_cast<int>(open_.size() + open_folders_.size()); }
 
-  bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                   int64_t* size) override;
-  bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) override;
+  OpenedFile open_source(const std::string& path) override;
+  OpenedFile open_standard_input() override;
   int64_t read(FileHandle file, uint8_t* data, size_t size, int* error) override;
   int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset, int* error) override;
   bool is_regular_file(FileHandle file) override;
   PathLook look(const std::string& path, Links links) override;
   bool was_absent(const std::string& path) override;
-  CreateResult create_new(const std::string& path, FileHandle* file) override;
-  bool create_unnamed(const std::string& path, FileHandle* file) override;
-  CreateResult link_unnamed(FileHandle file, const std::string& path) override;
+  NewFile create_new(const std::string& path) override;
+  NewFile create_unnamed(const std::string& path) override;
+  NewFile link_unnamed(FileHandle file, const std::string& path) override;
   // Counted as a kCreate; its writes as kWrite and its reads as kRead.
-  bool create_temporary(FileHandle* file, std::string* folder) override;
-  bool write(FileHandle file, const uint8_t* data, size_t size) override;
-  bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
-  bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
-  bool close(FileHandle file) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  bool remove(const std::string& path) override;
-  bool make_folder(const std::string& path) override;
+  TemporaryFile create_temporary() override;
+  DiskStatus write(FileHandle file, const uint8_t* data, size_t size) override;
+  DiskStatus write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) override;
+  DiskStatus write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) override;
+  DiskStatus close(FileHandle file) override;
+  DiskStatus rename(const std::string& from, const std::string& to) override;
+  DiskStatus remove(const std::string& path) override;
+  DiskStatus make_folder(const std::string& path) override;
   int write_refusal(const std::string& path) override;
-  bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                   FileIdentity* identity) override;
-  bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) override;
-  bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                      FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) override;
+  OpenedFolder open_folder(FolderHandle parent, const std::string& name) override;
+  FolderListing list_folder(FolderHandle folder) override;
+  OpenedFile open_source_in(FolderHandle folder, const std::string& name) override;
   void close_folder(FolderHandle folder) override;
 
   // Whether open_source gives the source's size, as for a regular file.
@@ -129,6 +126,8 @@ class FakeDisk : public Disk {
   };
 
   OpenFile& opened(FileHandle file);
+  // Hands out a handle of `open`, with what open_source() tells of it.
+  OpenedFile hand_out(OpenFile open);
   // The bytes a read at `position` hands out; -1 with `*error` set when it fails.
   int64_t read_from(const OpenFile& open, size_t position, uint8_t* data, size_t size, int* error);
 

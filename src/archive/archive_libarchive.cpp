@@ -23,7 +23,7 @@ bool reads_archives() {
 }
 
 Classified classify_source(Disk& disk, const SourcePlace& place) {
-  OpenedFile opened;
+  OpenedInput opened;
   if (const Failure failure = open_file(disk, place, &opened)) return classified_unopened(failure);
   Classified classified;
   if (opened.input->seekable()) {
@@ -54,7 +54,7 @@ Classified classify_source(Disk& disk, const SourcePlace& place) {
 Failure walk_source(Disk& disk, const SourcePlace& where, MemberVisitor& visitor,
                     Coverage* coverage) {
   const std::string& path = where.path;
-  OpenedFile opened;
+  OpenedInput opened;
   if (Failure failure = open_file(disk, where, &opened)) return failure;
   const platform::Utf8Locale names;  // that libarchive converts the members' names to UTF-8
   Member place;

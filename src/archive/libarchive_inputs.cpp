@@ -34,13 +34,15 @@ int64_t PipeStream::read(uint8_t* data, size_t size) {
   return -1;
 }
 
-Failure open_file(Disk& disk, const SourcePlace& place, OpenedFile* opened) {
+Failure open_file(Disk& disk, const SourcePlace& place, OpenedInput* opened) {
   int64_t size;
   FileIdentity identity;
   if (Failure failure = open_place(disk, place, &opened->file, &identity, &size)) return failure;
   // A disk device (a CD drive, a loop device) can be read at any offset, as a file can; a pipe
   // and a character device of no size can't.
-  if (!disk.is_regular_file(opened->file) && !(size > 0 && disk.is_device(place.path))) size = -1;
+  const bool seekable = disk.is_regular_file(opened->file) ||
+                        (size > 0 && disk.look(place.path, Links::kFollow).device);
+  if (!seekable) size = -1;
   opened->input = std::make_unique<FileInput>(disk, opened->file, size);
   return {};
 }

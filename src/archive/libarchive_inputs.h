@@ -56,14 +56,14 @@ class PipeStream : public MemberBytes {
 };
 
 // The source's file, opened, as a session's input.
-struct OpenedFile {
+struct OpenedInput {
   FileHandle file = -1;
   std::unique_ptr<FileInput> input;
 };
 
 // Opens the file at `place` as a session's input: one that can't be read at any offset (a pipe,
 // a character device) is not seekable.
-Failure open_file(Disk& disk, const SourcePlace& place, OpenedFile* opened);
+Failure open_file(Disk& disk, const SourcePlace& place, OpenedInput* opened);
 
 // Reads of `file` at any offset.
 ReadAt reads_of(Disk& disk, FileHandle file);

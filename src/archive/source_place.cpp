@@ -6,19 +6,26 @@ namespace sngcut {
 Failure open_place(Disk& disk, const SourcePlace& place, FileHandle* file, FileIdentity* identity,
                    int64_t* size) {
   if (place.names_below.empty()) {
-    if (disk.open_source(place.path, file, identity, size)) return {};
-    return {RunFailure::kCantOpenSource, place.path, disk.last_error()};
+    const OpenedFile opened = disk.open_source(place.path);
+    if (!opened.ok()) return {RunFailure::kCantOpenSource, place.path, opened.error};
+    *file = opened.file;
+    *identity = opened.identity;
+    *size = opened.size;
+    return {};
   }
-  FolderEntry::Kind kind = FolderEntry::kOther;
-  if (!disk.open_below(place.walk_root, place.names_below, file, identity, size, &kind)) {
-    Failure failure{RunFailure::kCantOpenSource, place.path, disk.last_error()};
-    if (kind == FolderEntry::kLink) {
+  const OpenedFile opened = disk.open_below(place.walk_root, place.names_below);
+  if (!opened.ok()) {
+    Failure failure{RunFailure::kCantOpenSource, place.path, opened.error};
+    if (opened.kind == FolderEntry::kLink) {
       failure.detail = "is a symbolic link since its folder was listed, not followed";
     }
     return failure;
   }
+  *file = opened.file;
+  *identity = opened.identity;
+  *size = opened.size;
   const char* changed = nullptr;
-  if (kind != FolderEntry::kFile) {
+  if (opened.kind != FolderEntry::kFile) {
     changed = "is no regular file since its folder was listed";
   } else if (place.listed != nullptr && !(*identity == *place.listed)) {
     changed = "is another file than the one listed: it was replaced";

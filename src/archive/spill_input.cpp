@@ -13,19 +13,24 @@ SpillInput::~SpillInput() {
 }
 
 std::string SpillInput::fill(ByteStream& source) {
-  if (!disk_.create_temporary(&file_, &folder_)) {
-    return "no temporary copy can be made in " + folder_ + ": " + failure_text();
+  const TemporaryFile temporary = disk_.create_temporary();
+  folder_ = temporary.folder;
+  if (!temporary.ok()) {
+    return "no temporary copy can be made in " + folder_ + ": " +
+           platform::error_text(temporary.error);
   }
+  file_ = temporary.file;
   open_ = true;
   for (;;) {
     const int64_t count = source.read(block_.get(), kBlockSize);
     if (count < 0) return source.error();
     if (count == 0) return "";
-    if (!disk_.write(file_, block_.get(), static_cast<size_t>(count))) {
-      return (DiskWriter::is_out_of_space(disk_.last_error())
+    const DiskStatus written = disk_.write(file_, block_.get(), static_cast<size_t>(count));
+    if (!written.ok()) {
+      return (DiskWriter::is_out_of_space(written.error)
                   ? "no room for a temporary copy in "
                   : "its temporary copy can't be written in ") +
-             folder_ + ": " + failure_text();
+             folder_ + ": " + platform::error_text(written.error);
     }
     size_ += count;
   }
@@ -62,10 +67,6 @@ ReadAt SpillInput::reads() {
     int error = 0;
     return disk_.read_at(file_, data, count, offset, &error);
   };
-}
-
-std::string SpillInput::failure_text() const {
-  return platform::error_text(disk_.last_error());
 }
 
 }  // namespace sngcut

@@ -41,8 +41,6 @@ class SpillInput : public Input, public ByteStream {
   int64_t size() const { return size_; }
 
  private:
-  std::string failure_text() const;
-
   Disk& disk_;
   FileHandle file_ = 0;
   bool open_ = false;

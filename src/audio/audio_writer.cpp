@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/locked_disk.h"
 #include "platform/interrupt.h"
 
 namespace sngcut {
@@ -29,16 +28,12 @@ struct Job {
 class AudioPool : public AudioWriter {
  public:
   AudioPool(Disk& disk, const AudioSettings& settings)
-      : AudioWriter(settings.target),
-        settings_(settings),
-        disk_(disk),
-        run_view_(disk, disk_lock_) {}
+      : AudioWriter(settings.target), settings_(settings), disk_(disk) {}
   ~AudioPool() override;
 
   // Starts the workers and waits until each has loaded its renderer; "" when all have.
   std::string begin();
 
-  Disk& run_disk() override { return run_view_; }
   Failure add(AudioSong song, Done done) override;
   Failure finish() override;
 
@@ -48,9 +43,7 @@ class AudioPool : public AudioWriter {
   bool hand_out_oldest(bool wait);
 
   AudioSettings settings_;
-  Disk& disk_;
-  std::mutex disk_lock_;
-  LockedDisk run_view_;
+  Disk& disk_;  // the run's too, whose calls may come from several threads at once
   std::atomic<bool> cancel_{false};
 
   std::mutex lock_;
@@ -96,7 +89,6 @@ void AudioPool::work(size_t) {
   }
   changed_.notify_all();
   if (!renderer) return;
-  LockedWriter disk(disk_, disk_lock_);
   for (;;) {
     Job* job;
     {
@@ -106,7 +98,7 @@ void AudioPool::work(size_t) {
       job = waiting_.front();
       waiting_.pop_front();
     }
-    job->outcome = render_song(*renderer, job->song, disk, settings_.keep_existing, cancel_);
+    job->outcome = render_song(*renderer, job->song, disk_, settings_.keep_existing, cancel_);
     {
       const std::lock_guard<std::mutex> hold(lock_);
       job->finished = true;

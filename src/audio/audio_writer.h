@@ -22,7 +22,8 @@ class AudioWriter {
 
   // Starts the workers, each loading its renderer once the renderers are seen to be possible
   // (the SoundFont a regular file); null with `*problem` ("FILE: reason") where one can't be
-  // loaded, or where this build renders no audio.
+  // loaded, or where this build renders no audio. They write their files on `disk` while the
+  // run makes its own there.
   static std::unique_ptr<AudioWriter> start(Disk& disk, const AudioSettings& settings,
                                             std::string* problem);
   explicit AudioWriter(RenderTarget target = RenderTarget::kSoundFont) : target_(target) {}
@@ -30,9 +31,6 @@ class AudioWriter {
 
   // What renders the songs, as the settings chose it.
   RenderTarget target() const { return target_; }
-
-  // The disk for the run's own files, which the workers' share.
-  virtual Disk& run_disk() = 0;
   // Queues the song. Waits while enough songs are queued, handing out what the oldest came to;
   // returns the first failure so far, after which no song is rendered any more.
   virtual Failure add(AudioSong song, Done done) = 0;

@@ -26,8 +26,8 @@
 namespace sngcut {
 
 struct Run {
-  // The one disk of the run: with --audio, the view that the audio workers share, so that no
-  // call of the run's thread goes round their lock.
+  // The one disk of the run, which the audio workers write their files on too: its calls keep
+  // nothing between them, so threads may share it.
   Disk& disk;
   const SongSettings& settings;  // what becomes of each song
   const ScanSettings& scan;

@@ -8,42 +8,38 @@ namespace sngcut {
 
 Failure make_folders_below(Disk& disk, const std::string& base,
                            const std::vector<std::string>& names) {
-  FolderHandle folder;
-  FileIdentity identity;
   // The output folder is the user's, links and all.
-  if (!disk.open_folder(kNoFolder, base, &folder, &identity)) {
-    return {RunFailure::kCreateFailed, base, disk.last_error()};
-  }
+  const OpenedFolder opened = disk.open_folder(kNoFolder, base);
+  if (!opened.ok()) return {RunFailure::kCreateFailed, base, opened.error};
+  FolderHandle folder = opened.folder;
   std::string path = base;
   for (const std::string& name : names) {
     path = join_path(path, name, platform::kFolderSeparators);
-    FolderHandle inner;
-    bool entered = disk.open_folder(folder, name, &inner, &identity);
-    if (!entered) {
-      int error = disk.last_error();
-      FileIdentity existing;
+    OpenedFolder inner = disk.open_folder(folder, name);
+    if (!inner.ok()) {
+      int error = inner.error;
       // Something of that name there that can't be entered (a link, a file) is said as such;
       // a name free is made, and entered as any other.
-      if (!disk.identify_entry(path, &existing)) {
+      if (!disk.look(path, Links::kLeave).found()) {
         // One made meanwhile is entered all the same; else the making says why not.
-        const bool made = disk.make_folder(path);
-        const int make_error = disk.last_error();
-        entered = disk.open_folder(folder, name, &inner, &identity);
-        error = made ? disk.last_error() : make_error;
+        const DiskStatus made = disk.make_folder(path);
+        inner = disk.open_folder(folder, name);
+        error = made.ok() ? inner.error : made.error;
       }
-      if (!entered) {
+      if (!inner.ok()) {
         disk.close_folder(folder);
         Failure failure{RunFailure::kCreateFailed, path, error};
-        FileIdentity target;
-        if (!disk.identify_entry(path, &existing)) return failure;
+        const PathLook existing = disk.look(path, Links::kLeave);
+        if (!existing.found()) return failure;
         // Said in words: the system's codes for these (ELOOP, ENOTDIR) don't.
-        const bool link = !disk.identify(path, &target) || !(target == existing);
+        const PathLook target = disk.look(path, Links::kFollow);
+        const bool link = !target.found() || !(target.identity == existing.identity);
         failure.detail = link ? "is a symbolic link, not followed" : "is a file, not a folder";
         return failure;
       }
     }
     disk.close_folder(folder);
-    folder = inner;
+    folder = inner.folder;
   }
   disk.close_folder(folder);
   return {};

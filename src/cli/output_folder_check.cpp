@@ -38,14 +38,13 @@ OutputFolderPlace place_output_folder(Disk& disk, const std::string& folder) {
       continue;
     }
     const std::string candidate = join_path(existing, name, platform::kFolderSeparators);
-    if (disk.is_folder(candidate)) {
+    const PathLook found = disk.look(candidate, Links::kFollow);
+    if (found.is_folder()) {
       existing = candidate;
       continue;
     }
-    const int error = disk.last_error();
-    FileIdentity identity;
-    if (disk.identify(candidate, &identity)) {  // there, and no folder
-      place.error = error;
+    if (found.found()) {  // there, and no folder
+      place.error = found.folder_error();
       break;
     }
     place.to_make.push_back(name);

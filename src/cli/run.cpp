@@ -32,12 +32,14 @@ std::vector<const std::string*> note_sources(Run& batch, const std::vector<Sourc
   std::vector<const std::string*> given_before(sources.size(), nullptr);
   for (size_t i = 0; i < sources.size(); ++i) {
     const std::string& path = sources[i].path;
-    FileIdentity identity;
-    if (path == "-" || !batch.disk.identify(path, &identity)) continue;
-    given_before[i] = batch.sources.find(identity);
-    batch.sources.add(identity, path);
+    if (path == "-") continue;
+    const PathLook target = batch.disk.look(path, Links::kFollow);
+    if (!target.found()) continue;
+    given_before[i] = batch.sources.find(target.identity);
+    batch.sources.add(target.identity, path);
     // A symbolic link given as a source is the user's too, not only the file it leads to.
-    if (batch.disk.identify_entry(path, &identity)) batch.sources.add(identity, path);
+    const PathLook entry = batch.disk.look(path, Links::kLeave);
+    if (entry.found()) batch.sources.add(entry.identity, path);
   }
   return given_before;
 }
@@ -47,9 +49,7 @@ std::vector<const std::string*> note_sources(Run& batch, const std::vector<Sourc
 RunOutcome run_sources(Disk& disk, const RunSettings& settings, const std::vector<Source>& sources,
                        FILE* out, FILE* err, AudioWriter* audio) {
   LinePrinter lines(out, err, settings.quiet, settings.json);
-  Disk& run_disk = audio != nullptr ? audio->run_disk() : disk;
-  Run batch{run_disk, settings.songs,        settings.scan, lines, nullptr, audio, {},
-            {},       WrittenNames(run_disk)};
+  Run batch{disk, settings.songs, settings.scan, lines, nullptr, audio, {}, {}, WrittenNames(disk)};
   batch.names_can_clash =
       sources.size() > 1 || (!sources.empty() && sources[0].kind != SourceKind::kPlain);
   const std::vector<const std::string*> given_before = note_sources(batch, sources);
@@ -106,7 +106,7 @@ RunOutcome run_sources(Disk& disk, const RunSettings& settings, const std::vecto
   // The playlists once their songs are all rendered: of what was written, even where the run
   // stopped.
   const Failure listed =
-      write_playlists(run_disk, batch.playlists, batch.sources, settings.songs.keep_existing);
+      write_playlists(disk, batch.playlists, batch.sources, settings.songs.keep_existing);
   if (!outcome.failure) outcome.failure = listed;
   if (progress) progress->erase();
   if (!outcome.failure && lines.out_failed()) outcome.failure = lines.output_failure();

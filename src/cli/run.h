@@ -60,7 +60,8 @@ struct RunOutcome {
 // its first song. A song whose file would replace any of the sources is refused with its
 // message, and the run goes on with the next song. A source given again (any spelling of a
 // file given before) is said to be, and done once.
-// With `audio`, each song written is also queued there, its files made through its run_disk().
+// With `audio`, each song written is also queued there, its files made on `disk` too, by the
+// workers.
 RunOutcome run_sources(Disk& disk, const RunSettings& settings, const std::vector<Source>& sources,
                        FILE* out, FILE* err, AudioWriter* audio = nullptr);
 

@@ -94,9 +94,9 @@ std::optional<AudioSettings> audio_settings_for(const Options& options,
                                                 std::string* problem) {
   AudioSettings settings;
   if (options.audio) settings.format = *options.audio;
-  settings.soundfont =
-      choose_soundfont(options.soundfont, environment_soundfont,
-                       [&](const std::string& path) { return disk.size_of(path) >= 0; });
+  settings.soundfont = choose_soundfont(
+      options.soundfont, environment_soundfont,
+      [&](const std::string& path) { return disk.look(path, Links::kFollow).size >= 0; });
   // The parser has refused the pairs that exclude each other.
   settings.target =
       render_target_for(settings.format, options.synth).value_or(RenderTarget::kSoundFont);

@@ -153,7 +153,8 @@ Failure make_output_folder(SourceRun& run) {
   Disk& disk = run.batch.disk;
   const std::string& base = run.folder_below.empty() ? folder : run.folder_base;
   Failure failure;
-  if (!disk.create_folders(base)) failure = {RunFailure::kCreateFailed, base, disk.last_error()};
+  const DiskStatus made = disk.create_folders(base);
+  if (!made.ok()) failure = {RunFailure::kCreateFailed, base, made.error};
   if (!failure && !run.folder_below.empty()) {
     failure = make_folders_below(disk, base, run.folder_below);
   }
@@ -318,8 +319,7 @@ Failure queue_audio(SourceRun& run, SongRecord& record, const SongBuffer& buffer
   PlaylistEntry listed{record.index, last_path_name(song->name, platform::kFolderSeparators),
                        song_tags({}, in_file, record.index, 0, 0, 0).title};
   const std::optional<size_t> playlist = playlist_of(run, song->name, in_file);
-  FileIdentity existing;
-  if (settings.keep_existing && run.batch.disk.identify_entry(song->name, &existing)) {
+  if (settings.keep_existing && run.batch.disk.look(song->name, Links::kLeave).found()) {
     // Kept, and not rendered again: a run again after one cut short renders only what is
     // missing.
     ++run.batch.totals.files_kept;

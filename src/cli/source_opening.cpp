@@ -336,17 +336,18 @@ Failure run_over_source(Run& batch, const Source& source) {
     disk.close(file);
     return failure;
   }
-  FileIdentity identity;
-  const bool opened = standard_input ? disk.open_standard_input(&file, &identity, &size)
-                                     : disk.open_source(source.path, &file, &identity, &size);
-  if (!opened) {
-    Failure failure{RunFailure::kCantOpenSource, run.source_name, disk.last_error()};
-    if (!standard_input && disk.is_folder(source.path)) {
+  const OpenedFile opened =
+      standard_input ? disk.open_standard_input() : disk.open_source(source.path);
+  if (!opened.ok()) {
+    Failure failure{RunFailure::kCantOpenSource, run.source_name, opened.error};
+    if (!standard_input && disk.look(source.path, Links::kFollow).is_folder()) {
       failure.detail = "is a folder; -r searches the files below it";
     }
     return failure;
   }
-  batch.sources.add(identity, source.path);  // standard input's file too
+  file = opened.file;
+  size = opened.size;
+  batch.sources.add(opened.identity, source.path);  // standard input's file too
   const bool once = standard_input || size < 0;
   const Failure failure = once && source.stream != StreamPolicy::kAsBytes
                               ? run_over_stream(batch, source, run.source_name, file)

@@ -66,13 +66,14 @@ Failure unreachable(const std::string& path, int error) {
 void walk(Disk& disk, const SourcePlanSettings& settings, FolderHandle folder,
           const std::string& root, const std::string& path, std::vector<std::string>* names,
           std::vector<Source>* sources, std::vector<FileIdentity>* searched) {
-  std::vector<FolderEntry> entries;
-  if (!disk.list_folder(folder, &entries)) {
+  FolderListing listed = disk.list_folder(folder);
+  if (!listed.ok()) {
     Source failed{path, path, "", -1};
-    failed.failure = unreachable(path, disk.last_error());
+    failed.failure = unreachable(path, listed.error);
     sources->push_back(failed);
     return;
   }
+  std::vector<FolderEntry>& entries = listed.entries;
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const FolderEntry& entry : entries) {
@@ -92,14 +93,13 @@ void walk(Disk& disk, const SourcePlanSettings& settings, FolderHandle folder,
       found.listed_known = entry.identity_known;
       sources->push_back(found);
     } else if (entry.kind == FolderEntry::kFolder) {
-      FolderHandle inner;
-      FileIdentity identity;
-      if (disk.open_folder(folder, entry.name, &inner, &identity)) {
-        searched->push_back(identity);
-        walk(disk, settings, inner, root, entry_path, names, sources, searched);
-        disk.close_folder(inner);
+      const OpenedFolder inner = disk.open_folder(folder, entry.name);
+      if (inner.ok()) {
+        searched->push_back(inner.identity);
+        walk(disk, settings, inner.folder, root, entry_path, names, sources, searched);
+        disk.close_folder(inner.folder);
       } else {
-        found.failure = unreachable(entry_path, disk.last_error());
+        found.failure = unreachable(entry_path, inner.error);
         sources->push_back(found);
       }
     } else if (entry.error != 0) {
@@ -113,9 +113,10 @@ void walk(Disk& disk, const SourcePlanSettings& settings, FolderHandle folder,
 // path that exists is one of them (those to be made below it are new).
 bool is_inside(Disk& disk, const std::string& folder, const std::vector<FileIdentity>& searched) {
   const OutputFolderPlace place = place_output_folder(disk, folder);
-  FileIdentity identity;
-  return place.error == 0 && disk.identify(place.existing, &identity) &&
-         std::find(searched.begin(), searched.end(), identity) != searched.end();
+  if (place.error != 0) return false;
+  const PathLook existing = disk.look(place.existing, Links::kFollow);
+  return existing.found() &&
+         std::find(searched.begin(), searched.end(), existing.identity) != searched.end();
 }
 
 }  // namespace
@@ -127,28 +128,30 @@ std::string plan_sources(Disk& disk, const SourcePlanSettings& settings,
   for (const std::string& operand : settings.operands) {
     if (operand == "-") {
       sources->push_back({operand, "stdin", "", -1});
-    } else if (settings.recursive && disk.is_folder(operand)) {
+      continue;
+    }
+    const PathLook found = disk.look(operand, Links::kFollow);
+    if (settings.recursive && found.is_folder()) {
       if (writes && settings.output_folder.empty()) {
         return "-r needs -o DIR: song files written into the folders searched would be found "
                "again";
       }
-      FolderHandle root;
-      FileIdentity identity;
-      if (disk.open_folder(kNoFolder, operand, &root, &identity)) {
-        searched.push_back(identity);
+      const OpenedFolder root = disk.open_folder(kNoFolder, operand);
+      if (root.ok()) {
+        searched.push_back(root.identity);
         std::vector<std::string> names;
-        walk(disk, settings, root, operand, operand, &names, sources, &searched);
-        disk.close_folder(root);
+        walk(disk, settings, root.folder, operand, operand, &names, sources, &searched);
+        disk.close_folder(root.folder);
       } else {
         Source failed{operand, operand, "", -1};
-        failed.failure = unreachable(operand, disk.last_error());
+        failed.failure = unreachable(operand, root.error);
         sources->push_back(failed);
       }
-    } else if (settings.output_folder.empty() && disk.is_device(operand)) {
+    } else if (settings.output_folder.empty() && found.device) {
       // Not into the device's folder (/dev): into the current one.
-      sources->push_back({operand, file_name(operand), "", disk.size_of(operand)});
+      sources->push_back({operand, file_name(operand), "", found.size});
     } else {
-      sources->push_back({operand, operand, "", disk.size_of(operand)});
+      sources->push_back({operand, operand, "", found.size});
     }
   }
   if (writes && !settings.output_folder.empty() &&

@@ -26,13 +26,13 @@ std::shared_ptr<const adlib::TimbreBank> read_timbre_bank(Disk& disk, const std:
         path + (found.kind == FolderEntry::kFolder ? ": is a folder" : ": is not a regular file");
     return nullptr;
   }
-  FileHandle file;
-  FileIdentity identity;
-  int64_t size = -1;
-  if (!disk.open_source(path, &file, &identity, &size)) {
-    *problem = path + ": " + platform::error_text(disk.last_error());
+  const OpenedFile opened = disk.open_source(path);
+  if (!opened.ok()) {
+    *problem = path + ": " + platform::error_text(opened.error);
     return nullptr;
   }
+  const FileHandle file = opened.file;
+  const int64_t size = opened.size;
   std::vector<uint8_t> bytes;
   bool failed = false;
   if (size > kLargestBank) {

@@ -8,18 +8,12 @@
 
 namespace sngcut {
 
-bool DiskCalls::is_folder(const std::string& path) {
-  const PathLook found = look(path, Links::kFollow);
-  if (!found.found()) return failed(found.error);
-  return found.kind == FolderEntry::kFolder || failed(not_a_folder());
-}
-
 bool DiskWriter::was_absent(const std::string&) {
   return false;
 }
 
-bool DiskWriter::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
-  return failed(ENOSYS);
+DiskStatus DiskWriter::write_at(FileHandle, const uint8_t*, size_t, int64_t) {
+  return disk_failure(ENOSYS);
 }
 
 PathLook DiskReader::look_for_reading(const std::string& path) {
@@ -29,54 +23,50 @@ PathLook DiskReader::look_for_reading(const std::string& path) {
     found.kind = FolderEntry::kOther;
     return found;
   }
-  if (found.found() && found.kind == FolderEntry::kFolder) return found;
-  FileHandle file;
-  if (!open_source(path, &file, &found.identity, &found.size)) {
-    found.error = last_error();
+  if (found.is_folder()) return found;
+  const OpenedFile opened = open_source(path);
+  if (!opened.ok()) {
+    found.error = opened.error;
     return found;
   }
   found.error = 0;
-  found.kind = is_regular_file(file) ? FolderEntry::kFile : FolderEntry::kOther;
-  close(file);
+  found.identity = opened.identity;
+  found.size = opened.size;
+  found.kind = is_regular_file(opened.file) ? FolderEntry::kFile : FolderEntry::kOther;
+  close(opened.file);
   return found;
 }
 
-bool DiskWriter::create_folders(const std::string& path) {
+DiskStatus DiskWriter::create_folders(const std::string& path) {
   const std::vector<std::string> folders = platform::folders_along(path);
-  if (folders.empty()) return is_folder(path);  // a root, such as "/" or "C:\"
+  if (folders.empty()) {  // a root, such as "/" or "C:\"
+    return disk_failure(look(path, Links::kFollow).folder_error());
+  }
   // Up from the folder itself to the deepest one there already, then down making the rest.
   size_t present = folders.size();
-  while (present > 0 && !is_folder(folders[present - 1])) --present;
+  while (present > 0 && !look(folders[present - 1], Links::kFollow).is_folder()) --present;
   for (size_t i = present; i < folders.size(); ++i) {
     // One made meanwhile, or one that can't be made but is there (a share's folder without the
     // right to add), is no failure.
-    if (!make_folder(folders[i])) {
-      const int error = last_error();
-      if (!is_folder(folders[i])) return failed(error);
-    }
+    const DiskStatus made = make_folder(folders[i]);
+    if (!made.ok() && !look(folders[i], Links::kFollow).is_folder()) return made;
   }
-  return true;
+  return {};
 }
 
-bool DiskReader::open_below(const std::string& root, const std::vector<std::string>& names,
-                            FileHandle* file, FileIdentity* identity, int64_t* size,
-                            FolderEntry::Kind* kind) {
-  if (names.empty()) return failed(0);
-  FolderHandle folder;
-  FileIdentity folder_identity;
-  if (!open_folder(kNoFolder, root, &folder, &folder_identity)) return false;
+OpenedFile DiskReader::open_below(const std::string& root, const std::vector<std::string>& names) {
+  if (names.empty()) return open_source(root);
+  OpenedFolder folder = open_folder(kNoFolder, root);
+  if (!folder.ok()) return disk_failure<OpenedFile>(folder.error);
   for (size_t i = 0; i + 1 < names.size(); ++i) {
-    FolderHandle inner;
-    const bool opened = open_folder(folder, names[i], &inner, &folder_identity);
-    const int error = last_error();
-    close_folder(folder);
-    if (!opened) return failed(error);
+    const OpenedFolder inner = open_folder(folder.folder, names[i]);
+    close_folder(folder.folder);
+    if (!inner.ok()) return disk_failure<OpenedFile>(inner.error);
     folder = inner;
   }
-  const bool opened = open_source_in(folder, names.back(), file, identity, size, kind);
-  const int error = last_error();
-  close_folder(folder);
-  return opened || failed(error);
+  const OpenedFile opened = open_source_in(folder.folder, names.back());
+  close_folder(folder.folder);
+  return opened;
 }
 
 }  // namespace sngcut

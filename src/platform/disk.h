@@ -29,8 +29,6 @@ using FolderHandle = int64_t;
 // In place of a folder: the name is a path from the current folder.
 constexpr FolderHandle kNoFolder = -1;
 
-enum class CreateResult { kCreated, kExists, kFailed };
-
 // One name in a folder, and what it is without following a symbolic link.
 struct FolderEntry {
   enum Kind { kFile, kFolder, kLink, kOther };  // kOther: a device, a pipe, a socket...
@@ -54,6 +52,10 @@ struct PathLook {
   int64_t size = -1;  // a regular file's or a disk device's; -1 for what has none
 
   bool found() const { return error == 0; }
+  bool is_folder() const { return found() && kind == FolderEntry::kFolder; }
+  // Why the name is no folder: the look's reason, or the system's code for a name that is
+  // something else (ENOTDIR, or ERROR_DIRECTORY on Windows); 0 for a folder.
+  int folder_error() const;
 };
 
 // Bytes to write, one of several that go out together.
@@ -62,8 +64,60 @@ struct ByteSpan {
   size_t size;
 };
 
-// What both sides of the disk share: why the last call failed, the look at a name, and the
-// closing of a handle either side opened.
+// Whether a call did what it was asked: the system's code for why not (errno, or GetLastError()
+// on Windows; platform::error_text() says it in words), 0 where it did. Each call hands back
+// its own, so that calls from several threads never read another's.
+struct DiskStatus {
+  int error = 0;
+
+  bool ok() const { return error == 0; }
+};
+
+// A failed call's result of the type `Result`, for `error`.
+template <class Result = DiskStatus>
+Result disk_failure(int error) {
+  Result result;
+  result.error = error;
+  return result;
+}
+
+// A file opened for reading, or why it wasn't.
+struct OpenedFile : DiskStatus {
+  FileHandle file = -1;
+  FileIdentity identity = {};
+  int64_t size = -1;  // a regular file's or a disk device's; -1 for what has none (a pipe)
+  // What it is: kFile for a regular file, kFolder for a folder open_source_in() opened, kOther
+  // for anything else (a pipe, a device); kLink, with an error, for a link not followed.
+  FolderEntry::Kind kind = FolderEntry::kOther;
+};
+
+// A folder opened for listing, or why it wasn't.
+struct OpenedFolder : DiskStatus {
+  FolderHandle folder = kNoFolder;
+  FileIdentity identity = {};
+};
+
+// The names in a folder, or why they could not be read.
+struct FolderListing : DiskStatus {
+  std::vector<FolderEntry> entries;
+};
+
+// A file made for writing, or why it wasn't.
+struct NewFile : DiskStatus {
+  FileHandle file = -1;
+  bool taken = false;  // the name is taken: `error` is the system's code for it (EEXIST)
+};
+
+// A file for the run's own use, and the folder it is in as a message names it, made or not.
+struct TemporaryFile : DiskStatus {
+  FileHandle file = -1;
+  std::string folder;
+};
+
+// What both sides of the disk share: the look at a name, and the closing of a handle either
+// side opened. Every call may come from several threads at once (the audio workers write their
+// files while the run reads and writes its own): what an implementation keeps between calls is
+// under a lock of its own.
 class DiskCalls {
  public:
   virtual ~DiskCalls() = default;
@@ -71,69 +125,26 @@ class DiskCalls {
   // What `path` names, following a symbolic link there or not: one look, which opens nothing
   // but a disk device (for its size).
   virtual PathLook look(const std::string& path, Links links) = 0;
-  virtual bool close(FileHandle file) = 0;
-
-  // What look() tells, one thing at a time, the reason noted where the name names nothing.
-  // The identity of the file `path` names, following symbolic links; false if it names none.
-  bool identify(const std::string& path, FileIdentity* identity) {
-    return identity_found(look(path, Links::kFollow), identity);
-  }
-  // The identity of the name `path` itself: a symbolic link's own, not its target's.
-  bool identify_entry(const std::string& path, FileIdentity* identity) {
-    return identity_found(look(path, Links::kLeave), identity);
-  }
-  // Whether `path` names a folder, following symbolic links.
-  bool is_folder(const std::string& path);
-
-  // The system's code for why the last call that failed did (errno, or GetLastError() on
-  // Windows), for the message; platform::error_text() says it in words.
-  int last_error() const { return last_error_; }
-  // Notes `error` as the last failure's: one that read_at() gave on another thread.
-  void note_failure(int error) { last_error_ = error; }
-
- protected:
-  // The system's code for a name that is no folder (ENOTDIR, or ERROR_DIRECTORY on Windows).
-  static int not_a_folder();
-  // Notes why a call failed; returns false, so that a failing call can end with it.
-  bool failed(int error) {
-    last_error_ = error;
-    return false;
-  }
-
- private:
-  bool identity_found(const PathLook& found, FileIdentity* identity) {
-    if (!found.found()) return failed(found.error);
-    *identity = found.identity;
-    return true;
-  }
-
-  int last_error_ = 0;
+  virtual DiskStatus close(FileHandle file) = 0;
 };
 
 // The read side: sources opened and read, folders walked, names looked at.
 class DiskReader : public virtual DiskCalls {
  public:
   // Opens an existing file for reading. Fails for a name that can't be opened or is a folder.
-  // `size` is the file's size (a disk device's too), or -1 for what has none (a pipe).
-  virtual bool open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                           int64_t* size) = 0;
+  virtual OpenedFile open_source(const std::string& path) = 0;
   // The same for standard input; closing the handle leaves standard input itself open.
-  virtual bool open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) = 0;
+  virtual OpenedFile open_standard_input() = 0;
   // Reads up to `size` bytes: the count read, 0 at the end of the file, or -1 with the system's
-  // code in `*error`. Notes nothing in the Disk, as read_at() does not.
+  // code in `*error`.
   virtual int64_t read(FileHandle file, uint8_t* data, size_t size, int* error) = 0;
   // Reads up to `size` bytes at `offset`, leaving the file's position alone: the count read,
-  // 0 at the end of the file, or -1 with the system's code in `*error`. Safe to call on one
-  // file from several threads at once, so it notes nothing in the Disk.
+  // 0 at the end of the file, or -1 with the system's code in `*error`. Several threads may
+  // read one file so at once.
   virtual int64_t read_at(FileHandle file, uint8_t* data, size_t size, int64_t offset,
                           int* error) = 0;
   // Whether `file` is a regular file, which read_at() can read in pieces at once.
   virtual bool is_regular_file(FileHandle file) = 0;
-  // The size of the file `path` names, following symbolic links (a disk device's too); -1 if it
-  // has none or names nothing.
-  int64_t size_of(const std::string& path) { return look(path, Links::kFollow).size; }
-  // Whether `path` names a block or character device (a disk, a disk image's loop device).
-  bool is_device(const std::string& path) { return look(path, Links::kFollow).device; }
   // What `path` names, following symbolic links, as far as opening it for reading tells without
   // waiting for a pipe's writer: kFile for a regular file, kFolder, kOther for anything else (a
   // pipe, a device), which is not opened; the reason in `error` where it can't be opened.
@@ -141,23 +152,21 @@ class DiskReader : public virtual DiskCalls {
   virtual PathLook look_for_reading(const std::string& path);
 
   // Opens the folder `name` in `parent` for listing, without following a symbolic link; with
-  // kNoFolder, `name` is a path, followed. Its identity goes to `identity`.
-  virtual bool open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                           FileIdentity* identity) = 0;
+  // kNoFolder, `name` is a path, followed.
+  virtual OpenedFolder open_folder(FolderHandle parent, const std::string& name) = 0;
   // The names in `folder`, but "." and "..", in no particular order. A name that can't be
   // looked at is listed with the reason.
-  virtual bool list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) = 0;
+  virtual FolderListing list_folder(FolderHandle folder) = 0;
   // Opens the name `name` in `folder` for reading as a source, without following a symbolic
-  // link and without waiting for a pipe's writer: `*kind` says what it is. True with the file
-  // open for anything that could be opened; a kLink is never opened.
-  virtual bool open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) = 0;
+  // link and without waiting for a pipe's writer: the result's kind says what it is. Opened for
+  // anything that could be; a kLink is never opened.
+  virtual OpenedFile open_source_in(FolderHandle folder, const std::string& name) = 0;
   virtual void close_folder(FolderHandle folder) = 0;
 
   // Opens the file that `names` lead to, folder by folder, from the folder `root`, as
-  // open_source_in() does; false if a folder on the way or the file can't be opened.
-  bool open_below(const std::string& root, const std::vector<std::string>& names, FileHandle* file,
-                  FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind);
+  // open_source_in() does; fails where a folder on the way or the file can't be opened. With
+  // no names, the file is `root` itself, opened as open_source() does.
+  OpenedFile open_below(const std::string& root, const std::vector<std::string>& names);
 };
 
 // The write side: song files and their folders made, written, named and removed, and
@@ -168,40 +177,41 @@ class DiskWriter : public virtual DiskCalls {
   // at it can be left out; false where the disk can't tell. The name may have been taken
   // since, which making it finds.
   virtual bool was_absent(const std::string& path);
-  // Creates `path` for writing; kExists if something of that name is already there.
-  virtual CreateResult create_new(const std::string& path, FileHandle* file) = 0;
+  // Creates `path` for writing; `taken` where something of that name is already there.
+  virtual NewFile create_new(const std::string& path) = 0;
   // Creates a file with no name in the folder that `path` names a file of, to be given that
   // name by link_unnamed() once it is whole. Unlinked, it vanishes with its handle or the
-  // process, even one killed by SIGKILL. False where the file system or the system has no such
+  // process, even one killed by SIGKILL. Fails where the file system or the system has no such
   // files; a temporary name must do there.
-  virtual bool create_unnamed(const std::string& path, FileHandle* file) = 0;
-  // Gives the unnamed `file` the name `path`, whole; kExists if that name is taken.
-  virtual CreateResult link_unnamed(FileHandle file, const std::string& path) = 0;
+  virtual NewFile create_unnamed(const std::string& path) = 0;
+  // Gives the unnamed `file` the name `path`, whole; `taken` where that name is. The result's
+  // file is `file`.
+  virtual NewFile link_unnamed(FileHandle file, const std::string& path) = 0;
   // Creates a file for the run's own use, written and then read back with read_at(), in the
   // system's folder for them ($TMPDIR, else /tmp; on Windows the user's temporary folder),
-  // which `*folder` names as a message would, made or not. It has no name where the system
+  // which the result names as a message would, made or not. It has no name where the system
   // allows, and goes with its handle or the process.
-  virtual bool create_temporary(FileHandle* file, std::string* folder) = 0;
+  virtual TemporaryFile create_temporary() = 0;
   // Writes all `size` bytes, or fails.
-  virtual bool write(FileHandle file, const uint8_t* data, size_t size) = 0;
+  virtual DiskStatus write(FileHandle file, const uint8_t* data, size_t size) = 0;
   // Writes the pieces in order, all of them or fail: in one call where the system can.
-  virtual bool write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
+  virtual DiskStatus write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) = 0;
   // Writes all `size` bytes at `offset`, over what is there, leaving the file's position alone:
   // for the formats whose header is filled in once the rest is written. Fails where the disk
   // can't.
-  virtual bool write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset);
+  virtual DiskStatus write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset);
   // Puts `from` in the place of `to`, replacing whatever entry `to` was.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
-  virtual bool remove(const std::string& path) = 0;
-  // Makes the one folder `path`; false if it can't, also where something of that name is there.
-  virtual bool make_folder(const std::string& path) = 0;
+  virtual DiskStatus rename(const std::string& from, const std::string& to) = 0;
+  virtual DiskStatus remove(const std::string& path) = 0;
+  // Makes the one folder `path`; fails if it can't, also where something of that name is there.
+  virtual DiskStatus make_folder(const std::string& path) = 0;
   // Why no file can be made in the existing folder `path`, as far as the disk can tell before
   // making one: the system's code, or 0 where files can be made.
   virtual int write_refusal(const std::string& path) = 0;
 
-  // Makes the folder `path` and its missing parents; true if it exists when done.
-  bool create_folders(const std::string& path);
-  // Whether `error`, a code last_error() gave, says the disk is full.
+  // Makes the folder `path` and its missing parents; ok if it exists when done.
+  DiskStatus create_folders(const std::string& path);
+  // Whether `error`, a code a call gave, says the disk is full.
   static bool is_out_of_space(int error);
 };
 

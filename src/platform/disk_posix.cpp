@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/again_on_signal_posix.h"
 #include "platform/long_path_posix.h"
 #include "platform/real_disk_posix.h"
 
@@ -42,6 +44,11 @@ PathParts split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+// openat(), again while a signal cuts it short.
+int open_at(int folder, const char* name, int flags, mode_t mode = 0) {
+  return again_on_signal([&] { return ::openat(folder, name, flags, mode); });
+}
+
 // A folder with more names than this is not listed: a name's look-up costs less than keeping
 // them all.
 constexpr size_t kMaxListedNames = 100000;
@@ -49,7 +56,7 @@ constexpr size_t kMaxListedNames = 100000;
 // The names in the folder `folder`; false if it can't be read or holds too many.
 bool list_names(int folder, std::unordered_set<std::string>* names) {
   names->clear();
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* listing = ::fdopendir(fd);
   if (listing == nullptr) {
@@ -69,10 +76,6 @@ bool list_names(int folder, std::unordered_set<std::string>* names) {
   ::closedir(listing);
   if (!whole) names->clear();
   return whole;
-}
-
-CreateResult create_result(int error) {
-  return error == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
 }
 
 FileIdentity identity_of(const struct stat& status) {
@@ -97,14 +100,57 @@ FolderEntry::Kind kind_of(const struct stat& status) {
   return FolderEntry::kOther;
 }
 
-// Makes the system call `call` again while a signal cuts it short: its result, or -1 with errno
-// saying why it failed.
-template <class Call>
-auto again_on_signal(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
+// All that a status tells of a name, but a disk device's size, which only an open handle tells.
+PathLook look_of(const struct stat& status) {
+  PathLook found;
+  found.kind = kind_of(status);
+  found.device = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
+  found.identity = identity_of(status);
+  if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
+  return found;
+}
+
+// The file `fd`, just opened, with what its status says: or why it can't be told, `fd` closed.
+OpenedFile opened_file(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return disk_failure<OpenedFile>(error);
   }
+  OpenedFile opened;
+  opened.file = fd;
+  opened.identity = identity_of(status);
+  opened.size = size_from(fd, status);
+  opened.kind = kind_of(status);
+  return opened;
+}
+
+// Writes all `size` bytes of `data` through `write_some(data, size, done)`, a write() or
+// pwrite() of what is left after `done` bytes: again after a signal and after a short write.
+template <class WriteSome>
+DiskStatus write_all(const uint8_t* data, size_t size, WriteSome write_some) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t count =
+        again_on_signal([&] { return write_some(data + done, size - done, done); });
+    if (count < 0) return disk_failure(errno);
+    done += static_cast<size_t>(count);
+  }
+  return {};
+}
+
+// A failure to make a file: `taken` where the name is.
+NewFile not_made(int error) {
+  NewFile failed = disk_failure<NewFile>(error);
+  failed.taken = error == EEXIST;
+  return failed;
+}
+
+// The file `fd`, just made.
+NewFile made(int fd) {
+  NewFile file;
+  file.file = fd;
+  return file;
 }
 
 // The status of what `path` names, following symbolic links: stat(), at any length.
@@ -113,22 +159,14 @@ bool stat_path(const std::string& path, struct stat* status) {
   return at.reached() && ::fstatat(at.folder(), at.name(), status, 0) == 0;
 }
 
-// The status of `fd`, just opened: 0, or the system's code for why not, with `fd` closed.
-int status_or_close(int fd, struct stat* status) {
-  if (::fstat(fd, status) == 0) return 0;
-  const int error = errno;
-  ::close(fd);
-  return error;
-}
-
 }  // namespace
 
 std::unique_ptr<Disk> make_real_disk() {
   return std::make_unique<RealDisk>();
 }
 
-int DiskCalls::not_a_folder() {
-  return ENOTDIR;
+int PathLook::folder_error() const {
+  return !found() ? error : kind == FolderEntry::kFolder ? 0 : ENOTDIR;
 }
 
 bool DiskWriter::is_out_of_space(int error) {
@@ -163,37 +201,26 @@ int64_t RealDisk::folder_of(const std::string& path, std::string* name) {
   return folder_;
 }
 
-bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                           int64_t* size) {
+OpenedFile RealDisk::open_source(const std::string& path) {
   const long_path::PathAt at(path);
-  if (!at.reached()) return failed(errno);
-  const int fd =
-      again_on_signal([&] { return ::openat(at.folder(), at.name(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return failed(errno);
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+  if (!at.reached()) return disk_failure<OpenedFile>(errno);
+  const int fd = open_at(at.folder(), at.name(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return disk_failure<OpenedFile>(errno);
+  const OpenedFile opened = opened_file(fd);
+  if (opened.ok() && opened.kind == FolderEntry::kFolder) {
     ::close(fd);
-    return failed(error);
+    return disk_failure<OpenedFile>(EISDIR);
   }
 #ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (opened.ok()) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  *file = fd;
-  *identity = identity_of(status);
-  *size = size_from(fd, status);
-  return true;
+  return opened;
 }
 
-bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+OpenedFile RealDisk::open_standard_input() {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return failed(errno);
-  struct stat status;
-  if (const int error = status_or_close(fd, &status)) return failed(error);
-  *file = fd;
-  *identity = identity_of(status);
-  *size = size_from(fd, status);
-  return true;
+  if (fd < 0) return disk_failure<OpenedFile>(errno);
+  return opened_file(fd);
 }
 
 int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size, int* error) {
@@ -220,18 +247,13 @@ PathLook RealDisk::look(const std::string& path, Links links) {
   // and a look needs nothing a write changes.
   struct stat status;
   const long_path::PathAt at(path);
-  PathLook found;
   if (!at.reached() || ::fstatat(at.folder(), at.name(), &status,
                                  links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    found.error = errno;
-    return found;
+    return disk_failure<PathLook>(errno);
   }
-  found.kind = kind_of(status);
-  found.device = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
-  found.identity = identity_of(status);
-  if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
+  PathLook found = look_of(status);
   if (S_ISBLK(status.st_mode)) {  // its size is at its end, which only an open handle tells
-    const int fd = ::openat(at.folder(), at.name(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_at(at.folder(), at.name(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
       found.size = size_from(fd, status);
       ::close(fd);
@@ -241,125 +263,106 @@ PathLook RealDisk::look(const std::string& path, Links links) {
 }
 
 bool RealDisk::was_absent(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string name;
   return folder_of(path, &name) != AT_FDCWD && folder_listed_ && folder_names_.count(name) == 0;
 }
 
-CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+NewFile RealDisk::create_new(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string name;
   const int folder = static_cast<int>(folder_of(path, &name));
-  const int fd = again_on_signal([&] {
-    return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  });
-  if (fd < 0) {
-    failed(errno);
-    return create_result(errno);
-  }
-  *file = fd;
-  return CreateResult::kCreated;
+  const int fd = open_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return fd < 0 ? not_made(errno) : made(fd);
 }
 
-bool RealDisk::create_unnamed(const std::string& path, FileHandle* file) {
+NewFile RealDisk::create_unnamed(const std::string& path) {
 #ifdef O_TMPFILE
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string name;
   const int folder = static_cast<int>(folder_of(path, &name));
-  if (folder == AT_FDCWD || !folder_has_unnamed_files_) return failed(EOPNOTSUPP);
-  const int fd = again_on_signal(
-      [&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+  if (folder == AT_FDCWD || !folder_has_unnamed_files_) return not_made(EOPNOTSUPP);
+  const int fd = open_at(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     // A file system without them, or a kernel from before them (which opens the folder, and
     // then refuses to write to it): not worth asking again in this folder.
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
       folder_has_unnamed_files_ = false;
     }
-    return failed(errno);
+    return not_made(errno);
   }
-  *file = fd;
-  return true;
+  return made(fd);
 #else
   (void)path;
-  (void)file;
-  return failed(ENOTSUP);
+  return not_made(ENOTSUP);
 #endif
 }
 
-CreateResult RealDisk::link_unnamed(FileHandle file, const std::string& path) {
+NewFile RealDisk::link_unnamed(FileHandle file, const std::string& path) {
 #ifdef AT_EMPTY_PATH
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string name;
   const int folder = static_cast<int>(folder_of(path, &name));
   const int fd = static_cast<int>(file);
   if (!link_through_proc_) {
-    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return CreateResult::kCreated;
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return made(fd);
     // Without CAP_DAC_READ_SEARCH the handle itself can't be linked; its /proc name can.
-    if (errno != ENOENT && errno != EPERM) {
-      failed(errno);
-      return create_result(errno);
-    }
+    if (errno != ENOENT && errno != EPERM) return not_made(errno);
   }
   char proc_name[32];
   std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, proc_name, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    link_through_proc_ = true;
-    return CreateResult::kCreated;
+  if (::linkat(AT_FDCWD, proc_name, folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return not_made(errno);
   }
-  failed(errno);
-  return create_result(errno);
+  link_through_proc_ = true;
+  return made(fd);
 #else
   (void)file;
   (void)path;
-  failed(ENOTSUP);
-  return CreateResult::kFailed;
+  return not_made(ENOTSUP);
 #endif
 }
 
-bool RealDisk::create_temporary(FileHandle* file, std::string* folder) {
+TemporaryFile RealDisk::create_temporary() {
   const char* given = std::getenv("TMPDIR");
   const bool from_environment = given != nullptr && given[0] != '\0';
   const std::string path = from_environment ? given : "/tmp";
-  *folder = from_environment ? "TMPDIR (" + path + ")" : path;
-  int fd;
+  TemporaryFile temporary;
+  temporary.folder = from_environment ? "TMPDIR (" + path + ")" : path;
 #ifdef O_TMPFILE
-  fd = again_on_signal([&] { return ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
-  if (fd >= 0) {
-    *file = fd;
-    return true;
-  }
+  temporary.file = open_at(AT_FDCWD, path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (temporary.file >= 0) return temporary;
   // Where the file system has no files without a name, one with a name, removed at once.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failed(errno);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    temporary.error = errno;
+    return temporary;
+  }
 #endif
   std::string name = path + (path.back() == '/' ? "" : "/") + "sngcut-XXXXXX";
-  fd = ::mkstemp(&name[0]);
-  if (fd < 0) return failed(errno);
+  const int fd = ::mkstemp(&name[0]);
+  if (fd < 0) {
+    temporary.error = errno;
+    return temporary;
+  }
   ::unlink(name.c_str());
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  *file = fd;
-  return true;
+  temporary.file = fd;
+  return temporary;
 }
 
-bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t count =
-        again_on_signal([&] { return ::write(static_cast<int>(file), data, size); });
-    if (count < 0) return failed(errno);
-    data += count;
-    size -= static_cast<size_t>(count);
-  }
-  return true;
+DiskStatus RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+  return write_all(data, size, [&](const uint8_t* rest, size_t left, size_t) {
+    return ::write(static_cast<int>(file), rest, left);
+  });
 }
 
-bool RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
-  while (size > 0) {
-    const ssize_t count = again_on_signal(
-        [&] { return ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset)); });
-    if (count < 0) return failed(errno);
-    data += count;
-    size -= static_cast<size_t>(count);
-    offset += count;
-  }
-  return true;
+DiskStatus RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+  return write_all(data, size, [&](const uint8_t* rest, size_t left, size_t done) {
+    return ::pwrite(static_cast<int>(file), rest, left, static_cast<off_t>(offset + done));
+  });
 }
 
-bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+DiskStatus RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
   struct iovec vectors[kMaxPiecesPerCall];
   size_t done = 0;  // pieces written whole
   size_t into = 0;  // bytes of pieces[done] written
@@ -372,7 +375,7 @@ bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t coun
     }
     const ssize_t written = again_on_signal(
         [&] { return ::writev(static_cast<int>(file), vectors, static_cast<int>(used)); });
-    if (written < 0) return failed(errno);
+    if (written < 0) return disk_failure(errno);
     // Past the pieces written whole, to the one the write ended in.
     for (size_t left = static_cast<size_t>(written); done < count;) {
       const size_t rest = pieces[done].size - into;
@@ -385,66 +388,65 @@ bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t coun
       into = 0;
     }
   }
-  return true;
+  return {};
 }
 
-bool RealDisk::close(FileHandle file) {
-  return ::close(static_cast<int>(file)) == 0 || failed(errno);
+DiskStatus RealDisk::close(FileHandle file) {
+  if (::close(static_cast<int>(file)) != 0) return disk_failure(errno);
+  return {};
 }
 
-bool RealDisk::rename(const std::string& from, const std::string& to) {
+DiskStatus RealDisk::rename(const std::string& from, const std::string& to) {
   if (split(from).folder != split(to).folder) {
     const long_path::PathAt from_at(from);
     const long_path::PathAt to_at(to);
-    return (from_at.reached() && to_at.reached() &&
-            ::renameat(from_at.folder(), from_at.name(), to_at.folder(), to_at.name()) == 0) ||
-           failed(errno);
+    if (from_at.reached() && to_at.reached() &&
+        ::renameat(from_at.folder(), from_at.name(), to_at.folder(), to_at.name()) == 0) {
+      return {};
+    }
+    return disk_failure(errno);
   }
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string to_name;
   const int folder = static_cast<int>(folder_of(to, &to_name));
   const std::string from_name = folder == AT_FDCWD ? from : split(from).name;
-  return ::renameat(folder, from_name.c_str(), folder, to_name.c_str()) == 0 || failed(errno);
+  if (::renameat(folder, from_name.c_str(), folder, to_name.c_str()) != 0) {
+    return disk_failure(errno);
+  }
+  return {};
 }
 
-bool RealDisk::remove(const std::string& path) {
+DiskStatus RealDisk::remove(const std::string& path) {
+  const std::lock_guard<std::mutex> hold(folder_lock_);
   std::string name;
   const int folder = static_cast<int>(folder_of(path, &name));
-  return ::unlinkat(folder, name.c_str(), 0) == 0 || failed(errno);
+  if (::unlinkat(folder, name.c_str(), 0) != 0) return disk_failure(errno);
+  return {};
 }
 
-bool RealDisk::make_folder(const std::string& path) {
+DiskStatus RealDisk::make_folder(const std::string& path) {
   // In the handle of the folder above where the path is too long to be given whole.
   const long_path::PathAt at(path);
-  return (at.reached() && ::mkdirat(at.folder(), at.name(), 0777) == 0) || failed(errno);
+  if (!at.reached() || ::mkdirat(at.folder(), at.name(), 0777) != 0) return disk_failure(errno);
+  return {};
 }
 
 PathLook RealDisk::look_for_reading(const std::string& path) {
-  PathLook found;
   struct stat status;
-  if (!stat_path(path, &status)) {
-    found.error = errno;
-    return found;
-  }
+  if (!stat_path(path, &status)) return disk_failure<PathLook>(errno);
   // Anything but a regular file is told by its status, not opened: opening a device can do
   // something (a tape rewinds), and a pipe's reader waits for a writer.
   if (S_ISREG(status.st_mode)) {
     const long_path::PathAt at(path);
     // Not blocking, for a pipe put in its place since.
-    const int fd = !at.reached() ? -1 : again_on_signal([&] {
-      return ::openat(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    });
-    if (fd < 0) {
-      found.error = errno;
-      return found;
-    }
-    if ((found.error = status_or_close(fd, &status)) != 0) return found;
+    const int fd =
+        !at.reached() ? -1 : open_at(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return disk_failure<PathLook>(errno);
+    const int failed = ::fstat(fd, &status) == 0 ? 0 : errno;
     ::close(fd);
+    if (failed != 0) return disk_failure<PathLook>(failed);
   }
-  found.kind = kind_of(status);
-  found.device = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
-  found.identity = identity_of(status);
-  if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
-  return found;
+  return look_of(status);
 }
 
 int RealDisk::write_refusal(const std::string& path) {
@@ -452,39 +454,34 @@ int RealDisk::write_refusal(const std::string& path) {
   return at.reached() && ::faccessat(at.folder(), at.name(), W_OK | X_OK, 0) == 0 ? 0 : errno;
 }
 
-bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                           FileIdentity* identity) {
-  int fd;
-  if (parent == kNoFolder) {
-    fd = long_path::open_folder(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } else {
-    fd = again_on_signal([&] {
-      return ::openat(static_cast<int>(parent), name.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    });
-  }
-  if (fd < 0) return failed(errno);
-  struct stat status;
-  if (const int error = status_or_close(fd, &status)) return failed(error);
-  *folder = fd;
-  *identity = identity_of(status);
-  return true;
+OpenedFolder RealDisk::open_folder(FolderHandle parent, const std::string& name) {
+  const int fd = parent == kNoFolder
+                     ? long_path::open_folder(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                     : open_at(static_cast<int>(parent), name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return disk_failure<OpenedFolder>(errno);
+  const OpenedFile opened = opened_file(fd);
+  if (!opened.ok()) return disk_failure<OpenedFolder>(opened.error);
+  OpenedFolder folder;
+  folder.folder = fd;
+  folder.identity = opened.identity;
+  return folder;
 }
 
-bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entries) {
+FolderListing RealDisk::list_folder(FolderHandle folder) {
   const int fd = static_cast<int>(folder);
   // A handle of the listing's own: closing the listing closes it, and leaves `folder` open. A
   // copy of the handle, not the folder opened again, which would need the right to search it.
   const int listing_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (listing_fd < 0) return failed(errno);
+  if (listing_fd < 0) return disk_failure<FolderListing>(errno);
   DIR* listing = ::fdopendir(listing_fd);
   if (listing == nullptr) {
     const int error = errno;
     ::close(listing_fd);
-    return failed(error);
+    return disk_failure<FolderListing>(error);
   }
   ::rewinddir(listing);
-  entries->clear();
+  FolderListing listed;
   for (;;) {
     errno = 0;
     const struct dirent* entry = ::readdir(listing);
@@ -496,51 +493,44 @@ bool RealDisk::list_folder(FolderHandle folder, std::vector<FolderEntry>* entrie
     if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
       found.error = errno;
     } else {
-      found.kind = kind_of(status);
-      found.identity = identity_of(status);
+      const PathLook look = look_of(status);
+      found.kind = look.kind;
+      found.identity = look.identity;
       found.identity_known = true;
-      if (S_ISREG(status.st_mode)) found.size = static_cast<int64_t>(status.st_size);
+      found.size = look.size;
     }
-    entries->push_back(std::move(found));
+    listed.entries.push_back(std::move(found));
   }
-  const int error = errno;
+  listed.error = errno;
   ::closedir(listing);
-  return error == 0 || failed(error);
+  if (!listed.ok()) listed.entries.clear();
+  return listed;
 }
 
-bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
+OpenedFile RealDisk::open_source_in(FolderHandle folder, const std::string& name) {
   // Not blocking: a pipe put in the file's place would wait for a writer for ever.
-  const int fd = again_on_signal([&] {
-    return ::openat(static_cast<int>(folder), name.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  });
+  const int fd = open_at(static_cast<int>(folder), name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    const int error = errno;
+    OpenedFile failed = disk_failure<OpenedFile>(errno);
     // O_NOFOLLOW's refusal of a link: ELOOP, or EMLINK on FreeBSD.
     struct stat status;
-    if ((error == ELOOP || error == EMLINK) &&
+    if ((failed.error == ELOOP || failed.error == EMLINK) &&
         ::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(status.st_mode)) {
-      *kind = FolderEntry::kLink;
-      return failed(ELOOP);
+      failed.kind = FolderEntry::kLink;
+      failed.error = ELOOP;
     }
-    *kind = FolderEntry::kOther;
-    return failed(error);
+    return failed;
   }
-  struct stat status;
-  if (const int error = status_or_close(fd, &status)) return failed(error);
-  *kind = kind_of(status);
-  if (S_ISREG(status.st_mode)) {
+  const OpenedFile opened = opened_file(fd);
+  if (opened.ok() && opened.kind == FolderEntry::kFile) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads as any file's
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   }
-  *file = fd;
-  *identity = identity_of(status);
-  *size = size_from(fd, status);
-  return true;
+  return opened;
 }
 
 void RealDisk::close_folder(FolderHandle folder) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/real_disk_windows.h"
@@ -43,19 +44,21 @@ bool folder_exists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The identity and size of an open source; false for a folder. Pipes and devices have no file
-// information; they get an identity no song file matches, and no size.
-bool describe(HANDLE handle, FileIdentity* identity, int64_t* size) {
-  *identity = kNoIdentity;
-  *size = -1;
+// The identity, size and kind of an open source; false for a folder. Pipes and devices have no
+// file information; they get an identity no song file matches, and no size.
+bool describe(HANDLE handle, OpenedFile* opened) {
+  opened->identity = kNoIdentity;
+  opened->size = -1;
+  opened->kind = FolderEntry::kOther;
   if (GetFileType(handle) != FILE_TYPE_DISK) return true;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(handle, &info)) {
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-    *identity = identity_of(info);
+    opened->identity = identity_of(info);
+    opened->kind = FolderEntry::kFile;
   }
   LARGE_INTEGER file_size;
-  if (GetFileSizeEx(handle, &file_size)) *size = file_size.QuadPart;
+  if (GetFileSizeEx(handle, &file_size)) opened->size = file_size.QuadPart;
   return true;
 }
 
@@ -72,31 +75,38 @@ bool DiskWriter::is_out_of_space(int error) {
 // Song files are named by path on Windows: no folder handle is kept.
 RealDisk::~RealDisk() = default;
 
-bool RealDisk::open_source(const std::string& path, FileHandle* file, FileIdentity* identity,
-                           int64_t* size) {
+// The failure of a call that just failed, by GetLastError().
+template <class Result = DiskStatus>
+Result last_failure() {
+  return disk_failure<Result>(static_cast<int>(GetLastError()));
+}
+
+OpenedFile RealDisk::open_source(const std::string& path) {
   const HANDLE handle = CreateFileW(
       wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
-  if (!describe(handle, identity, size)) {
+  if (handle == INVALID_HANDLE_VALUE) return last_failure<OpenedFile>();
+  OpenedFile opened;
+  if (!describe(handle, &opened)) {
     CloseHandle(handle);
-    return failed(ERROR_DIRECTORY);
+    return disk_failure<OpenedFile>(ERROR_DIRECTORY);
   }
-  *file = file_of(handle);
-  return true;
+  opened.file = file_of(handle);
+  return opened;
 }
 
-bool RealDisk::open_standard_input(FileHandle* file, FileIdentity* identity, int64_t* size) {
+OpenedFile RealDisk::open_standard_input() {
   // A handle of its own, so that closing it leaves standard input open.
   HANDLE handle = INVALID_HANDLE_VALUE;
   const HANDLE process = GetCurrentProcess();
   if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    return failed(static_cast<int>(GetLastError()));
+    return last_failure<OpenedFile>();
   }
-  describe(handle, identity, size);
-  *file = file_of(handle);
-  return true;
+  OpenedFile opened;
+  describe(handle, &opened);
+  opened.file = file_of(handle);
+  return opened;
 }
 
 int64_t RealDisk::read(FileHandle file, uint8_t* data, size_t size, int* error) {
@@ -131,7 +141,7 @@ bool RealDisk::is_regular_file(FileHandle file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool RealDisk::identity_at(const std::string& path, bool follow_links, FileIdentity* identity) {
+int RealDisk::identity_at(const std::string& path, bool follow_links, FileIdentity* identity) {
   // No access asked for, and every sharing allowed, so that a file open elsewhere (the source
   // itself) is identified too; backup semantics open folders as well, and a reparse point is
   // opened itself where its target is not wanted.
@@ -140,127 +150,129 @@ bool RealDisk::identity_at(const std::string& path, bool follow_links, FileIdent
   const HANDLE handle =
       CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
+  if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
   const DWORD error = GetLastError();
   CloseHandle(handle);
-  if (!known) return failed(static_cast<int>(error));
+  if (!known) return static_cast<int>(error);
   *identity = identity_of(info);
-  return true;
+  return 0;
 }
 
-CreateResult RealDisk::create_new(const std::string& path, FileHandle* file) {
+NewFile RealDisk::create_new(const std::string& path) {
   const std::wstring name = wide(path);
   // Delete sharing, so that the console handler can remove the file while it is open.
   const HANDLE handle =
       CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    failed(static_cast<int>(error));
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
-                                                                       : CreateResult::kFailed;
+    NewFile failed = last_failure<NewFile>();
+    failed.taken = failed.error == ERROR_FILE_EXISTS || failed.error == ERROR_ALREADY_EXISTS;
+    return failed;
   }
-  *file = file_of(handle);
-  return CreateResult::kCreated;
+  NewFile made;
+  made.file = file_of(handle);
+  return made;
 }
 
 // Windows has no files without a name that a name can be given later: song files are written
 // under a temporary name there.
-bool RealDisk::create_unnamed(const std::string&, FileHandle*) {
-  return failed(ERROR_NOT_SUPPORTED);
+NewFile RealDisk::create_unnamed(const std::string&) {
+  return disk_failure<NewFile>(ERROR_NOT_SUPPORTED);
 }
 
-CreateResult RealDisk::link_unnamed(FileHandle, const std::string&) {
-  failed(ERROR_NOT_SUPPORTED);
-  return CreateResult::kFailed;
+NewFile RealDisk::link_unnamed(FileHandle, const std::string&) {
+  return disk_failure<NewFile>(ERROR_NOT_SUPPORTED);
 }
 
-bool RealDisk::create_temporary(FileHandle* file, std::string* folder) {
+TemporaryFile RealDisk::create_temporary() {
   wchar_t path[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, path);
-  if (length == 0 || length > MAX_PATH) return failed(static_cast<int>(GetLastError()));
-  *folder = utf8(path);
+  if (length == 0 || length > MAX_PATH) return last_failure<TemporaryFile>();
+  TemporaryFile temporary;
+  temporary.folder = utf8(path);
   // A name of its own in that folder, made there by GetTempFileName, then opened to go when
   // its handle closes.
   wchar_t name[MAX_PATH + 1];
-  if (GetTempFileNameW(path, L"sng", 0, name) == 0) return failed(static_cast<int>(GetLastError()));
+  if (GetTempFileNameW(path, L"sng", 0, name) == 0) {
+    temporary.error = static_cast<int>(GetLastError());
+    return temporary;
+  }
   const HANDLE handle =
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+    temporary.error = static_cast<int>(GetLastError());
     DeleteFileW(name);
-    return failed(static_cast<int>(error));
+    return temporary;
   }
-  *file = file_of(handle);
-  return true;
+  temporary.file = file_of(handle);
+  return temporary;
 }
 
-bool RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
+DiskStatus RealDisk::write_pieces(FileHandle file, const ByteSpan* pieces, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (!write(file, pieces[i].data, pieces[i].size)) return false;
+    const DiskStatus written = write(file, pieces[i].data, pieces[i].size);
+    if (!written.ok()) return written;
   }
-  return true;
+  return {};
 }
 
-bool RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
+DiskStatus RealDisk::write(FileHandle file, const uint8_t* data, size_t size) {
   while (size > 0) {
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, kMaxTransfer));
     DWORD count = 0;
     // A write that takes nothing would loop for ever; it is a failure.
-    if (!WriteFile(handle_of(file), data, wanted, &count, nullptr)) {
-      return failed(static_cast<int>(GetLastError()));
-    }
-    if (count == 0) return failed(ERROR_WRITE_FAULT);
+    if (!WriteFile(handle_of(file), data, wanted, &count, nullptr)) return last_failure();
+    if (count == 0) return disk_failure(ERROR_WRITE_FAULT);
     data += count;
     size -= count;
   }
-  return true;
+  return {};
 }
 
-bool RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
+DiskStatus RealDisk::write_at(FileHandle file, const uint8_t* data, size_t size, int64_t offset) {
   // A positioned write moves a synchronous handle's pointer: it is put back after.
   const HANDLE handle = handle_of(file);
   LARGE_INTEGER none{}, position{};
-  if (!SetFilePointerEx(handle, none, &position, FILE_CURRENT)) {
-    return failed(static_cast<int>(GetLastError()));
-  }
+  if (!SetFilePointerEx(handle, none, &position, FILE_CURRENT)) return last_failure();
   LARGE_INTEGER target{};
   target.QuadPart = offset;
-  const bool written =
-      SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) && write(file, data, size);
-  const int error = written ? 0 : static_cast<int>(GetLastError());
-  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
-    return failed(static_cast<int>(GetLastError()));
-  }
-  return written || failed(error);
+  DiskStatus written = SetFilePointerEx(handle, target, nullptr, FILE_BEGIN)
+                           ? write(file, data, size)
+                           : last_failure();
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return last_failure();
+  return written;
 }
 
-bool RealDisk::close(FileHandle file) {
-  return CloseHandle(handle_of(file)) != 0 || failed(static_cast<int>(GetLastError()));
+DiskStatus RealDisk::close(FileHandle file) {
+  if (!CloseHandle(handle_of(file))) return last_failure();
+  return {};
 }
 
-bool RealDisk::rename(const std::string& from, const std::string& to) {
+DiskStatus RealDisk::rename(const std::string& from, const std::string& to) {
   const std::wstring destination = wide(to);
   // A folder in the way is never replaced, as rename() on POSIX refuses a file over a folder.
-  if (folder_exists(destination)) return failed(ERROR_ALREADY_EXISTS);
-  return MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
-         failed(static_cast<int>(GetLastError()));
+  if (folder_exists(destination)) return disk_failure(ERROR_ALREADY_EXISTS);
+  if (!MoveFileExW(wide(from).c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return last_failure();
+  }
+  return {};
 }
 
-bool RealDisk::remove(const std::string& path) {
-  return DeleteFileW(wide(path).c_str()) != 0 || failed(static_cast<int>(GetLastError()));
+DiskStatus RealDisk::remove(const std::string& path) {
+  if (!DeleteFileW(wide(path).c_str())) return last_failure();
+  return {};
 }
 
-bool RealDisk::make_folder(const std::string& path) {
-  return CreateDirectoryW(wide(path).c_str(), nullptr) != 0 ||
-         failed(static_cast<int>(GetLastError()));
+DiskStatus RealDisk::make_folder(const std::string& path) {
+  if (!CreateDirectoryW(wide(path).c_str(), nullptr)) return last_failure();
+  return {};
 }
 
-int DiskCalls::not_a_folder() {
-  return ERROR_DIRECTORY;
+int PathLook::folder_error() const {
+  return !found() ? error : kind == FolderEntry::kFolder ? 0 : ERROR_DIRECTORY;
 }
 
 // Devices are named in the \\.\ space: \\.\PhysicalDrive0, \\.\C:. Their size is not
@@ -271,8 +283,7 @@ PathLook RealDisk::look(const std::string& path, Links links) {
   found.device = path.size() > 4 && (path[0] == '\\' || path[0] == '/') &&
                  (path[1] == '\\' || path[1] == '/') && path[2] == '.' &&
                  (path[3] == '\\' || path[3] == '/');
-  if (!identity_at(path, links == Links::kFollow, &found.identity)) {
-    found.error = last_error();
+  if ((found.error = identity_at(path, links == Links::kFollow, &found.identity)) != 0) {
     return found;
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -295,35 +306,38 @@ int RealDisk::write_refusal(const std::string&) {
   return 0;
 }
 
+std::string RealDisk::walked_path(FolderHandle folder, const std::string& name) {
+  const std::lock_guard<std::mutex> hold(walked_lock_);
+  const std::string& base = walked_folders_.at(static_cast<size_t>(folder));
+  return base + (base.back() == '/' || base.back() == '\\' ? "" : "\\") + name;
+}
+
 // Folders are walked by their paths on Windows: a handle is the index of the path it stands for.
-bool RealDisk::open_folder(FolderHandle parent, const std::string& name, FolderHandle* folder,
-                           FileIdentity* identity) {
-  std::string path = name;
-  if (parent != kNoFolder) {
-    const std::string& base = walked_folders_.at(static_cast<size_t>(parent));
-    path = base + (base.back() == '/' || base.back() == '\\' ? "" : "\\") + name;
-  }
-  if (!folder_exists(wide(path))) return failed(ERROR_DIRECTORY);
-  if (!this->identify(path, identity)) return false;
-  *folder = static_cast<FolderHandle>(walked_folders_.size());
-  walked_folders_.push_back(std::move(path));
-  return true;
+OpenedFolder RealDisk::open_folder(FolderHandle parent, const std::string& name) {
+  const std::string path = parent == kNoFolder ? name : walked_path(parent, name);
+  if (!folder_exists(wide(path))) return disk_failure<OpenedFolder>(ERROR_DIRECTORY);
+  OpenedFolder opened;
+  if ((opened.error = identity_at(path, true, &opened.identity)) != 0) return opened;
+  const std::lock_guard<std::mutex> hold(walked_lock_);
+  opened.folder = static_cast<FolderHandle>(walked_folders_.size());
+  walked_folders_.push_back(path);
+  return opened;
 }
 
 void RealDisk::close_folder(FolderHandle folder) {
   // A closed folder's path is forgotten; the table shrinks as the last ones close.
+  const std::lock_guard<std::mutex> hold(walked_lock_);
   if (folder < 0 || static_cast<size_t>(folder) >= walked_folders_.size()) return;
   walked_folders_[static_cast<size_t>(folder)].clear();
   while (!walked_folders_.empty() && walked_folders_.back().empty()) walked_folders_.pop_back();
 }
 
-bool RealDisk::list_folder(FolderHandle handle, std::vector<FolderEntry>* entries) {
-  const std::string& path = walked_folders_.at(static_cast<size_t>(handle));
+FolderListing RealDisk::list_folder(FolderHandle handle) {
   WIN32_FIND_DATAW found;
-  const std::string pattern = path + (path.back() == '/' || path.back() == '\\' ? "*" : "\\*");
+  const std::string pattern = walked_path(handle, "*");
   const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return failed(static_cast<int>(GetLastError()));
-  entries->clear();
+  if (search == INVALID_HANDLE_VALUE) return last_failure<FolderListing>();
+  FolderListing listed;
   do {
     const std::string name = utf8(found.cFileName);
     if (name == "." || name == "..") continue;
@@ -335,26 +349,23 @@ bool RealDisk::list_folder(FolderHandle handle, std::vector<FolderEntry>* entrie
     if (entry.kind == FolderEntry::kFile) {
       entry.size = static_cast<int64_t>(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
     }
-    entries->push_back(std::move(entry));
+    listed.entries.push_back(std::move(entry));
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
-  return error == ERROR_NO_MORE_FILES || failed(static_cast<int>(error));
+  if (error != ERROR_NO_MORE_FILES) return disk_failure<FolderListing>(static_cast<int>(error));
+  return listed;
 }
 
-bool RealDisk::open_source_in(FolderHandle folder, const std::string& name, FileHandle* file,
-                              FileIdentity* identity, int64_t* size, FolderEntry::Kind* kind) {
-  const std::string& base = walked_folders_.at(static_cast<size_t>(folder));
-  const std::string path = base + (base.back() == '/' || base.back() == '\\' ? "" : "\\") + name;
-  *kind = FolderEntry::kOther;
+OpenedFile RealDisk::open_source_in(FolderHandle folder, const std::string& name) {
+  const std::string path = walked_path(folder, name);
   const DWORD attributes = GetFileAttributesW(wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    *kind = FolderEntry::kLink;
-    return failed(ERROR_CANT_ACCESS_FILE);
+    OpenedFile link = disk_failure<OpenedFile>(ERROR_CANT_ACCESS_FILE);
+    link.kind = FolderEntry::kLink;
+    return link;
   }
-  if (!open_source(path, file, identity, size)) return false;
-  *kind = is_regular_file(*file) ? FolderEntry::kFile : FolderEntry::kOther;
-  return true;
+  return open_source(path);
 }
 
 }  // namespace sngcut

@@ -6,6 +6,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "platform/again_on_signal_posix.h"
+
 namespace sngcut {
 
 namespace long_path {
@@ -27,11 +29,7 @@ constexpr int kWayFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
 int open_retrying(int folder, const char* path, int flags) {
-  int fd;
-  do {
-    fd = ::openat(folder, path, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return again_on_signal([&] { return ::openat(folder, path, flags); });
 }
 
 bool fits(const std::string& path) {

@@ -39,12 +39,12 @@ int usable_cpus();
 // The folder the process is in, as an absolute path; "" where it can't be told.
 std::string current_folder();
 
-// The system's words for an error code that Disk::last_error() gave: strerror() on POSIX,
+// The system's words for an error code that a disk call gave: strerror() on POSIX,
 // FormatMessage() on Windows.
 std::string error_text(int error);
 
-// Flushes `stream`; returns 0, or why it or a write before it failed, as Disk::last_error()
-// gives its codes, for error_text(): errno on POSIX; on Windows the system's own code, since
+// Flushes `stream`; returns 0, or why it or a write before it failed, as the disk's calls give
+// their codes, for error_text(): errno on POSIX; on Windows the system's own code, since
 // its C runtime says EINVAL of a pipe whose reader has gone.
 int flush_stream(FILE* stream);
 

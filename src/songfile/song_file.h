@@ -50,8 +50,8 @@ class SongFile : public ByteSink {
 
   // Writes the bytes held back, then `size` bytes of `data`.
   bool write_out(const uint8_t* data, size_t size);
-  // Makes a temporary name beside the file's own with `make`, which returns kExists to ask
-  // for another name; notes the name for removal.
+  // Makes a temporary name beside the file's own with `make`, whose NewFile says the name is
+  // taken to ask for another; keeps its handle, and notes the name for removal.
   template <class Make>
   Failure make_temporary(Make make);
   void discard();

@@ -19,12 +19,11 @@ const std::string* SourceFiles::find(const FileIdentity& identity) const {
 const std::string& WrittenNames::folder_key(const std::string& folder) {
   const auto known = folder_keys_.find(folder);
   if (known != folder_keys_.end()) return known->second;
-  FileIdentity identity;
+  const PathLook found = disk_.look(folder.empty() ? "." : folder, Links::kFollow);
   // '\0' ends every key, which no name holds: a key is never the start of another.
-  const std::string key =
-      disk_.identify(folder.empty() ? "." : folder, &identity)
-          ? std::to_string(identity.device) + ":" + std::to_string(identity.inode) + '\0'
-          : "as spelt " + folder + '\0';
+  const std::string key = found.found() ? std::to_string(found.identity.device) + ":" +
+                                              std::to_string(found.identity.inode) + '\0'
+                                        : "as spelt " + folder + '\0';
   return folder_keys_.emplace(folder, key).first->second;
 }
 

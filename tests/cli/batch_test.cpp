@@ -75,14 +75,6 @@ std::vector<int> calls_but_reads(const FakeDisk& disk) {
   return calls;
 }
 
-int all_calls(const FakeDisk& disk) {
-  int calls = 0;
-  for (int call = 0; call < FakeDisk::kCalls; ++call) {
-    calls += disk.calls(static_cast<FakeDisk::Call>(call));
-  }
-  return calls;
-}
-
 #define REQUIRE_ARCHIVES()                                           \
   do {                                                               \
     if (!reads_archives()) GTEST_SKIP() << "built without archives"; \
@@ -109,12 +101,9 @@ TEST(BatchOfSources, AMemberCostsNoCallBeyondItsOutput) {
   EXPECT_EQ(calls_for(40), calls_for(1));
 }
 
-// A stand-in for the audio workers: every song "rendered" at once, on the run's thread, with
-// the view of the disk the workers would share.
+// A stand-in for the audio workers: every song "rendered" at once, on the run's thread.
 class InstantAudio : public AudioWriter {
  public:
-  explicit InstantAudio(Disk& disk) : disk_(disk) {}
-  Disk& run_disk() override { return disk_; }
   Failure add(AudioSong song, Done done) override {
     ++songs;
     AudioOutcome outcome;
@@ -123,36 +112,31 @@ class InstantAudio : public AudioWriter {
   }
   Failure finish() override { return {}; }
   int songs = 0;
-
- private:
-  Disk& disk_;
 };
 
-// With --audio, the run's thread calls the disk only through the view the workers share: not
-// one call goes round their lock, the song files' names noted for clashes neither.
-TEST(BatchOfSources, AudioRunsCallOnlyTheDiskTheWorkersShare) {
-  FakeDisk raw;  // the disk under the workers' lock
-  FakeDisk shared;
-  shared.add_file("A.DAT", one_song(1));
-  shared.add_file("B.DAT", one_song(2));
+// With --audio, the run's song files go where they go without: on the one disk the run is
+// given, which the workers write on too, each song queued once.
+TEST(BatchOfSources, AudioRunsWriteTheirSongFilesOnTheRunsDisk) {
+  FakeDisk disk;
+  disk.add_file("A.DAT", one_song(1));
+  disk.add_file("B.DAT", one_song(2));
   std::vector<const char*> args{"sngcut", "--audio=wav", "-o", "out", "A.DAT", "B.DAT"};
   Options options;
   ASSERT_EQ(parse_options(static_cast<int>(args.size()), args.data(), &options), "");
   const Settings settings = settings_for(options);
   std::vector<Source> sources;
-  ASSERT_EQ(plan_sources(shared, settings.plan, &sources), "");
-  ASSERT_EQ(classify_sources(shared, settings.archives, &sources), "");
-  InstantAudio audio(shared);
+  ASSERT_EQ(plan_sources(disk, settings.plan, &sources), "");
+  ASSERT_EQ(classify_sources(disk, settings.archives, &sources), "");
+  InstantAudio audio;
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
-  const RunOutcome outcome = run_sources(raw, settings.run, sources, out, err, &audio);
+  const RunOutcome outcome = run_sources(disk, settings.run, sources, out, err, &audio);
   std::fclose(out);
   std::fclose(err);
   EXPECT_FALSE(outcome.failure) << message_for(outcome.failure);
   EXPECT_EQ(audio.songs, 2);
-  EXPECT_TRUE(shared.exists("out/A000.xmi"));
-  EXPECT_TRUE(shared.exists("out/B000.xmi"));
-  EXPECT_EQ(all_calls(raw), 0);
+  EXPECT_TRUE(disk.exists("out/A000.xmi"));
+  EXPECT_TRUE(disk.exists("out/B000.xmi"));
 }
 
 // An archive's lines are headed by its members, never by an earlier source that had nothing to

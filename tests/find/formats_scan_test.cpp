@@ -159,11 +159,9 @@ std::vector<Found> scan(const Bytes& source, const ScanWay& way, MarkerSet marke
                         int64_t minimum = 0) {
   FakeDisk disk;
   disk.add_file("SOURCE", source);
-  FileHandle file = 0;
-  FileIdentity identity;
-  int64_t size;
-  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
-  DiskSource reader(disk, file, size);
+  const OpenedFile opened = disk.open_source("SOURCE");
+  EXPECT_TRUE(opened.ok());
+  DiskSource reader(disk, opened.file, opened.size);
   std::unique_ptr<SongScanner> scanner;
   if (way.workers == 1) {
     scanner = std::make_unique<SequentialScanner>(reader, minimum, markers, way.block_size);
@@ -173,7 +171,7 @@ std::vector<Found> scan(const Bytes& source, const ScanWay& way, MarkerSet marke
     settings.minimum_length = minimum;
     settings.markers = markers;
     settings.tuning.block_size = way.block_size;
-    scanner = start_parallel_scanner(reader, size, settings, way.workers);
+    scanner = start_parallel_scanner(reader, opened.size, settings, way.workers);
   }
   std::vector<Found> found;
   Song song;

@@ -69,11 +69,9 @@ std::ostream& operator<<(std::ostream& out, const Found& found) {
 // Puts `source` on the disk and opens it.
 FileHandle open_source(FakeDisk& disk, const Bytes& source) {
   disk.add_file("SOURCE", source);
-  FileHandle file = 0;
-  FileIdentity identity;
-  int64_t size;
-  EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
-  return file;
+  const OpenedFile opened = disk.open_source("SOURCE");
+  EXPECT_TRUE(opened.ok());
+  return opened.file;
 }
 
 // A scanner and the reader it reads the disk through.

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive/archive_source.h"
 #include "platform/disk.h"
@@ -110,12 +112,75 @@ TEST(RealDiskSongFolder, LooksElsewhereLeaveItsListingAlone) {
   Disk& disk = *real_disk;
   ASSERT_TRUE(disk.was_absent((out / "A000.xmi").string()));  // opens and lists out/
   std::ofstream((out / "B000.xmi").string()) << "made since";
-  FileIdentity identity;
-  ASSERT_TRUE(disk.identify((folder.path() / "in" / "GAME.DAT").string(), &identity));
-  ASSERT_TRUE(disk.identify_entry((folder.path() / "in" / "GAME.DAT").string(), &identity));
+  ASSERT_TRUE(disk.look((folder.path() / "in" / "GAME.DAT").string(), Links::kFollow).found());
+  ASSERT_TRUE(disk.look((folder.path() / "in" / "GAME.DAT").string(), Links::kLeave).found());
   // Listed again, out/ would show B000.xmi taken.
   EXPECT_TRUE(disk.was_absent((out / "B000.xmi").string()));
-  EXPECT_TRUE(disk.identify((out / "B000.xmi").string(), &identity));
+  EXPECT_TRUE(disk.look((out / "B000.xmi").string(), Links::kFollow).found());
+}
+
+// Song files made, named and removed in several folders at once, as the audio workers make
+// theirs while the run's thread makes its own: each call works in the folder it names, never in
+// the one another thread's call opened meanwhile.
+TEST(RealDiskSongFolder, TakesCallsFromSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kFiles = 300;
+  TemporaryFolder folder("sngcut-threads");
+  const std::unique_ptr<Disk> disk = make_real_disk();
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    fs::create_directories(folder.path() / std::to_string(t));
+    threads.emplace_back([&, t] {
+      const std::string out = (folder.path() / std::to_string(t)).string();
+      const uint8_t mark = static_cast<uint8_t>('0' + t);
+      const auto failed = [&](const char* call, int error) {
+        failures[t] = std::string(call) + ": " + std::strerror(error);
+      };
+      for (int i = 0; i < kFiles && failures[t].empty(); ++i) {
+        const std::string name = out + "/S" + std::to_string(i) + ".xmi";
+        if (!disk->was_absent(name)) return failed("was_absent", 0);
+        NewFile made = disk->create_unnamed(name);
+        const bool unnamed = made.ok();
+        if (!unnamed) made = disk->create_new(name + ".tmp");
+        if (!made.ok()) return failed("create", made.error);
+        if (const DiskStatus written = disk->write(made.file, &mark, 1); !written.ok()) {
+          return failed("write", written.error);
+        }
+        if (unnamed) {
+          if (const NewFile linked = disk->link_unnamed(made.file, name); !linked.ok()) {
+            return failed("link_unnamed", linked.error);
+          }
+        }
+        if (const DiskStatus closed = disk->close(made.file); !closed.ok()) {
+          return failed("close", closed.error);
+        }
+        if (!unnamed) {
+          if (const DiskStatus renamed = disk->rename(name + ".tmp", name); !renamed.ok()) {
+            return failed("rename", renamed.error);
+          }
+        }
+        if (i % 2 == 1) {
+          if (const DiskStatus removed = disk->remove(name); !removed.ok()) {
+            return failed("remove", removed.error);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    EXPECT_EQ(failures[t], "");
+    const fs::path out = folder.path() / std::to_string(t);
+    size_t names = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+      ++names;
+      EXPECT_EQ(read_file(entry.path()), std::vector<uint8_t>{static_cast<uint8_t>('0' + t)})
+          << entry.path().string();
+    }
+    EXPECT_EQ(names, static_cast<size_t>(kFiles / 2));
+  }
 }
 
 // TMPDIR for the length of a test, and as it was after.
@@ -147,31 +212,31 @@ TEST(RealDiskTemporary, IsMadeInTmpdir) {
   TemporaryFolder folder("sngcut-tmpdir");
   const std::string none = (folder.path() / "none").string();
   const std::unique_ptr<Disk> disk = make_real_disk();
-  FileHandle file;
-  std::string where;
   {
     const TmpdirSetting tmpdir(nullptr);
-    ASSERT_TRUE(disk->create_temporary(&file, &where)) << std::strerror(disk->last_error());
-    EXPECT_EQ(where, "/tmp");
-    EXPECT_TRUE(disk->close(file));
+    const TemporaryFile made = disk->create_temporary();
+    ASSERT_TRUE(made.ok()) << std::strerror(made.error);
+    EXPECT_EQ(made.folder, "/tmp");
+    EXPECT_TRUE(disk->close(made.file).ok());
   }
   {
     const TmpdirSetting tmpdir(folder.path().c_str());
-    ASSERT_TRUE(disk->create_temporary(&file, &where)) << std::strerror(disk->last_error());
-    EXPECT_EQ(where, "TMPDIR (" + folder.path().string() + ")");
+    const TemporaryFile made = disk->create_temporary();
+    ASSERT_TRUE(made.ok()) << std::strerror(made.error);
+    EXPECT_EQ(made.folder, "TMPDIR (" + folder.path().string() + ")");
     const uint8_t bytes[] = {'7', 'z', 0xBC, 0xAF};
-    EXPECT_TRUE(disk->write(file, bytes, sizeof bytes));
+    EXPECT_TRUE(disk->write(made.file, bytes, sizeof bytes).ok());
     uint8_t back[8] = {};
     int error = 0;
-    EXPECT_EQ(disk->read_at(file, back, sizeof back, 1, &error), 3);
+    EXPECT_EQ(disk->read_at(made.file, back, sizeof back, 1, &error), 3);
     EXPECT_EQ(std::memcmp(back, bytes + 1, 3), 0);
     EXPECT_TRUE(fs::is_empty(folder.path()));  // no name, even while open
-    EXPECT_TRUE(disk->close(file));
+    EXPECT_TRUE(disk->close(made.file).ok());
   }
   const TmpdirSetting tmpdir(none.c_str());
-  EXPECT_FALSE(disk->create_temporary(&file, &where));
-  EXPECT_EQ(disk->last_error(), ENOENT);
-  EXPECT_EQ(where, "TMPDIR (" + none + ")");
+  const TemporaryFile refused = disk->create_temporary();
+  EXPECT_EQ(refused.error, ENOENT);
+  EXPECT_EQ(refused.folder, "TMPDIR (" + none + ")");
 
   if (!reads_archives()) return;
   REQUIRE_PROGRAM("7z", "p7zip-full");
@@ -198,51 +263,61 @@ TEST(RealDiskPaths, ReachPastPathMax) {
   const std::string file = out + "/S000.xmi";
   const std::unique_ptr<Disk> real_disk = make_real_disk();
   Disk& disk = *real_disk;
-  ASSERT_TRUE(disk.create_folders(out)) << std::strerror(disk.last_error());
-  EXPECT_TRUE(disk.is_folder(out));
-  EXPECT_FALSE(disk.make_folder(out));
-  EXPECT_EQ(disk.last_error(), EEXIST);
+  const DiskStatus made = disk.create_folders(out);
+  ASSERT_TRUE(made.ok()) << std::strerror(made.error);
+  EXPECT_TRUE(disk.look(out, Links::kFollow).is_folder());
+  EXPECT_EQ(disk.make_folder(out).error, EEXIST);
   EXPECT_EQ(disk.write_refusal(out), 0);
 
-  FileHandle handle;
-  ASSERT_EQ(disk.create_new(file + ".tmp", &handle), CreateResult::kCreated);
+  const NewFile created = disk.create_new(file + ".tmp");
+  ASSERT_TRUE(created.ok()) << std::strerror(created.error);
   const uint8_t bytes[] = {'X', 'M', 'I'};
-  EXPECT_TRUE(disk.write(handle, bytes, sizeof bytes));
-  EXPECT_TRUE(disk.close(handle));
-  EXPECT_EQ(disk.create_new(file + ".tmp", &handle), CreateResult::kExists);
-  EXPECT_TRUE(disk.rename(file + ".tmp", file)) << std::strerror(disk.last_error());
-  EXPECT_EQ(disk.size_of(file), 3);
-  EXPECT_FALSE(disk.is_device(file));
-  if (disk.create_unnamed(out + "/U000.xmi", &handle)) {  // where the file system has them
-    EXPECT_EQ(disk.link_unnamed(handle, out + "/U000.xmi"), CreateResult::kCreated);
-    EXPECT_TRUE(disk.close(handle));
-    EXPECT_EQ(disk.size_of(out + "/U000.xmi"), 0);
+  EXPECT_TRUE(disk.write(created.file, bytes, sizeof bytes).ok());
+  EXPECT_TRUE(disk.close(created.file).ok());
+  const NewFile again = disk.create_new(file + ".tmp");
+  EXPECT_TRUE(again.taken);
+  EXPECT_EQ(again.error, EEXIST);
+  const DiskStatus renamed = disk.rename(file + ".tmp", file);
+  EXPECT_TRUE(renamed.ok()) << std::strerror(renamed.error);
+  EXPECT_EQ(disk.look(file, Links::kFollow).size, 3);
+  EXPECT_FALSE(disk.look(file, Links::kFollow).device);
+  const NewFile unnamed = disk.create_unnamed(out + "/U000.xmi");
+  if (unnamed.ok()) {  // where the file system has them
+    EXPECT_TRUE(disk.link_unnamed(unnamed.file, out + "/U000.xmi").ok());
+    EXPECT_TRUE(disk.close(unnamed.file).ok());
+    EXPECT_EQ(disk.look(out + "/U000.xmi", Links::kFollow).size, 0);
   }
 
-  FileIdentity named, entry, of_folder, listed;
-  EXPECT_TRUE(disk.identify(file, &named));
-  EXPECT_TRUE(disk.identify_entry(file, &entry));
-  EXPECT_EQ(named, entry);
-  int64_t size = 0;
-  ASSERT_TRUE(disk.open_source(file, &handle, &entry, &size)) << std::strerror(disk.last_error());
+  const PathLook named = disk.look(file, Links::kFollow);
+  const PathLook entry = disk.look(file, Links::kLeave);
+  EXPECT_TRUE(named.found());
+  EXPECT_TRUE(entry.found());
+  EXPECT_EQ(named.identity, entry.identity);
+  const OpenedFile source = disk.open_source(file);
+  ASSERT_TRUE(source.ok()) << std::strerror(source.error);
   uint8_t read[8];
   int error = 0;
-  EXPECT_EQ(disk.read(handle, read, sizeof read, &error), 3);
-  EXPECT_TRUE(disk.close(handle));
-  EXPECT_EQ(entry, named);
-  FolderHandle opened;
-  ASSERT_TRUE(disk.open_folder(kNoFolder, out, &opened, &listed));
-  disk.close_folder(opened);
-  EXPECT_TRUE(disk.identify(out + "/", &of_folder));
-  EXPECT_EQ(listed, of_folder);
+  EXPECT_EQ(disk.read(source.file, read, sizeof read, &error), 3);
+  EXPECT_TRUE(disk.close(source.file).ok());
+  EXPECT_EQ(source.identity, named.identity);
+  EXPECT_EQ(source.size, 3);
+  EXPECT_EQ(source.kind, FolderEntry::kFile);
+  const OpenedFolder listed = disk.open_folder(kNoFolder, out);
+  ASSERT_TRUE(listed.ok()) << std::strerror(listed.error);
+  disk.close_folder(listed.folder);
+  const PathLook of_folder = disk.look(out + "/", Links::kFollow);
+  EXPECT_TRUE(of_folder.found());
+  EXPECT_EQ(listed.identity, of_folder.identity);
 
   // Into another folder, and away.
-  EXPECT_TRUE(disk.rename(file, deep + "/S000.xmi")) << std::strerror(disk.last_error());
-  EXPECT_EQ(disk.size_of(file), -1);
-  EXPECT_TRUE(disk.remove(deep + "/S000.xmi")) << std::strerror(disk.last_error());
-  EXPECT_EQ(disk.size_of(deep + "/S000.xmi"), -1);
-  EXPECT_FALSE(disk.is_folder(deep + "/S000.xmi"));
-  EXPECT_EQ(disk.last_error(), ENOENT);
+  const DiskStatus moved = disk.rename(file, deep + "/S000.xmi");
+  EXPECT_TRUE(moved.ok()) << std::strerror(moved.error);
+  EXPECT_EQ(disk.look(file, Links::kFollow).size, -1);
+  const DiskStatus removed = disk.remove(deep + "/S000.xmi");
+  EXPECT_TRUE(removed.ok()) << std::strerror(removed.error);
+  EXPECT_EQ(disk.look(deep + "/S000.xmi", Links::kFollow).size, -1);
+  EXPECT_EQ(disk.look(deep + "/S000.xmi", Links::kFollow).folder_error(), ENOENT);
+  EXPECT_EQ(disk.remove(deep + "/S000.xmi").error, ENOENT);
   // remove_all() can't go that deep.
   ASSERT_EQ(std::system(("rm -rf '" + folder.path().string() + "'").c_str()), 0);
 }

@@ -17,12 +17,10 @@ using fixture::Bytes;
 struct Destination {
   Destination() {
     disk.add_file("SOURCE", Bytes(100, 's'));
-    FileHandle file;
-    int64_t size;
-    FileIdentity identity;
-    EXPECT_TRUE(disk.open_source("SOURCE", &file, &identity, &size));
-    disk.close(file);
-    sources.add(identity, "SOURCE");
+    const OpenedFile opened = disk.open_source("SOURCE");
+    EXPECT_TRUE(opened.ok());
+    disk.close(opened.file);
+    sources.add(opened.identity, "SOURCE");
   }
   // Writes `bytes` as the file `name` through a SongFile, as a run writes a song's.
   RunFailure write(const Bytes& bytes, const std::string& name = "OUT000.xmi") {

@@ -162,10 +162,10 @@ export function audioEnding(m, formData, rate, maxLength, musicEndTicks = -1) {
   }
 }
 
-// The fade of an endless loop and the longest a render lasts, in seconds, unless told otherwise.
 // XMIDI's ticks a second, in which the .mid files and the renders' plans count.
 export const ticksPerSecond = (m) => m._sngcut_ticks_per_second();
 
+// The fade of an endless loop and the longest a render lasts, in seconds, unless told otherwise.
 export const audioDefaults = (m) => ({ fadeSeconds: m._sngcut_audio_fade_seconds(), maxLength: m._sngcut_audio_max_length_seconds() });
 
 // The tags --audio gives song `index` (from 0) of the `count` found in the file named `fileName`,

@@ -80,8 +80,9 @@ def main():
         synced += 1
         word = f"SYNC{synced}".encode()
         os.write(fd, b"\x05\x15echo " + word + b"\n")
-        read_until(fd, b"\n" + word + b"\r\n")
-        read_until(fd, b"READY> ")
+        # The word's line and the prompt after it are waited for at once: they often come in
+        # one read, and a second wait for the prompt would sit out its whole time.
+        read_until(fd, b"\n" + word + b"\r\nREADY> ")
 
     def type_text(typed):
         os.write(fd, typed.encode())

@@ -251,7 +251,10 @@ void OplDriver::control(uint8_t channel, uint8_t number, uint8_t value) {
 }
 
 void OplDriver::note_on(uint8_t channel, uint8_t key, uint8_t velocity, uint32_t duration) {
-  if (velocity == 0) return;
+  if (velocity == 0) {
+    note_off(channel, key);  // as MIDI's note-on of velocity 0: the key's notes end now
+    return;
+  }
   const Channel& state = channels_[channel];
   const Timbre* timbre = channel == kRhythmChannel ? timbre_of(kRhythmBank, key) : state.timbre;
   const TimbreKey asked = channel == kRhythmChannel ? TimbreKey{key, kRhythmBank}

@@ -28,6 +28,11 @@ std::vector<TimbreKey> listed_timbres(const xmidi::Chunk& timb, const uint8_t* f
   return keys;
 }
 
+// A song's events as the driver reads them: a delay byte of 0 still waits a tick.
+xmidi::EventReader driver_events(const xmidi::Chunk& evnt, const uint8_t* form_data) {
+  return xmidi::events_of(evnt, form_data).count_zero_delay_as(1);
+}
+
 void add_once(std::vector<TimbreKey>* keys, const TimbreKey& key) {
   if (std::find(keys->begin(), keys->end(), key) == keys->end()) keys->push_back(key);
 }
@@ -46,8 +51,8 @@ OplPlay play_song(const uint8_t* form_data, size_t size, const TimbreBank& bank,
       if (bank.find(key.bank, key.patch) == nullptr) add_once(&result.missing, key);
     }
   }
-  xmidi::LoopedEvents events(xmidi::events_of(*evnt, form_data),
-                             std::max<uint8_t>(endless_plays, 1), kDriverLoops);
+  xmidi::LoopedEvents events(driver_events(*evnt, form_data), std::max<uint8_t>(endless_plays, 1),
+                             kDriverLoops);
   xmidi::Event event;
   xmidi::ReadResult read = events.next(&event);
   if (!xmidi::plays(read)) return result;
@@ -87,8 +92,8 @@ uint64_t latest_end_tick(const uint8_t* form_data, size_t size, uint8_t endless_
   const xmidi::FormChunks chunks = xmidi::read_form_chunks(form_data, size);
   const xmidi::Chunk* evnt = chunks.first("EVNT");
   if (evnt == nullptr) return 0;
-  xmidi::LoopedEvents events(xmidi::events_of(*evnt, form_data),
-                             std::max<uint8_t>(endless_plays, 1), kDriverLoops);
+  xmidi::LoopedEvents events(driver_events(*evnt, form_data), std::max<uint8_t>(endless_plays, 1),
+                             kDriverLoops);
   xmidi::Event event;
   while (events.next(&event) == xmidi::ReadResult::kEvent) {
   }
@@ -99,7 +104,7 @@ std::optional<uint64_t> endless_passes_end(const uint8_t* form_data, size_t size
   const xmidi::FormChunks chunks = xmidi::read_form_chunks(form_data, size);
   const xmidi::Chunk* evnt = chunks.first("EVNT");
   if (evnt == nullptr) return std::nullopt;
-  return xmidi::passes_end(xmidi::events_of(*evnt, form_data), plays, kDriverLoops);
+  return xmidi::passes_end(driver_events(*evnt, form_data), plays, kDriverLoops);
 }
 
 std::vector<uint8_t> channels_left_silent(const uint8_t* form_data, size_t size) {

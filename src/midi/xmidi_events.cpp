@@ -99,7 +99,7 @@ ReadResult EventReader::next(Event* event) {
     const size_t start = at_;
     const uint8_t status = data_[at_++];
     if (status < 0x80) {
-      now_ += status;
+      now_ += status == 0 ? zero_delay_ : status;
       continue;
     }
     const ReadResult read = read_event(status, start, event);

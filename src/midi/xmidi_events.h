@@ -93,6 +93,13 @@ class EventReader {
   // Reads the next event; after kEnd or kBroken, every further call returns the same.
   ReadResult next(Event* event);
 
+  // What a delay byte of 0 counts, in ticks: nothing in a Standard MIDI File, one tick to the
+  // AdLib's driver, which waits a tick for every delay it meets.
+  EventReader& count_zero_delay_as(uint8_t ticks) {
+    zero_delay_ = ticks;
+    return *this;
+  }
+
   // The ticks so far: the time of the last event read, or where the sequence ended or broke.
   uint64_t now() const { return now_; }
   // The bytes read so far, of `size()`.
@@ -111,6 +118,7 @@ class EventReader {
   bool cut_short_;
   size_t at_ = 0;
   uint64_t now_ = 0;
+  uint8_t zero_delay_ = 0;
   ReadResult ended_ = ReadResult::kEvent;  // kEvent until the sequence ends or breaks
 };
 

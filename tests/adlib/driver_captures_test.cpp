@@ -61,6 +61,11 @@ struct Verdict {
   size_t writes = 0;   // the capture's
   size_t our_writes = 0;
   size_t leading_writes = 0;  // writes equal before the first that differs
+  // Of those, the ones the capture has in another tick than ours, and the first of them. The
+  // real driver's writes of one tick take a few milliseconds, so the capture's may come up to
+  // 7 ms after the tick's start; a tick late or early is 8.3 ms.
+  size_t untimely = 0;
+  std::string first_untimely;
   std::string first_difference;
 };
 
@@ -97,6 +102,15 @@ Verdict judge(const std::vector<TimedWrite>& captured, const std::vector<TimedWr
   v.our_writes = rb.size();
   while (v.leading_writes < ra.size() && v.leading_writes < rb.size() &&
          ra[v.leading_writes] == rb[v.leading_writes]) {
+    const double late = ra[v.leading_writes].ms - rb[v.leading_writes].ms;
+    if ((late < -1.5 || late > 7.0) && v.untimely++ == 0) {
+      char text[96];
+      std::snprintf(text, sizeof text,
+                    "write #%zu (%03X = %02X): capture at %.1f ms, ours at %.1f ms",
+                    v.leading_writes, ra[v.leading_writes].reg, ra[v.leading_writes].value,
+                    ra[v.leading_writes].ms, rb[v.leading_writes].ms);
+      v.first_untimely = text;
+    }
     ++v.leading_writes;
   }
   return v;
@@ -155,15 +169,16 @@ TEST(DriverCaptures, EachIsPlayedRegisterForRegister) {
       EXPECT_EQ(v.files, v.key_ons) << name << ": register files after a key-on";
       EXPECT_EQ(v.leading_writes, v.writes) << name << ": the writes part at #" << v.leading_writes;
       EXPECT_EQ(v.our_writes, v.writes) << name;
+      EXPECT_EQ(v.untimely, 0u) << name << ": " << v.first_untimely;
     } else {
       EXPECT_GE(v.leading, open->second.leading_key_ons) << name << ": " << v.first_difference;
       EXPECT_GE(v.leading_writes, open->second.leading_writes) << name;
     }
     std::printf(
         "%-20s key-ons %zu of %zu in order (ours %zu), register files %zu, writes %zu "
-        "of %zu in order (ours %zu)\n",
+        "of %zu in order (ours %zu), %zu of them in another tick\n",
         name.c_str(), v.leading, v.key_ons, v.our_key_ons, v.files, v.leading_writes, v.writes,
-        v.our_writes);
+        v.our_writes, v.untimely);
   }
 }
 

@@ -47,6 +47,44 @@ TEST(OplSong, PlaysTheSongsNotesAndSaysWhichTimbresTheBankLacks) {
   EXPECT_EQ(play.end_tick, 100u);  // where the events end, the last (silent) note's end
 }
 
+// The ticks of the key-on and key-off writes on voice 0, from its first key-on (the driver's
+// start keys it off).
+std::vector<std::pair<uint64_t, bool>> keyings(const fixture::RegisterLog& log) {
+  std::vector<std::pair<uint64_t, bool>> keys;
+  for (const fixture::Write& w : log.writes) {
+    const bool on = (w.value & 0x20) != 0;
+    if (w.reg == 0xB0 && (on || !keys.empty())) keys.push_back({w.tick, on});
+  }
+  return keys;
+}
+
+TEST(OplSong, TheDriverWaitsATickForADelayOfZeroAndEndsAKeyAtVelocityZero) {
+  struct Case {
+    const char* what;
+    fixture::Bytes events;  // after a program change on MIDI channel 2
+    std::vector<std::pair<uint64_t, bool>> keyings;
+  };
+  const Case cases[] = {
+      {"a note after delays 10 and 0 starts at 11",
+       {0x0A, 0x00, 0x91, 60, 100, 5},
+       {{11, true}, {16, false}}},
+      {"delays 7F 7F 10 add up", {0x7F, 0x7F, 0x10, 0x91, 60, 100, 5}, {{270, true}, {275, false}}},
+      {"velocity 0 ends the key's note then, long before its duration",
+       {0x91, 60, 100, 60, 0x14, 0x91, 60, 0, 10},
+       {{0, true}, {20, false}}},
+  };
+  const TimbreBank bank = bank_of(kBank);
+  for (const Case& c : cases) {
+    fixture::Bytes events = {0xC1, 5};
+    events.insert(events.end(), c.events.begin(), c.events.end());
+    events.insert(events.end(), {0x78, 0xFF, 0x2F, 0x00});
+    const auto data = fixture::form_data(fixture::song_with_events(events));
+    fixture::RegisterLog log;
+    adlib::play_song(data.data(), data.size(), bank, Chip::kOpl2, 0, log);
+    EXPECT_EQ(keyings(log), c.keyings) << c.what;
+  }
+}
+
 TEST(OplSong, AnEndlessLoopPlaysAsOftenAsAskedAndACutEndsEveryNote) {
   // FOR 0 (forever) around one note of 120 ticks on channel 2's patch 5.
   const fixture::Bytes events = {0xC1, 5,                // program 5 on channel 2
